@@ -1,0 +1,62 @@
+#include "KxException.hh"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+std::mutex& HandlerMutex() {
+  static std::mutex m;
+  return m;
+}
+
+// The installed handler, shared so that a report in flight keeps its handler
+// alive while another thread installs a new one.
+std::shared_ptr<const KxExceptionHandler>& Installed() {
+  static std::shared_ptr<const KxExceptionHandler> h;
+  return h;
+}
+
+void DefaultHandler(const char* origin, const char* code, KxExceptionSeverity severity,
+                    const char* description) {
+  // One fprintf call, so that reports from several threads do not interleave.
+  std::fprintf(stderr,
+               "\n-------- KxException --------\n"
+               "  origin:   %s\n"
+               "  code:     %s (severity %d)\n"
+               "  %s\n"
+               "-----------------------------\n",
+               origin, code, static_cast<int>(severity), description);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void KxException(const char* origin, const char* code, KxExceptionSeverity severity,
+                 const char* description) {
+  if (origin == nullptr) origin = "";
+  if (code == nullptr) code = "";
+  if (description == nullptr) description = "";
+  std::shared_ptr<const KxExceptionHandler> h;
+  {
+    std::lock_guard<std::mutex> lock(HandlerMutex());
+    h = Installed();
+  }
+  if (h)
+    (*h)(origin, code, severity, description);
+  else
+    DefaultHandler(origin, code, severity, description);
+}
+
+KxExceptionHandler KxSetExceptionHandler(KxExceptionHandler handler) {
+  std::shared_ptr<const KxExceptionHandler> next;
+  if (handler) next = std::make_shared<const KxExceptionHandler>(std::move(handler));
+  std::shared_ptr<const KxExceptionHandler> previous;
+  {
+    std::lock_guard<std::mutex> lock(HandlerMutex());
+    previous = std::exchange(Installed(), std::move(next));
+  }
+  return previous ? *previous : KxExceptionHandler();
+}

@@ -1,0 +1,33 @@
+#include "KxVGaussianQuadrature.hh"
+
+#include <cmath>
+
+namespace {
+const double cof[6] = {76.18009172947146,  -86.50532032941677,    24.01409824083091,
+                       -1.231739572450155, 0.1208650973866179e-2, -0.5395239384953e-5};
+}
+
+KxVGaussianQuadrature::KxVGaussianQuadrature(KxFunction pFunction) : fFunction(pFunction) {}
+
+KxVGaussianQuadrature::~KxVGaussianQuadrature() = default;
+
+void KxVGaussianQuadrature::Allocate(int n) {
+  fNumber = n > 0 ? n : 0;
+  fAbscissa.reset();
+  fWeight.reset();
+  if (fNumber == 0) return;
+  fAbscissa.reset(new double[fNumber]);
+  fWeight.reset(new double[fNumber]);
+}
+
+double KxVGaussianQuadrature::GammaLogarithm(double x) const {
+  double y = x - 1.0;
+  double t = y + 5.5;
+  t -= (y + 0.5) * std::log(t);
+  double s = 1.000000000190015;
+  for (int j = 0; j <= 5; ++j) {
+    y += 1.0;
+    s += cof[j] / y;
+  }
+  return std::log(2.5066282746310007 * s) - t;
+}

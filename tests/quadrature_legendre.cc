@@ -1,0 +1,231 @@
+// Gauss–Legendre rule, the fixed 10- and 96-point tables, ln Gamma, and the
+// host report function as the quadratures use it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "KxGaussLegendreQ.hh"
+#include "KxTestSupport.hh"
+
+using kxtest::eps;
+
+namespace {
+
+const char* const kOrigin = "KxGaussLegendreQ::KxGaussLegendreQ()";
+const char* const kInvalid = "Invalid nLegendre argument !";
+
+double One(double) {
+  return 1.0;
+}
+double Exp(double x) {
+  return std::exp(x);
+}
+double CosTimesExp(double x) {
+  return std::cos(3.0 * x) * std::exp(-x * x);
+}
+
+// x^power with a process-wide power, for the exactness tables.
+int gPower = 0;
+double Power(double x) {
+  return std::pow(x, gPower);
+}
+
+// Records the arguments of every call.
+std::vector<double> gCalls;
+double Recorded(double x) {
+  gCalls.push_back(x);
+  return x * x;
+}
+
+}  // namespace
+
+TEST(GaussLegendre, SmallOrdersMatchClosedForms) {
+  kxtest::ReportRecorder reports;
+  KxGaussLegendreQ two(&One, 2);
+  ASSERT_EQ(two.GetNumber(), 1);
+  EXPECT_NEAR(two.GetAbscissa(0), 1.0 / std::sqrt(3.0), 1e-15);
+  EXPECT_NEAR(two.GetWeight(0), 1.0, 1e-15);
+
+  KxGaussLegendreQ four(&One, 4);
+  ASSERT_EQ(four.GetNumber(), 2);
+  const double r = 2.0 * std::sqrt(6.0 / 5.0);
+  EXPECT_NEAR(four.GetAbscissa(0), std::sqrt((3.0 - r) / 7.0), 4 * eps);
+  EXPECT_NEAR(four.GetAbscissa(1), std::sqrt((3.0 + r) / 7.0), 4 * eps);
+  EXPECT_NEAR(four.GetWeight(0), (18.0 + std::sqrt(30.0)) / 36.0, 1e-11);
+  EXPECT_NEAR(four.GetWeight(1), (18.0 - std::sqrt(30.0)) / 36.0, 1e-11);
+  EXPECT_EQ(reports.size(), 0u);
+}
+
+TEST(GaussLegendre, OrderTenAgreesWithFixedTable) {
+  KxGaussLegendreQ rule(&CosTimesExp, 10);
+  ASSERT_EQ(rule.GetNumber(), 5);
+  const double quick[5] = {0.148874338981631, 0.433395394129247, 0.679409568299024,
+                           0.865063366688985, 0.973906528517172};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(rule.GetAbscissa(i), quick[i], 1e-15) << "node " << i;
+  const double a = rule.Integral(-1.0, 2.0);
+  const double q = rule.QuickIntegral(-1.0, 2.0);
+  EXPECT_NEAR(a, q, 1e-9 * std::fabs(q));
+
+  KxGaussLegendreQ ones(&One, 10);
+  const double deficit = 2.0 - ones.Integral(-1.0, 1.0);
+  // The weights carry the derivative taken one Newton step early.
+  EXPECT_GT(deficit, 0.5e-10);
+  EXPECT_LT(deficit, 3e-10);
+}
+
+TEST(GaussLegendre, WeightsSumToTwoWithinDocumentedAccuracy) {
+  struct Case {
+    int n;
+    double tol;
+  };
+  const Case cases[] = {{4, 4e-12}, {10, 1e-9}, {32, 2e-9}, {64, 2e-9}, {200, 2e-6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    KxGaussLegendreQ rule(&One, c.n);
+    ASSERT_EQ(rule.GetNumber(), c.n / 2);
+    double sum = 0.0;
+    for (int i = 0; i < rule.GetNumber(); ++i) {
+      sum += 2.0 * rule.GetWeight(i);
+      if (i > 0) {
+        EXPECT_LT(rule.GetAbscissa(i - 1), rule.GetAbscissa(i));
+      }
+    }
+    EXPECT_NEAR(sum, 2.0, c.tol);
+    EXPECT_GT(rule.GetAbscissa(0), 0.0);
+    EXPECT_LT(rule.GetAbscissa(rule.GetNumber() - 1), 1.0);
+  }
+}
+
+TEST(GaussLegendre, ExactForPolynomialsBelowDegreeTwoN) {
+  const int n = 20;
+  KxGaussLegendreQ rule(&Power, n);
+  for (gPower = 0; gPower < 2 * n; ++gPower) {
+    SCOPED_TRACE(gPower);
+    // Integral of x^k over [0, 1] is 1/(k + 1).
+    EXPECT_NEAR(rule.Integral(0.0, 1.0), 1.0 / (gPower + 1), 2e-9 / (gPower + 1));
+  }
+}
+
+TEST(GaussLegendre, OddAndNegativeOrdersAreReportedOnce) {
+  struct Case {
+    int n;
+    int number;
+  };
+  const Case cases[] = {{3, 2}, {7, 4}, {-1, 0}, {-2, 0}, {-3, 0}, {-1000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    kxtest::ReportRecorder reports;
+    KxGaussLegendreQ rule(&One, c.n);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.count(kOrigin, "InvalidCall", kInvalid), 1u);
+    EXPECT_EQ(rule.GetNumber(), c.number);
+    if (c.number == 0) {
+      EXPECT_EQ(rule.Integral(-1.0, 1.0), 0.0);
+    }
+  }
+  kxtest::ReportRecorder reports;
+  KxGaussLegendreQ three(&One, 3);
+  EXPECT_NEAR(three.GetAbscissa(0), 0.0, eps);
+  EXPECT_NEAR(three.GetAbscissa(1), std::sqrt(0.6), 2 * eps);
+  // The root 0 is counted twice, like every stored entry.
+  EXPECT_NEAR(three.Integral(-1.0, 1.0), 2.0 * (8.0 / 9.0) + 2.0 * (5.0 / 9.0), 1e-9);
+}
+
+TEST(GaussLegendre, OrderZeroAndOneArgumentObjectHoldNoRule) {
+  kxtest::ReportRecorder reports;
+  KxGaussLegendreQ zero(&Exp, 0);
+  KxGaussLegendreQ plain(&Exp);
+  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_EQ(zero.GetNumber(), 0);
+  EXPECT_EQ(plain.GetNumber(), 0);
+  EXPECT_EQ(zero.Integral(0.0, 3.0), 0.0);
+  EXPECT_EQ(plain.Integral(0.0, 3.0), 0.0);
+  // The fixed tables serve an object without a computed rule.
+  EXPECT_NEAR(plain.AccurateIntegral(0.0, 3.0), std::exp(3.0) - 1.0, 8 * eps * std::exp(3.0));
+}
+
+TEST(GaussLegendre, FixedTablesIntegrateToTheirDegree) {
+  KxGaussLegendreQ rule(&Power);
+  gPower = 19;
+  EXPECT_NEAR(rule.QuickIntegral(0.0, 1.0), 1.0 / 20.0, 1e-15);
+  gPower = 20;
+  const double shortfall = 1.0 / 21.0 - rule.QuickIntegral(0.0, 1.0);
+  EXPECT_GT(shortfall, 1.0e-12);
+  EXPECT_LT(shortfall, 1.8e-12);
+  gPower = 0;
+  EXPECT_NEAR(rule.QuickIntegral(-1.0, 1.0), 2.0, 2e-15);
+  EXPECT_NEAR(rule.AccurateIntegral(-1.0, 1.0), 2.0, 2e-15);
+  // The 96-point table is exact to rounding up to degree 191.
+  for (gPower = 0; gPower <= 191; ++gPower) {
+    SCOPED_TRACE(gPower);
+    const double exact = 1.0 / (gPower + 1);
+    EXPECT_NEAR(rule.AccurateIntegral(0.0, 1.0), exact, 16 * eps * exact);
+  }
+  // Odd powers on [-1, 1] cancel pairwise to exactly 0.
+  gPower = 191;
+  EXPECT_EQ(rule.AccurateIntegral(-1.0, 1.0), 0.0);
+}
+
+TEST(GaussLegendre, SwappedLimitsNegateAndEqualLimitsGiveZero) {
+  KxGaussLegendreQ rule(&CosTimesExp, 16);
+  const double a = -0.3;
+  const double b = 1.7;
+  EXPECT_EQ(rule.Integral(b, a), -rule.Integral(a, b));
+  EXPECT_EQ(rule.QuickIntegral(b, a), -rule.QuickIntegral(a, b));
+  EXPECT_EQ(rule.AccurateIntegral(b, a), -rule.AccurateIntegral(a, b));
+  EXPECT_EQ(rule.Integral(a, a), 0.0);
+  EXPECT_EQ(rule.QuickIntegral(a, a), 0.0);
+  EXPECT_EQ(rule.AccurateIntegral(a, a), 0.0);
+}
+
+TEST(GaussLegendre, CallsAlternateOutwardFromTheMidpoint) {
+  KxGaussLegendreQ rule(&Recorded, 6);
+  struct Case {
+    const char* name;
+    size_t calls;
+    double (KxGaussLegendreQ::*op)(double, double) const;
+  };
+  const Case cases[] = {{"Integral", 6, &KxGaussLegendreQ::Integral},
+                        {"QuickIntegral", 10, &KxGaussLegendreQ::QuickIntegral},
+                        {"AccurateIntegral", 96, &KxGaussLegendreQ::AccurateIntegral}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gCalls.clear();
+    (rule.*c.op)(1.0, 3.0);  // mid 2, half 1
+    ASSERT_EQ(gCalls.size(), c.calls);
+    double previous = 0.0;
+    for (size_t k = 0; k < gCalls.size(); k += 2) {
+      const double d = gCalls[k] - 2.0;
+      EXPECT_GT(d, previous) << "call " << k;
+      EXPECT_NEAR(gCalls[k + 1], 2.0 - d, 4 * eps) << "call " << k + 1;
+      previous = d;
+    }
+  }
+}
+
+TEST(GammaLogarithm, ExactPointsAndAgreementWithLgamma) {
+  KxGaussLegendreQ rule(&One);
+  EXPECT_EQ(rule.GammaLogarithm(1.0), 0.0);
+  EXPECT_EQ(rule.GammaLogarithm(2.0), 0.0);
+  EXPECT_NEAR(rule.GammaLogarithm(3.0), std::log(2.0), 1e-15);
+  EXPECT_NEAR(rule.GammaLogarithm(0.5), std::log(std::sqrt(M_PI)), 2e-12);
+  for (double x = 0.001; x <= 171.0; x *= 1.1) {
+    SCOPED_TRACE(x);
+    EXPECT_NEAR(rule.GammaLogarithm(x), std::lgamma(x), 2e-10);
+  }
+}
+
+TEST(HostReports, HandlerIsReplacedAndRestored) {
+  int outer = 0;
+  KxExceptionHandler previous = KxSetExceptionHandler(
+      [&outer](const char*, const char*, KxExceptionSeverity, const char*) { ++outer; });
+  {
+    kxtest::ReportRecorder inner;
+    KxGaussLegendreQ rule(&One, 5);
+    EXPECT_EQ(inner.size(), 1u);
+  }
+  KxGaussLegendreQ rule(&One, 5);
+  EXPECT_EQ(outer, 1);
+  KxSetExceptionHandler(previous);
+}
