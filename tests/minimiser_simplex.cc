@@ -7,6 +7,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -58,9 +60,12 @@ double Distance(const Point& a, const Point& b) {
 }
 
 std::string Show(const Point& p) {
-  std::string s = "(";
-  for (size_t j = 0; j < p.size(); ++j) s += (j ? ", " : "") + std::to_string(p[j]);
-  return s + ")";
+  std::ostringstream s;
+  s.precision(17);
+  s << "(";
+  for (size_t j = 0; j < p.size(); ++j) s << (j ? ", " : "") << p[j];
+  s << ")";
+  return s.str();
 }
 
 }  // namespace
