@@ -253,8 +253,9 @@ TEST(AdaptGauss, ExponentialCallsAndAccuracy) {
   EXPECT_EQ(r.count, 12);
   EXPECT_EQ(r.calls, 150);
   EXPECT_EQ(r.reports, 0u);
-  // Each of the 13 accepted pieces is within about 16/15 of its |difference| < 1e-8.
-  EXPECT_NEAR(r.sum, exact, 13 * 1e-8);
+  // The error of each of the 13 accepted pieces is about 16/15 of its
+  // |left + right - whole| < 1e-8.
+  EXPECT_NEAR(r.sum, exact, 13 * (16.0 / 15.0) * 1e-8);
   KxSimpleIntegration integration(&Exp, 1e-8);
   EXPECT_EQ(integration.AdaptGaussIntegration(0.0, 1.0), r.sum);
 }
@@ -289,6 +290,8 @@ TEST(AdaptGauss, EndsOnAnyToleranceAndIntegrand) {
     double result;  // expected sum (NaN: a NaN sum)
     double within;
   };
+  // The step's error lies in the piece holding the jump, accepted once its
+  // estimates agree to 1e-12; 1e-10 leaves a hundredfold margin for it.
   // With the subdivisions exhausted the pending right halves are accepted
   // whole, [0.5, 1] the largest: its two-point error for e^x is below
   // e/(32 * 4320) = 2e-5, the smaller ones add a thirtieth of that.
