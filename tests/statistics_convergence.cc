@@ -4,7 +4,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <functional>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -369,4 +373,63 @@ TEST(ConvergenceTester, StatisticsWithoutScoresAreNaN) {
   EXPECT_EQ(p.largestEvent(), 0);
   EXPECT_EQ(p.affMean(), 0.0);  // (0 + 0) / 1
   EXPECT_TRUE(p.current());
+}
+
+TEST(ConvergenceTester, FiguresAgreeWithHighPrecisionReference) {
+  // The score stream of tools/convergence_reference.py.
+  kxtest::ScriptedClock clock(0.5, 0.25);
+  kxtest::CoutCapture cout;
+  KxConvergenceTester t;
+  std::uint64_t s = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    s = (s * 1103515245u + 12345u) % (1u << 31);
+    double x = 0.0;
+    if (s % 4 != 0) {
+      x = double(s % 100000) / 1000.0;
+      if (s % 997 == 0) x = x * 50.0;
+    }
+    t.AddScore(x);
+  }
+  t.calStat();
+  const Probe p(t);
+  const std::map<std::string, std::function<double()>> figures = {
+      {"efficiency", [&] { return p.efficiency(); }},
+      {"mean", [&] { return p.mean(); }},
+      {"variance", [&] { return p.variance(); }},
+      {"sd", [&] { return p.sd(); }},
+      {"r", [&] { return p.r(); }},
+      {"r2eff", [&] { return p.r2eff(); }},
+      {"r2int", [&] { return p.r2int(); }},
+      {"shift", [&] { return p.shift(); }},
+      {"vov", [&] { return p.vov(); }},
+      {"fom", [&] { return p.fom(); }},
+      {"largest", [&] { return p.largest(); }},
+      {"largest_event", [&] { return double(p.largestEvent()); }},
+      {"aff_mean", [&] { return p.affMean(); }},
+      {"aff_variance", [&] { return p.affVariance(); }},
+      {"aff_sd", [&] { return p.affSD(); }},
+      {"aff_r", [&] { return p.affR(); }},
+      {"aff_shift", [&] { return p.affShift(); }},
+      {"aff_vov", [&] { return p.affVOV(); }},
+      {"aff_fom", [&] { return p.affFOM(); }},
+  };
+  std::ifstream data(KX_TEST_DATA_DIR "/convergence_reference.txt");
+  ASSERT_TRUE(data.good());
+  std::string name;
+  std::size_t compared = 0;
+  while (data >> name) {
+    if (name[0] == '#') {
+      std::getline(data, name);
+      continue;
+    }
+    double value = 0.0;
+    double tol = 0.0;
+    data >> value >> tol;
+    const auto f = figures.find(name);
+    ASSERT_NE(f, figures.end()) << name;
+    EXPECT_NEAR(f->second(), value, tol * std::fabs(value)) << name;
+    ++compared;
+  }
+  EXPECT_EQ(compared, figures.size()) << "every figure has a reference";
+  EXPECT_EQ(cout.str(), "");
 }
