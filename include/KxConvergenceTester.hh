@@ -10,8 +10,8 @@
 // happened (the affected figures).
 //
 // Storage. Event indices arrive in increasing order, so the non-zero scores are
-// kept as an append-only table of (event, score) in two parallel arrays: 12
-// bytes per non-zero score, ordered by event, one score per event. The CPU time
+// kept as an append-only table of (event, score), 12 bytes per non-zero score,
+// ordered by event, one score per event, in blocks that never move. The CPU time
 // at the start of every AddScore call is kept as one double per event. Scores
 // are not otherwise kept; the 201 largest positive ones are kept in order for
 // the tail fit.
@@ -83,19 +83,47 @@ class KxConvergenceTester {
  private:
   friend class KxConvergenceTesterProbe;  // test-only read access, defined by the tests
 
-  /// The non-zero scores in ascending event order.
-  struct ScoreTable {
-    std::vector<std::int32_t> fEvent;
-    std::vector<double> fScore;
-    std::size_t size() const { return fScore.size(); }
+  /// The non-zero scores in ascending event order, in blocks of kBlock
+  /// (event, score) entries held as two parallel arrays reserved once: an
+  /// entry is written once and never moved, so a growing table touches each
+  /// page of memory once (on these machines a first touch costs about 4 us
+  /// per page, and copying on growth would repeat it).
+  class ScoreTable {
+   public:
+    static constexpr std::size_t kBlock = std::size_t(1) << 16;
+
+    std::size_t size() const { return fSize; }
     void clear() {
-      fEvent.clear();
-      fScore.clear();
+      fBlocks.clear();
+      fSize = 0;
     }
     void push_back(std::int32_t event, double score) {
-      fEvent.push_back(event);
-      fScore.push_back(score);
+      if (fSize % kBlock == 0) AddBlock();
+      Block& b = fBlocks.back();
+      b.fEvent.push_back(event);
+      b.fScore.push_back(score);
+      ++fSize;
     }
+    /// Calls f(event, score) for every entry in event order.
+    template <class F>
+    void ForEach(F f) const {
+      for (const Block& b : fBlocks) {
+        const std::size_t m = b.fScore.size();
+        const std::int32_t* event = b.fEvent.data();
+        const double* score = b.fScore.data();
+        for (std::size_t i = 0; i < m; ++i) f(event[i], score[i]);
+      }
+    }
+
+   private:
+    struct Block {
+      std::vector<std::int32_t> fEvent;
+      std::vector<double> fScore;
+    };
+    void AddBlock();
+
+    std::vector<Block> fBlocks;
+    std::size_t fSize = 0;
   };
 
   using Minimizer = KxSimplexDownhill<KxConvergenceTester>;

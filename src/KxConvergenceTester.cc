@@ -77,9 +77,13 @@ void KxConvergenceTester::InsertTopScore(double x) {
   if (fTopScores.size() > fMaxTopScores) fTopScores.pop_back();
 }
 
+void KxConvergenceTester::ScoreTable::AddBlock() {
+  fBlocks.emplace_back();
+  fBlocks.back().fEvent.reserve(kBlock);
+  fBlocks.back().fScore.reserve(kBlock);
+}
+
 void KxConvergenceTester::calStat() {
-  const std::vector<double>& score = fScoresByEvent.fScore;
-  const std::vector<std::int32_t>& event = fScoresByEvent.fEvent;
   const std::size_t nonZero = fScoresByEvent.size();
   const double n = double(fEventCount);
   const double k = double(nonZero);
@@ -96,15 +100,14 @@ void KxConvergenceTester::calStat() {
   double D2 = 0.0;
   double D3 = 0.0;
   double D4 = 0.0;
-  for (std::size_t i = 0; i < nonZero; ++i) {
-    const double x = score[i];
+  fScoresByEvent.ForEach([&](std::int32_t, double x) {
     const double d = x - m;
     const double d3 = d * (d * d);
     Q += x * x;
     D2 += d * d;
     D3 += d3;
     D4 += d * d3;
-  }
+  });
   // Each zero score deviates by -m.
   D2 += z * m * m;
   D3 -= z * m * m * m;
@@ -123,14 +126,13 @@ void KxConvergenceTester::calStat() {
   fLargestScore = 0.0;
   fLargestScoreEvent = 0;
   double t = 0.0;
-  for (std::size_t i = 0; i < nonZero; ++i) {
-    if (score[i] > fLargestScore) {
-      const std::int32_t e = event[i];
-      fLargestScore = score[i];
+  fScoresByEvent.ForEach([&](std::int32_t e, double x) {
+    if (x > fLargestScore) {
+      fLargestScore = x;
       fLargestScoreEvent = e;
       t = fCpuTimes[std::size_t(e) + 1] - fCpuTimes[std::size_t(e)];
     }
-  }
+  });
   const double L = fLargestScore;
 
   // Figures with one more event of score L.
@@ -140,13 +142,13 @@ void KxConvergenceTester::calStat() {
   double E2 = 0.0;
   double E3 = 0.0;
   double E4 = 0.0;
-  for (std::size_t i = 0; i < nonZero; ++i) {
-    const double d = score[i] - ma;
+  fScoresByEvent.ForEach([&](std::int32_t, double x) {
+    const double d = x - ma;
     const double d3 = d * (d * d);
     E2 += d * d;
     E3 += d3;
     E4 += d * d3;
-  }
+  });
   const double dL = L - ma;
   const double dL3 = dL * (dL * dL);
   E2 = E2 + dL * dL + z * ma * ma;

@@ -29,8 +29,8 @@ class KxConvergenceTesterProbe {
   const std::vector<double>& topScores() const { return t.fTopScores; }
   std::vector<std::pair<int, double>> scores() const {
     std::vector<std::pair<int, double>> s;
-    for (std::size_t i = 0; i < t.fScoresByEvent.size(); ++i)
-      s.emplace_back(t.fScoresByEvent.fEvent[i], t.fScoresByEvent.fScore[i]);
+    t.fScoresByEvent.ForEach([&s](std::int32_t e, double x) { s.emplace_back(e, x); });
+    EXPECT_EQ(s.size(), t.fScoresByEvent.size());
     return s;
   }
   double efficiency() const { return t.fEfficiency; }
@@ -254,6 +254,25 @@ TEST(ConvergenceTester, TopScoresKeepTheLargestPositiveInOrder) {
   EXPECT_EQ(p.topScores(), expected);
   for (std::size_t i = 1; i < p.topScores().size(); ++i)
     ASSERT_GE(p.topScores()[i - 1], p.topScores()[i]) << "entry " << i;
+}
+
+TEST(ConvergenceTester, ScoreTableKeepsEventOrderAcrossManyEntries) {
+  KxConvergenceTester t;
+  kxtest::ScriptedClock clock(1.0 / 1024, 0.0);
+  const int events = 300001;  // 150000 non-zero scores, several storage blocks
+  for (int e = 0; e < events; ++e) t.AddScore(e % 2 ? 1.0 + (e % 7) : 0.0);
+  const Probe p(t);
+  const std::vector<std::pair<int, double>> scores = p.scores();
+  ASSERT_EQ(scores.size(), 150000u);
+  for (std::size_t i = 0; i < scores.size(); ++i) {
+    const int e = int(2 * i + 1);
+    ASSERT_EQ(scores[i], std::make_pair(e, 1.0 + (e % 7))) << "entry " << i;
+  }
+  EXPECT_EQ(p.cpuTimes().size(), std::size_t(events) + 1);
+  t.calStat();
+  EXPECT_EQ(p.efficiency(), 150000.0 / events);
+  EXPECT_EQ(p.largest(), 7.0);
+  EXPECT_EQ(p.largestEvent(), 13) << "first event with e % 7 == 6";
 }
 
 TEST(ConvergenceTester, NaNScoreIsRecordedButNeverRanked) {
