@@ -257,8 +257,8 @@ TEST(ConvergenceTester, TopScoresKeepTheLargestPositiveInOrder) {
 }
 
 TEST(ConvergenceTester, ScoreTableKeepsEventOrderAcrossManyEntries) {
-  KxConvergenceTester t;
   kxtest::ScriptedClock clock(1.0 / 1024, 0.0);
+  KxConvergenceTester t;
   const int events = 300001;  // 150000 non-zero scores, several storage blocks
   for (int e = 0; e < events; ++e) t.AddScore(e % 2 ? 1.0 + (e % 7) : 0.0);
   const Probe p(t);
