@@ -33,6 +33,7 @@
 #ifndef KxConvergenceTester_hh
 #define KxConvergenceTester_hh
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,11 +58,11 @@ class KxConvergenceTester {
   /// the table, added to the sum and, if greater than the last of the top
   /// scores, inserted after all equal entries (binary search, list of at most
   /// 201). A zero score (either sign) touches only the count and the times.
-  /// Amortised O(1) apart from the rare insertion; no allocation but the
-  /// growth of the two arrays.
+  /// Amortised O(1) apart from the rare insertion; allocates only when the
+  /// time array grows and for a new table block every 65536 non-zero scores.
   void AddScore(double x);
 
-  /// Recomputes every figure from all scores so far in two passes over the
+  /// Recomputes every figure from all scores so far in three passes over the
   /// non-zero scores (zero scores enter through their count), then cuts the
   /// top scores to 5 % of the non-zero ones and runs the tail fit (with at
   /// least 500 non-zero scores, otherwise a notice on Kxcout), updates the
