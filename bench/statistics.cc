@@ -1,0 +1,173 @@
+// Cost of the convergence tester's AddScore next to the CPU-time reading it
+// takes, its resident memory per event, and the cost of calStat per non-zero
+// score.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "KxConvergenceTester.hh"
+#include "KxStatDouble.hh"
+#include "KxTimer.hh"
+
+namespace {
+
+// Positive scores from a 31-bit linear congruential generator, cycled.
+std::vector<double> Scores(std::size_t count) {
+  std::vector<double> v(count);
+  std::uint64_t s = 12345;
+  for (double& x : v) {
+    s = (s * 1103515245u + 12345u) % (1u << 31);
+    x = 1.0 + double(s % 1000000) / 1000.0;
+  }
+  return v;
+}
+
+// A clock that costs nothing, for the benchmarks that measure memory or
+// calStat rather than the reading itself.
+KxTimerReading FreeClock() {
+  static double tick = 0.0;
+  tick += 1e-6;
+  return {tick, 0.0, tick};
+}
+
+// Peak resident set size of the process so far, in bytes.
+double PeakResidentBytes() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return 1024.0 * double(ru.ru_maxrss);
+}
+
+// Resident set size of the process, in bytes.
+double ResidentBytes() {
+  long pages = 0;
+  long resident = 0;
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0.0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+// The floor: one Stop() and the two reads the tester makes per score.
+static void BM_TimerStopAndReads(benchmark::State& state) {
+  KxTimer timer;
+  timer.Start();
+  for (auto _ : state) {
+    timer.Stop();
+    const double system = timer.GetSystemElapsed();
+    const double user = timer.GetUserElapsed();
+    benchmark::DoNotOptimize(user + system);
+  }
+}
+BENCHMARK(BM_TimerStopAndReads);
+
+// Argument 1: the real clock; 0: the free clock, which leaves the tester's
+// own work (the non-zero increment is too small to see under the reading).
+static void BM_AddScoreZero(benchmark::State& state) {
+  const KxTimerClock previous = state.range(0) ? nullptr : KxTimer::SetClock(&FreeClock);
+  {
+    KxConvergenceTester tester;
+    for (auto _ : state) tester.AddScore(0.0);
+  }
+  if (previous != nullptr) KxTimer::SetClock(previous);
+}
+BENCHMARK(BM_AddScoreZero)->Arg(1)->Arg(0);
+
+static void BM_AddScoreNonZero(benchmark::State& state) {
+  const std::vector<double> scores = Scores(4096);
+  const KxTimerClock previous = state.range(0) ? nullptr : KxTimer::SetClock(&FreeClock);
+  {
+    KxConvergenceTester tester;
+    std::size_t i = 0;
+    for (auto _ : state) {
+      tester.AddScore(scores[i]);
+      i = (i + 1) & 4095;
+    }
+  }
+  if (previous != nullptr) KxTimer::SetClock(previous);
+}
+BENCHMARK(BM_AddScoreNonZero)->Arg(1)->Arg(0);
+
+// 10^7 events, every other one non-zero: resident bytes per event with the
+// tester alive, container slack included. The peak (array growth copies
+// included) is meaningful only when the benchmark runs alone in its process.
+static void BM_ResidentMemory(benchmark::State& state) {
+  const int events = int(state.range(0));
+  const std::vector<double> scores = Scores(4096);
+  const KxTimerClock previous = KxTimer::SetClock(&FreeClock);
+  double perEvent = 0.0;
+  double peakPerEvent = 0.0;
+  for (auto _ : state) {
+    const double before = ResidentBytes();
+    KxConvergenceTester tester;
+    for (int e = 0; e < events; ++e) tester.AddScore(e % 2 ? scores[e & 4095] : 0.0);
+    perEvent = (ResidentBytes() - before) / events;
+    peakPerEvent = (PeakResidentBytes() - before) / events;
+  }
+  KxTimer::SetClock(previous);
+  state.counters["bytes_per_event"] = perEvent;
+  state.counters["peak_bytes_per_event"] = peakPerEvent;
+}
+BENCHMARK(BM_ResidentMemory)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same events kept in an ordered map and an array of times, for scale.
+static void BM_ResidentMemoryMapModel(benchmark::State& state) {
+  const int events = int(state.range(0));
+  const std::vector<double> scores = Scores(4096);
+  double perEvent = 0.0;
+  double peakPerEvent = 0.0;
+  for (auto _ : state) {
+    const double before = ResidentBytes();
+    std::map<int, double> byEvent;
+    std::vector<double> times{0.0};
+    for (int e = 0; e < events; ++e) {
+      times.push_back(double(e));
+      if (e % 2) byEvent.emplace_hint(byEvent.end(), e, scores[e & 4095]);
+    }
+    perEvent = (ResidentBytes() - before) / events;
+    peakPerEvent = (PeakResidentBytes() - before) / events;
+    benchmark::DoNotOptimize(byEvent.size());
+  }
+  state.counters["bytes_per_event"] = perEvent;
+  state.counters["peak_bytes_per_event"] = peakPerEvent;
+}
+BENCHMARK(BM_ResidentMemoryMapModel)->Arg(10000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// calStat over k non-zero scores: time per score should not grow with k.
+static void BM_CalStat(benchmark::State& state) {
+  const int k = int(state.range(0));
+  const std::vector<double> scores = Scores(4096);
+  const KxTimerClock previous = KxTimer::SetClock(&FreeClock);
+  KxConvergenceTester tester;
+  for (int e = 0; e < k; ++e) tester.AddScore(scores[e & 4095]);
+  for (auto _ : state) {
+    tester.AddScore(0.0);  // makes the figures stale, as a run would
+    tester.calStat();
+  }
+  KxTimer::SetClock(previous);
+  state.counters["time_per_score"] = benchmark::Counter(
+      double(k), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CalStat)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+static void BM_StatDoubleFill(benchmark::State& state) {
+  const std::vector<double> scores = Scores(4096);
+  KxStatDouble stat;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    stat.fill(scores[i], 1.0);
+    i = (i + 1) & 4095;
+  }
+  benchmark::DoNotOptimize(stat.mean());
+}
+BENCHMARK(BM_StatDoubleFill);
+
+BENCHMARK_MAIN();
