@@ -6,9 +6,10 @@
 // The roots are found by Newton iteration on the normalised Hermite
 // polynomials from empirical first guesses, at most 12 steps per root, to
 // |dz| <= 1e-12; the weight 2/p'^2 takes the derivative at the previous
-// iterate. Nodes are accurate to a few ulps, weights to about 1e-13 relative
-// up to order 150 (the weights, each counted for +-x, sum to sqrt(pi) within
-// 2e-12). Construction costs O(n^2).
+// iterate. Nodes are accurate to about one ulp of max(1, |x|); the weights'
+// relative error is about 5e-15 at order 10, 5e-12 at 64 and 4e-11 at 150, and
+// the weights, each counted for +-x, sum to sqrt(pi) within 2e-12 up to order
+// 150. Construction costs O(n^2), Integral O(n).
 //
 // Choices:
 // - Odd orders are served: the last stored root is exactly 0 and Integral
@@ -17,9 +18,10 @@
 // - An order n <= 0 gives a rule with no entries; Integral yields 0.
 // - A root that has not converged after 12 Newton steps is reported
 //   ("OutOfRange", "Too many iterations in Gauss-Hermite constructor.") and
-//   its last iterate kept. This happens from about order 720 on, where the
-//   unscaled polynomials overflow near the largest roots: those nodes and
-//   weights are then not finite.
+//   its last iterate kept. Every root converges up to order 188; from 189 the
+//   largest root needs more steps (one report, the rule still sound up to
+//   198), and from 199 on the first guesses fail: roots coincide, reports
+//   multiply and the rule is wrong.
 #ifndef KxGaussHermiteQ_hh
 #define KxGaussHermiteQ_hh
 

@@ -6,14 +6,18 @@
 // function (1 - x)^alpha (1 + x)^beta. The roots are found by Newton iteration
 // from empirical first guesses, at most 12 steps per root, to |dz| <= 1e-12;
 // the weights combine the derivative at the previous iterate with the Lanczos
-// ln Gamma of the base class (relative error below about 1e-9). For alpha,
-// beta in [-0.5, 2] and 1 <= n <= 100 every root converges, the nodes are
-// strictly descending and the weights sum to
+// ln Gamma of the base class. Nodes are accurate to about one ulp; the
+// weights' relative error grows with n (2e-14 at order 4, 8e-9 at 100). For
+// alpha, beta in [-0.5, 2] and 1 <= n <= 100 every root converges, the nodes
+// are strictly descending and the weights sum to
 // 2^(alpha+beta+1) Gamma(alpha+1) Gamma(beta+1) / Gamma(alpha+beta+2) within
-// 1e-8 relative. alpha = beta = 0 gives the Gauss–Legendre rule, alpha = beta
-// = -0.5 the Gauss–Chebyshev rule with weights pi/n. Construction O(n^2).
-// Far from that range of exponents the empirical guesses may lead two roots to
-// the same value; this is not detected.
+// 1e-8 relative; order 1000 still converges there (weight sum within 4e-9
+// in the cases tried).
+// alpha = beta = 0 gives the Gauss–Legendre rule, alpha = beta = -0.5 the
+// Gauss–Chebyshev rule with weights pi/n. Construction O(n^2).
+// Far from that range of exponents (e.g. alpha = 20, beta = 10) the empirical
+// guesses may fail to converge (reported) or lead two roots to the same value
+// (not detected).
 //
 // Choices:
 // - An order n <= 0 gives a rule with no entries; Integral yields 0.

@@ -6,8 +6,11 @@
 // empirical first guesses, at most 12 steps per root, to |dz| <= 1e-10; the
 // weights combine the derivative at the previous iterate with the Lanczos
 // ln Gamma of the base class, so they carry its relative error (below 1e-9).
-// For 1 <= n <= 100 and -0.5 <= alpha <= 10 every root converges and the
-// weights sum to Gamma(alpha + 1) within 1e-8 relative. Construction O(n^2).
+// Nodes are accurate to n ulps of max(1, x), weights to 1e-8 relative. For
+// 1 <= n <= 100 and -0.5 <= alpha <= 10 every root converges and the weights
+// sum to Gamma(alpha + 1) within 1e-8 relative; every root converges up to
+// order 361 for these exponents, while at order 500 many fail and the rule is
+// not finite. Construction O(n^2).
 //
 // Choices:
 // - An order n <= 0 gives a rule with no entries; Integral yields 0.
