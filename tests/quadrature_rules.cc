@@ -85,6 +85,12 @@ double WeightSum(const KxVGaussianQuadrature& rule) {
   return ::testing::AssertionSuccess();
 }
 
+std::vector<double> Nodes(const KxVGaussianQuadrature& rule) {
+  std::vector<double> x;
+  for (int i = 0; i < rule.GetNumber(); ++i) x.push_back(rule.GetAbscissa(i));
+  return x;
+}
+
 double JacobiMoment(double alpha, double beta) {
   return std::pow(2.0, alpha + beta + 1.0) * std::tgamma(alpha + 1.0) * std::tgamma(beta + 1.0) /
          std::tgamma(alpha + beta + 2.0);
@@ -253,8 +259,8 @@ TEST(GaussHermite, NonPositiveOrdersGiveAnEmptyRule) {
 }
 
 TEST(GaussHermite, SlowRootIsReportedOnce) {
-  // At order 189 the largest root needs more than 12 Newton steps from its
-  // first guess; the last iterate is kept and the rule stays usable.
+  // At order 189 one root needs more than 12 Newton steps from its first
+  // guess; the last iterate is kept and the rule stays usable.
   kxtest::ReportRecorder reports;
   KxGaussHermiteQ rule(&One, 189);
   EXPECT_EQ(reports.size(), 1u);
@@ -342,7 +348,7 @@ TEST(GaussLaguerre, InvalidArgumentsGiveAnEmptyRule) {
 }
 
 TEST(GaussLaguerre, UnconvergedRootIsReportedOnce) {
-  // For alpha = 100 the first guess of the smallest of 5 roots is too far off.
+  // For alpha = 100 one of the 5 first guesses is too far off.
   kxtest::ReportRecorder reports;
   KxGaussLaguerreQ rule(&One, 100.0, 5);
   EXPECT_EQ(reports.size(), 1u);
@@ -447,12 +453,44 @@ TEST(GaussJacobi, InvalidArgumentsGiveAnEmptyRule) {
 }
 
 TEST(GaussJacobi, UnconvergedRootIsReportedOnce) {
-  // For alpha = 20, beta = 10 the first guess of the second of two roots is too far off.
+  // For alpha = 20, beta = 10 one of the two first guesses is too far off.
   kxtest::ReportRecorder reports;
   KxGaussJacobiQ rule(&One, 20.0, 10.0, 2);
   EXPECT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports.count(kJacobiOrigin, "OutOfRange", "Too many iterations in constructor."), 1u);
   EXPECT_EQ(rule.GetNumber(), 2);
+}
+
+// ---------------------------------------------------------------- all rules
+
+TEST(GaussRules, IntegralsCallTheIntegrandOncePerNodeInIndexOrder) {
+  KxGaussChebyshevQ chebyshev(&Recorded, 5);
+  KxGaussHermiteQ hermite(&Recorded, 6);
+  KxGaussLaguerreQ laguerre(&Recorded, 1.5, 5);
+  KxGaussJacobiQ jacobi(&Recorded, 0.5, 1.0, 5);
+  std::vector<double> expected;
+  for (double x : Nodes(chebyshev)) expected.push_back(2.0 + 0.5 * x);
+  gCalls.clear();
+  chebyshev.Integral(1.5, 2.5);  // mid 2, half 0.5
+  ASSERT_EQ(gCalls.size(), expected.size());
+  for (size_t k = 0; k < gCalls.size(); ++k) EXPECT_NEAR(gCalls[k], expected[k], 2 * eps) << k;
+
+  expected.clear();
+  for (int i = 0; i < 3; ++i) {
+    expected.push_back(hermite.GetAbscissa(i));
+    expected.push_back(-hermite.GetAbscissa(i));
+  }
+  gCalls.clear();
+  hermite.Integral();
+  EXPECT_EQ(gCalls, expected);
+
+  // Laguerre and Jacobi: each stored node once, in index order.
+  gCalls.clear();
+  laguerre.Integral();
+  EXPECT_EQ(gCalls, Nodes(laguerre));
+  gCalls.clear();
+  jacobi.Integral();
+  EXPECT_EQ(gCalls, Nodes(jacobi));
 }
 
 // ---------------------------------------------------------------- reference data
