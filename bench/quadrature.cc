@@ -1,33 +1,260 @@
-// Construction and integration cost of the Gaussian rules.
+// Construction and integration cost of the Gaussian rules; Gauss–Legendre
+// beside GSL's glfixed tables and Boost's gauss<double, N>, with node and
+// weight accuracy against a 40-digit reference (tests/data/legendre_reference.txt,
+// made by tools/legendre_reference.py) as counters beside the time:
+//   node_err   largest |x - x_ref| over the stored half rule
+//   weight_err largest |w / w_ref - 1|
+//   error      the integral's error against its closed form
+//   reports    reports made by one construction (0: every root converged)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "KxException.hh"
+#include "KxGaussChebyshevQ.hh"
+#include "KxGaussHermiteQ.hh"
+#include "KxGaussJacobiQ.hh"
+#include "KxGaussLaguerreQ.hh"
 #include "KxGaussLegendreQ.hh"
 
-static double Smooth(double x) {
+#ifdef KX_HAVE_GSL
+#include <gsl/gsl_integration.h>
+#endif
+#ifdef KX_HAVE_BOOST
+#include <boost/math/quadrature/gauss.hpp>
+#endif
+
+namespace {
+
+const double kPi = 3.141592653589793;
+
+double Smooth(double x) {
   return std::exp(-x) * std::cos(x);
 }
+// Integral of Smooth over [0, 1].
+const double kSmoothExact = 0.5 * (1.0 + std::exp(-1.0) * (std::sin(1.0) - std::cos(1.0)));
+
+double Cos(double x) {
+  return std::cos(x);
+}
+double ExpOverChebyshevWeight(double x) {
+  return std::exp(x) / std::sqrt(1.0 - x * x);
+}
+
+// ---- accuracy of a Gauss–Legendre half rule against the reference
+
+using HalfRule = std::vector<std::pair<double, double>>;  // (node, weight), ascending
+
+const std::map<int, HalfRule>& Reference() {
+  static const std::map<int, HalfRule> table = [] {
+    std::map<int, HalfRule> t;
+    std::string path(__FILE__);
+    path = path.substr(0, path.rfind('/')) + "/../tests/data/legendre_reference.txt";
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      int n, i;
+      double x, w;
+      if (fields >> n >> i >> x >> w) t[n].emplace_back(x, w);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Sets node_err and weight_err for the half rule (node[i], weight[i]), any order.
+void SetAccuracy(benchmark::State& state, int n, const double* node, const double* weight,
+                 size_t m) {
+  const auto it = Reference().find(n);
+  if (it == Reference().end() || it->second.size() != m) {
+    state.SetLabel("no reference");
+    return;
+  }
+  HalfRule rule;
+  for (size_t i = 0; i < m; ++i) rule.emplace_back(node[i], weight[i]);
+  std::sort(rule.begin(), rule.end());
+  double nodeErr = 0.0;
+  double weightErr = 0.0;
+  for (size_t i = 0; i < m; ++i) {
+    nodeErr = std::max(nodeErr, std::fabs(rule[i].first - it->second[i].first));
+    weightErr = std::max(weightErr, std::fabs(rule[i].second / it->second[i].second - 1.0));
+  }
+  state.counters["node_err"] = nodeErr;
+  state.counters["weight_err"] = weightErr;
+}
+
+void SetError(benchmark::State& state, double value, double exact) {
+  state.counters["error"] = std::fabs(value - exact);
+}
+
+// Counts the reports made while alive.
+class ReportCounter {
+ public:
+  ReportCounter()
+      : fPrevious(KxSetExceptionHandler(
+            [this](const char*, const char*, KxExceptionSeverity, const char*) { ++fCount; })) {}
+  ~ReportCounter() { KxSetExceptionHandler(fPrevious); }
+  ReportCounter(const ReportCounter&) = delete;
+  ReportCounter& operator=(const ReportCounter&) = delete;
+  long Count() const { return fCount; }
+
+ private:
+  long fCount = 0;
+  KxExceptionHandler fPrevious;
+};
+
+// Times the construction of Rule(args...) and records the reports of one.
+template <class Rule, class... Args>
+void Construct(benchmark::State& state, Args... args) {
+  ReportCounter reports;
+  for (auto _ : state) {
+    Rule rule(args...);
+    benchmark::DoNotOptimize(rule.GetWeight(0));
+  }
+  const long perRun = reports.Count() / long(state.iterations());
+  state.counters["reports"] = double(perRun);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Gauss–Legendre
 
 static void BM_LegendreConstruct(benchmark::State& state) {
   const int n = int(state.range(0));
-  for (auto _ : state) {
-    KxGaussLegendreQ rule(&Smooth, n);
-    benchmark::DoNotOptimize(rule.GetWeight(0));
+  Construct<KxGaussLegendreQ>(state, &Smooth, n);
+  KxGaussLegendreQ rule(&Smooth, n);
+  std::vector<double> x, w;
+  for (int i = 0; i < rule.GetNumber(); ++i) {
+    x.push_back(rule.GetAbscissa(i));
+    w.push_back(rule.GetWeight(i));
   }
+  SetAccuracy(state, n, x.data(), w.data(), x.size());
 }
 BENCHMARK(BM_LegendreConstruct)->Arg(10)->Arg(100)->Arg(1000);
 
 static void BM_LegendreIntegral(benchmark::State& state) {
   KxGaussLegendreQ rule(&Smooth, int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(rule.Integral(0.0, 1.0));
+  SetError(state, rule.Integral(0.0, 1.0), kSmoothExact);
 }
 BENCHMARK(BM_LegendreIntegral)->Arg(10)->Arg(100)->Arg(1000);
 
 static void BM_LegendreAccurateIntegral(benchmark::State& state) {
   KxGaussLegendreQ rule(&Smooth);
   for (auto _ : state) benchmark::DoNotOptimize(rule.AccurateIntegral(0.0, 1.0));
+  SetError(state, rule.AccurateIntegral(0.0, 1.0), kSmoothExact);
 }
 BENCHMARK(BM_LegendreAccurateIntegral);
+
+#ifdef KX_HAVE_GSL
+static void BM_GslGlfixedConstruct(benchmark::State& state) {
+  const size_t n = size_t(state.range(0));
+  for (auto _ : state) {
+    gsl_integration_glfixed_table* t = gsl_integration_glfixed_table_alloc(n);
+    benchmark::DoNotOptimize(t->w[0]);
+    gsl_integration_glfixed_table_free(t);
+  }
+  gsl_integration_glfixed_table* t = gsl_integration_glfixed_table_alloc(n);
+  SetAccuracy(state, int(n), t->x, t->w, (n + 1) / 2);
+  gsl_integration_glfixed_table_free(t);
+}
+BENCHMARK(BM_GslGlfixedConstruct)->Arg(10)->Arg(100)->Arg(1000);
+
+static double GslSmooth(double x, void*) {
+  return Smooth(x);
+}
+
+static void BM_GslGlfixedIntegral(benchmark::State& state) {
+  gsl_integration_glfixed_table* t = gsl_integration_glfixed_table_alloc(size_t(state.range(0)));
+  gsl_function f;
+  f.function = &GslSmooth;
+  f.params = nullptr;
+  for (auto _ : state) benchmark::DoNotOptimize(gsl_integration_glfixed(&f, 0.0, 1.0, t));
+  SetError(state, gsl_integration_glfixed(&f, 0.0, 1.0, t), kSmoothExact);
+  gsl_integration_glfixed_table_free(t);
+}
+BENCHMARK(BM_GslGlfixedIntegral)->Arg(10)->Arg(100)->Arg(1000);
+#endif
+
+#ifdef KX_HAVE_BOOST
+// Boost builds its table once per N (a static), so only the integral is timed;
+// the accuracy counters describe that table.
+template <int N>
+static void BM_BoostGaussIntegral(benchmark::State& state) {
+  using Rule = boost::math::quadrature::gauss<double, N>;
+  for (auto _ : state) benchmark::DoNotOptimize(Rule::integrate(&Smooth, 0.0, 1.0));
+  SetError(state, Rule::integrate(&Smooth, 0.0, 1.0), kSmoothExact);
+  const auto& x = Rule::abscissa();
+  const auto& w = Rule::weights();
+  SetAccuracy(state, N, x.data(), w.data(), x.size());
+}
+BENCHMARK_TEMPLATE(BM_BoostGaussIntegral, 10);
+BENCHMARK_TEMPLATE(BM_BoostGaussIntegral, 100);
+BENCHMARK_TEMPLATE(BM_BoostGaussIntegral, 1000);
+#endif
+
+// ---------------------------------------------------------------- weighted rules
+// Orders 10, 100 and the largest that converges (Hermite 188, Laguerre 362 for
+// alpha = 0.5), 1000 where that is larger.
+
+static void BM_ChebyshevConstruct(benchmark::State& state) {
+  Construct<KxGaussChebyshevQ>(state, &ExpOverChebyshevWeight, int(state.range(0)));
+}
+BENCHMARK(BM_ChebyshevConstruct)->Arg(10)->Arg(100)->Arg(1000);
+
+static void BM_ChebyshevIntegral(benchmark::State& state) {
+  KxGaussChebyshevQ rule(&ExpOverChebyshevWeight, int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(rule.Integral(-1.0, 1.0));
+  SetError(state, rule.Integral(-1.0, 1.0), kPi * std::cyl_bessel_i(0.0, 1.0));
+}
+BENCHMARK(BM_ChebyshevIntegral)->Arg(10)->Arg(100)->Arg(1000);
+
+static void BM_HermiteConstruct(benchmark::State& state) {
+  Construct<KxGaussHermiteQ>(state, &Cos, int(state.range(0)));
+}
+BENCHMARK(BM_HermiteConstruct)->Arg(10)->Arg(100)->Arg(188);
+
+static void BM_HermiteIntegral(benchmark::State& state) {
+  KxGaussHermiteQ rule(&Cos, int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(rule.Integral());
+  SetError(state, rule.Integral(), std::sqrt(kPi) * std::exp(-0.25));
+}
+BENCHMARK(BM_HermiteIntegral)->Arg(10)->Arg(100)->Arg(188);
+
+static void BM_LaguerreConstruct(benchmark::State& state) {
+  Construct<KxGaussLaguerreQ>(state, &Cos, 0.5, int(state.range(0)));
+}
+BENCHMARK(BM_LaguerreConstruct)->Arg(10)->Arg(100)->Arg(362);
+
+static void BM_LaguerreIntegral(benchmark::State& state) {
+  KxGaussLaguerreQ rule(&Cos, 0.5, int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(rule.Integral());
+  // Re Gamma(3/2) / (1 - i)^(3/2)
+  SetError(state, rule.Integral(),
+           std::tgamma(1.5) * std::pow(2.0, -0.75) * std::cos(3.0 * kPi / 8.0));
+}
+BENCHMARK(BM_LaguerreIntegral)->Arg(10)->Arg(100)->Arg(362);
+
+static void BM_JacobiConstruct(benchmark::State& state) {
+  Construct<KxGaussJacobiQ>(state, &Cos, 0.5, -0.5, int(state.range(0)));
+}
+BENCHMARK(BM_JacobiConstruct)->Arg(10)->Arg(100)->Arg(1000);
+
+static void BM_JacobiIntegral(benchmark::State& state) {
+  KxGaussJacobiQ rule(&Cos, 0.5, -0.5, int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(rule.Integral());
+  // (1 - x) cos x / sqrt(1 - x^2): the odd part vanishes, the even part is pi J0(1).
+  SetError(state, rule.Integral(), kPi * std::cyl_bessel_j(0.0, 1.0));
+}
+BENCHMARK(BM_JacobiIntegral)->Arg(10)->Arg(100)->Arg(1000);
 
 BENCHMARK_MAIN();

@@ -1,0 +1,551 @@
+// Gauss–Chebyshev, Gauss–Hermite, Gauss–Laguerre and Gauss–Jacobi rules:
+// closed forms, moment identities, exactness on polynomials, high-precision
+// reference nodes and weights, and the reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "KxGaussChebyshevQ.hh"
+#include "KxGaussHermiteQ.hh"
+#include "KxGaussJacobiQ.hh"
+#include "KxGaussLaguerreQ.hh"
+#include "KxTestSupport.hh"
+
+using kxtest::eps;
+
+namespace {
+
+const double kPi = 3.141592653589793;
+const double kSqrtPi = std::sqrt(kPi);
+
+const char* const kHermiteOrigin = "KxGaussHermiteQ::KxGaussHermiteQ()";
+const char* const kLaguerreOrigin = "KxGaussLaguerreQ::KxGaussLaguerreQ()";
+const char* const kJacobiOrigin = "KxGaussJacobiQ::KxGaussJacobiQ()";
+
+double One(double) {
+  return 1.0;
+}
+
+// x^gPower, and (1 + x)^gPower for the Jacobi moments.
+int gPower = 0;
+double Power(double x) {
+  return std::pow(x, gPower);
+}
+double PowerOfOnePlus(double x) {
+  return std::pow(1.0 + x, gPower);
+}
+
+// Records the arguments of every call.
+std::vector<double> gCalls;
+double Recorded(double x) {
+  gCalls.push_back(x);
+  return 1.0;
+}
+
+double InverseChebyshevWeight(double x) {
+  return 1.0 / std::sqrt(1.0 - x * x);
+}
+double SquareOverChebyshevWeight(double x) {
+  return x * x / std::sqrt(1.0 - x * x);
+}
+// 1/sqrt(1 - t^2) for t = x - 2, so its integral over [1, 3] is pi.
+double ShiftedInverseChebyshevWeight(double x) {
+  return InverseChebyshevWeight(x - 2.0);
+}
+double OddCubicPlusSine(double x) {
+  return x * x * x + std::sin(x);
+}
+
+// Sum of all weights of a rule.
+double WeightSum(const KxVGaussianQuadrature& rule) {
+  double sum = 0.0;
+  for (int i = 0; i < rule.GetNumber(); ++i) sum += rule.GetWeight(i);
+  return sum;
+}
+
+// Nodes strictly ordered (descending when `descending`) inside (lo, hi).
+::testing::AssertionResult StrictlyOrderedIn(const KxVGaussianQuadrature& rule, bool descending,
+                                             double lo, double hi) {
+  for (int i = 0; i < rule.GetNumber(); ++i) {
+    const double x = rule.GetAbscissa(i);
+    if (!(x > lo && x < hi))
+      return ::testing::AssertionFailure()
+             << "node " << i << " = " << x << " outside (" << lo << ", " << hi << ")";
+    if (i == 0) continue;
+    const double prev = rule.GetAbscissa(i - 1);
+    if (descending ? !(x < prev) : !(x > prev))
+      return ::testing::AssertionFailure()
+             << "nodes " << i - 1 << ", " << i << " = " << prev << ", " << x << " out of order";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<double> Nodes(const KxVGaussianQuadrature& rule) {
+  std::vector<double> x;
+  for (int i = 0; i < rule.GetNumber(); ++i) x.push_back(rule.GetAbscissa(i));
+  return x;
+}
+
+double JacobiMoment(double alpha, double beta) {
+  return std::pow(2.0, alpha + beta + 1.0) * std::tgamma(alpha + 1.0) * std::tgamma(beta + 1.0) /
+         std::tgamma(alpha + beta + 2.0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Chebyshev
+
+TEST(GaussChebyshev, SmallOrdersMatchClosedForms) {
+  KxGaussChebyshevQ one(&Recorded, 1);
+  ASSERT_EQ(one.GetNumber(), 1);
+  EXPECT_NEAR(one.GetAbscissa(0), 0.0, eps);
+  EXPECT_NEAR(one.GetWeight(0), kPi, 2 * eps * kPi);
+  gCalls.clear();
+  // pi * half * f(mid), f = 1, half = 1.5, mid = 0.5
+  EXPECT_NEAR(one.Integral(-1.0, 2.0), kPi * 1.5, 4 * eps * kPi);
+  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_NEAR(gCalls[0], 0.5, 2 * eps);
+
+  KxGaussChebyshevQ three(&One, 3);
+  ASSERT_EQ(three.GetNumber(), 3);
+  const double x[3] = {0.8660254037844387, 0.0, -0.8660254037844385};
+  const double w[3] = {kPi / 6, kPi / 3, kPi / 6};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(three.GetAbscissa(i), x[i], eps) << "node " << i;
+    // The weight's own two roundings, plus the node's 2 ulps amplified by
+    // |x| / (1 - x^2) in sqrt(1 - x^2).
+    const double amplification = std::fabs(x[i]) / (1 - x[i] * x[i]);
+    EXPECT_NEAR(three.GetWeight(i), w[i], (2 + 2 * amplification) * eps * w[i]) << "weight " << i;
+  }
+}
+
+TEST(GaussChebyshev, IntegratesChebyshevWeightedPolynomialsToRounding) {
+  // Each of the n terms carries a few roundings: n eps relative bounds the sum.
+  for (int n = 1; n <= 40; ++n) {
+    SCOPED_TRACE(n);
+    const double tol = (n + 4) * eps;
+    KxGaussChebyshevQ inv(&InverseChebyshevWeight, n);
+    EXPECT_NEAR(inv.Integral(-1.0, 1.0), kPi, tol * kPi);
+    KxGaussChebyshevQ shifted(&ShiftedInverseChebyshevWeight, n);
+    EXPECT_NEAR(shifted.Integral(1.0, 3.0), kPi, 2 * tol * kPi);
+    EXPECT_NEAR(shifted.Integral(3.0, 1.0), -kPi, 2 * tol * kPi);
+    if (n >= 2) {
+      KxGaussChebyshevQ sq(&SquareOverChebyshevWeight, n);
+      EXPECT_NEAR(sq.Integral(-1.0, 1.0), kPi / 2, tol * kPi);
+    }
+    // A smooth integrand converges slowly: the rule gives (pi/n) / sin(pi/(2n)) for f = 1.
+    KxGaussChebyshevQ ones(&One, n);
+    const double expected = (kPi / n) / std::sin(kPi / (2 * n));
+    EXPECT_NEAR(ones.Integral(-1.0, 1.0), expected, tol * expected);
+  }
+}
+
+TEST(GaussChebyshev, NonPositiveOrdersGiveAnEmptyRule) {
+  for (int n : {0, -1, -7}) {
+    SCOPED_TRACE(n);
+    kxtest::ReportRecorder reports;
+    gCalls.clear();
+    KxGaussChebyshevQ rule(&Recorded, n);
+    EXPECT_EQ(rule.GetNumber(), 0);
+    EXPECT_EQ(rule.Integral(0.0, 1.0), 0.0);
+    EXPECT_TRUE(gCalls.empty());
+    EXPECT_EQ(reports.size(), 0u);
+  }
+}
+
+// ---------------------------------------------------------------- Hermite
+
+TEST(GaussHermite, SmallOrdersMatchClosedForms) {
+  kxtest::ReportRecorder reports;
+  KxGaussHermiteQ two(&One, 2);
+  ASSERT_EQ(two.GetNumber(), 1);
+  EXPECT_NEAR(two.GetAbscissa(0), 1.0 / std::sqrt(2.0), eps);
+  EXPECT_NEAR(two.GetWeight(0), kSqrtPi / 2, 2 * eps);
+  EXPECT_NEAR(two.Integral(), kSqrtPi, 4 * eps);
+
+  const double r6 = std::sqrt(6.0);
+  KxGaussHermiteQ four(&Power, 4);
+  ASSERT_EQ(four.GetNumber(), 2);
+  EXPECT_NEAR(four.GetAbscissa(0), std::sqrt((3 + r6) / 2), 4 * eps);
+  EXPECT_NEAR(four.GetAbscissa(1), std::sqrt((3 - r6) / 2), 2 * eps);
+  // w = 2 / p'^2 with p' from a 4-step recurrence: 2n ulps.
+  EXPECT_NEAR(four.GetWeight(0), kSqrtPi / (4 * (3 + r6)), 8 * eps * four.GetWeight(0));
+  EXPECT_NEAR(four.GetWeight(1), kSqrtPi / (4 * (3 - r6)), 8 * eps * four.GetWeight(1));
+  gPower = 2;
+  EXPECT_NEAR(four.Integral(), kSqrtPi / 2, 2e-15 * kSqrtPi / 2);
+  gPower = 6;
+  EXPECT_NEAR(four.Integral(), 15 * kSqrtPi / 8, 2e-15 * 15 * kSqrtPi / 8);
+  KxGaussHermiteQ odd(&OddCubicPlusSine, 4);
+  EXPECT_EQ(odd.Integral(), 0.0);
+
+  // Odd orders: the middle root 0 is stored last and counted once.
+  KxGaussHermiteQ one(&Recorded, 1);
+  ASSERT_EQ(one.GetNumber(), 1);
+  EXPECT_EQ(one.GetAbscissa(0), 0.0);
+  EXPECT_NEAR(one.GetWeight(0), kSqrtPi, 2 * eps);
+  KxGaussHermiteQ three(&Recorded, 3);
+  ASSERT_EQ(three.GetNumber(), 2);
+  EXPECT_NEAR(three.GetAbscissa(0), std::sqrt(1.5), 2 * eps);
+  EXPECT_EQ(three.GetAbscissa(1), 0.0);
+  EXPECT_NEAR(three.GetWeight(0), kSqrtPi / 6, 4 * eps);
+  EXPECT_NEAR(three.GetWeight(1), 2 * kSqrtPi / 3, 4 * eps);
+  gCalls.clear();
+  EXPECT_NEAR(three.Integral(), kSqrtPi, 4 * eps);
+  ASSERT_EQ(gCalls.size(), 3u);
+  EXPECT_EQ(gCalls[0], three.GetAbscissa(0));
+  EXPECT_EQ(gCalls[1], -three.GetAbscissa(0));
+  EXPECT_EQ(gCalls[2], 0.0);
+  EXPECT_EQ(reports.size(), 0u);
+}
+
+TEST(GaussHermite, OrdersUpTo150ConvergeAndWeightsSumToSqrtPi) {
+  kxtest::ReportRecorder reports;
+  for (int n = 1; n <= 150; ++n) {
+    SCOPED_TRACE(n);
+    KxGaussHermiteQ rule(&One, n);
+    ASSERT_EQ(rule.GetNumber(), (n + 1) / 2);
+    // Every stored entry is a +-x pair except the middle 0 of an odd order.
+    const double sum =
+        2 * WeightSum(rule) - (n % 2 == 1 ? rule.GetWeight(rule.GetNumber() - 1) : 0);
+    EXPECT_NEAR(sum, kSqrtPi, 2e-12);
+    EXPECT_NEAR(rule.Integral(), kSqrtPi, 2e-12);
+    const int positive = n / 2;
+    for (int i = 1; i < positive; ++i) ASSERT_LT(rule.GetAbscissa(i), rule.GetAbscissa(i - 1));
+    if (positive > 0) {
+      EXPECT_GT(rule.GetAbscissa(positive - 1), 0.0);
+    }
+  }
+  EXPECT_EQ(reports.size(), 0u);
+}
+
+TEST(GaussHermite, ExactForPolynomialsBelowDegreeTwoN) {
+  // Integral of x^(2k) e^(-x^2) is Gamma(k + 1/2); odd powers vanish exactly.
+  // The weights (error 5e-15 at order 10, 3e-13 at 11, 1e-11 at 40) bound the
+  // error of these positive sums.
+  struct Case {
+    int n;
+    double tol;
+  };
+  for (const Case& c : {Case{10, 1e-14}, Case{11, 1e-12}, Case{40, 2e-11}}) {
+    KxGaussHermiteQ rule(&Power, c.n);
+    for (gPower = 0; gPower < 2 * c.n; ++gPower) {
+      SCOPED_TRACE(::testing::Message() << "n " << c.n << " power " << gPower);
+      if (gPower % 2 == 1) {
+        EXPECT_EQ(rule.Integral(), 0.0);
+      } else {
+        const double exact = std::tgamma(gPower / 2 + 0.5);
+        EXPECT_NEAR(rule.Integral(), exact, c.tol * exact);
+      }
+    }
+  }
+}
+
+TEST(GaussHermite, NonPositiveOrdersGiveAnEmptyRule) {
+  for (int n : {0, -1, -2, -3, -100}) {
+    SCOPED_TRACE(n);
+    kxtest::ReportRecorder reports;
+    gCalls.clear();
+    KxGaussHermiteQ rule(&Recorded, n);
+    EXPECT_EQ(rule.GetNumber(), 0);
+    EXPECT_EQ(rule.Integral(), 0.0);
+    EXPECT_TRUE(gCalls.empty());
+    EXPECT_EQ(reports.size(), 0u);
+  }
+}
+
+TEST(GaussHermite, SlowRootIsReportedOnce) {
+  // At order 189 one root needs more than 12 Newton steps from its first
+  // guess; the last iterate is kept and the rule stays usable.
+  kxtest::ReportRecorder reports;
+  KxGaussHermiteQ rule(&One, 189);
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports.count(kHermiteOrigin, "OutOfRange",
+                          "Too many iterations in Gauss-Hermite constructor."),
+            1u);
+  EXPECT_NEAR(rule.Integral(), kSqrtPi, 1e-12);
+}
+
+// ---------------------------------------------------------------- Laguerre
+
+TEST(GaussLaguerre, SmallOrdersMatchClosedForms) {
+  kxtest::ReportRecorder reports;
+  const double r2 = std::sqrt(2.0);
+  KxGaussLaguerreQ plain(&One, 0.0, 2);
+  ASSERT_EQ(plain.GetNumber(), 2);
+  EXPECT_NEAR(plain.GetAbscissa(0), 2 - r2, 2 * eps);
+  EXPECT_NEAR(plain.GetAbscissa(1), 2 + r2, 8 * eps);
+  EXPECT_NEAR(plain.GetWeight(0), (2 + r2) / 4, 1e-11 * (2 + r2) / 4);
+  EXPECT_NEAR(plain.GetWeight(1), (2 - r2) / 4, 1e-11 * (2 - r2) / 4);
+
+  KxGaussLaguerreQ two(&One, 2.0, 2);
+  EXPECT_NEAR(two.GetAbscissa(0), 2.0, 1e-13);
+  EXPECT_NEAR(two.GetAbscissa(1), 6.0, 1e-13);
+  EXPECT_NEAR(two.GetWeight(0), 1.5, 1e-13);
+  EXPECT_NEAR(two.GetWeight(1), 0.5, 1e-13);
+
+  KxGaussLaguerreQ half(&One, 0.5, 1);
+  ASSERT_EQ(half.GetNumber(), 1);
+  EXPECT_NEAR(half.GetAbscissa(0), 1.5, 2 * eps);
+  EXPECT_NEAR(half.GetWeight(0), kSqrtPi / 2, 1e-13);
+  EXPECT_EQ(reports.size(), 0u);
+}
+
+TEST(GaussLaguerre, WeightsSumToGammaOverOrdersAndExponents) {
+  kxtest::ReportRecorder reports;
+  for (double alpha = -0.5; alpha <= 10.0; alpha += 0.5) {
+    const double moment = std::tgamma(alpha + 1.0);
+    for (int n = 1; n <= 100; ++n) {
+      SCOPED_TRACE(::testing::Message() << "alpha " << alpha << " n " << n);
+      KxGaussLaguerreQ rule(&One, alpha, n);
+      ASSERT_EQ(rule.GetNumber(), n);
+      EXPECT_NEAR(WeightSum(rule), moment, 1e-8 * moment);
+      EXPECT_TRUE(StrictlyOrderedIn(rule, false, 0.0, 1e300));
+    }
+  }
+  EXPECT_EQ(reports.size(), 0u);
+}
+
+TEST(GaussLaguerre, ExactForPolynomialsBelowDegreeTwoN) {
+  // Integral of x^(alpha + k) e^(-x) is Gamma(alpha + k + 1); the weights'
+  // relative error (below 1e-8 here) bounds that of these positive sums.
+  for (double alpha : {0.0, 1.5}) {
+    const int n = 10;
+    KxGaussLaguerreQ rule(&Power, alpha, n);
+    for (gPower = 0; gPower < 2 * n; ++gPower) {
+      SCOPED_TRACE(::testing::Message() << "alpha " << alpha << " power " << gPower);
+      const double exact = std::tgamma(alpha + gPower + 1.0);
+      EXPECT_NEAR(rule.Integral(), exact, 1e-8 * exact);
+    }
+  }
+}
+
+TEST(GaussLaguerre, InvalidArgumentsGiveAnEmptyRule) {
+  struct Case {
+    double alpha;
+    int n;
+    size_t reports;
+  };
+  const Case cases[] = {{0.0, 0, 0},  {1.0, -1, 0}, {1.0, -50, 0},
+                        {-1.0, 5, 1}, {-2.5, 5, 1}, {std::nan(""), 5, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " n " << c.n);
+    kxtest::ReportRecorder reports;
+    gCalls.clear();
+    KxGaussLaguerreQ rule(&Recorded, c.alpha, c.n);
+    EXPECT_EQ(rule.GetNumber(), 0);
+    EXPECT_EQ(rule.Integral(), 0.0);
+    EXPECT_TRUE(gCalls.empty());
+    EXPECT_EQ(reports.size(), c.reports);
+    EXPECT_EQ(reports.count(kLaguerreOrigin, "InvalidCall",
+                            "Invalid alpha argument: alpha must exceed -1"),
+              c.reports);
+  }
+}
+
+TEST(GaussLaguerre, UnconvergedRootIsReportedOnce) {
+  // For alpha = 100 one of the 5 first guesses is too far off.
+  kxtest::ReportRecorder reports;
+  KxGaussLaguerreQ rule(&One, 100.0, 5);
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports.count(kLaguerreOrigin, "OutOfRange",
+                          "Too many iterations in Gauss-Laguerre constructor"),
+            1u);
+  EXPECT_EQ(rule.GetNumber(), 5);
+}
+
+// ---------------------------------------------------------------- Jacobi
+
+TEST(GaussJacobi, SmallOrdersMatchClosedForms) {
+  kxtest::ReportRecorder reports;
+  struct Case {
+    const char* name;
+    double alpha, beta;
+    std::vector<double> nodes, weights;
+    double weightTol;
+  };
+  const double s6 = std::sqrt(0.6);
+  const double h3 = std::sqrt(3.0) / 2;
+  const double r2 = 1 / std::sqrt(2.0);
+  const Case cases[] = {
+      {"Legendre 2", 0, 0, {0.5773502691896257, -0.5773502691896257}, {1, 1}, 1e-15},
+      {"Legendre 3", 0, 0, {s6, 0, -s6}, {5.0 / 9, 8.0 / 9, 5.0 / 9}, 1e-12},
+      {"Chebyshev 3", -0.5, -0.5, {h3, 0, -h3}, {kPi / 3, kPi / 3, kPi / 3}, 1e-13},
+      {"second kind 3", 0.5, 0.5, {r2, 0, -r2}, {kPi / 8, kPi / 4, kPi / 8}, 1e-14},
+      // exp of four ln Gamma terms (1e-15) and four products: 8 ulps.
+      {"alpha 1, n 1", 1, 0, {-1.0 / 3}, {2}, 16 * eps},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = int(c.nodes.size());
+    KxGaussJacobiQ rule(&One, c.alpha, c.beta, n);
+    ASSERT_EQ(rule.GetNumber(), n);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_NEAR(rule.GetAbscissa(i), c.nodes[i], 2 * eps) << "node " << i;
+      EXPECT_NEAR(rule.GetWeight(i), c.weights[i], c.weightTol) << "weight " << i;
+    }
+  }
+  EXPECT_EQ(reports.size(), 0u);
+}
+
+TEST(GaussJacobi, WeightsSumToMomentOverOrdersAndExponents) {
+  kxtest::ReportRecorder reports;
+  for (double alpha = -0.5; alpha <= 2.0; alpha += 0.5) {
+    for (double beta = -0.5; beta <= 2.0; beta += 0.5) {
+      const double moment = JacobiMoment(alpha, beta);
+      for (int n = 1; n <= 100; ++n) {
+        SCOPED_TRACE(::testing::Message() << "alpha " << alpha << " beta " << beta << " n " << n);
+        KxGaussJacobiQ rule(&One, alpha, beta, n);
+        ASSERT_EQ(rule.GetNumber(), n);
+        EXPECT_NEAR(rule.Integral(), moment, 1e-8 * moment);
+        EXPECT_TRUE(StrictlyOrderedIn(rule, true, -1.0, 1.0));
+      }
+    }
+  }
+  EXPECT_EQ(reports.size(), 0u);
+}
+
+TEST(GaussJacobi, ExactForPolynomialsBelowDegreeTwoN) {
+  // Integral of (1 - x)^alpha (1 + x)^(beta + k) over [-1, 1] is
+  // 2^(alpha + beta + k + 1) B(alpha + 1, beta + k + 1); positive integrands,
+  // so the weights' relative error (below 1e-8) bounds the result's.
+  struct Case {
+    double alpha, beta;
+    int n;
+  };
+  for (const Case& c : {Case{1, 2, 4}, Case{-0.5, 1.5, 12}}) {
+    KxGaussJacobiQ rule(&PowerOfOnePlus, c.alpha, c.beta, c.n);
+    for (gPower = 0; gPower < 2 * c.n; ++gPower) {
+      SCOPED_TRACE(::testing::Message()
+                   << "alpha " << c.alpha << " beta " << c.beta << " power " << gPower);
+      const double exact = JacobiMoment(c.alpha, c.beta + gPower);
+      EXPECT_NEAR(rule.Integral(), exact, 1e-8 * exact);
+    }
+  }
+}
+
+TEST(GaussJacobi, InvalidArgumentsGiveAnEmptyRule) {
+  struct Case {
+    double alpha, beta;
+    int n;
+    size_t reports;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},  {0.5, 1, -1, 0}, {0.5, 1, -30, 0},        {-1, 0, 5, 1},
+      {0, -1, 5, 1}, {-3, -2, 5, 1},  {std::nan(""), 0, 5, 1}, {0, std::nan(""), 5, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " beta " << c.beta << " n " << c.n);
+    kxtest::ReportRecorder reports;
+    gCalls.clear();
+    KxGaussJacobiQ rule(&Recorded, c.alpha, c.beta, c.n);
+    EXPECT_EQ(rule.GetNumber(), 0);
+    EXPECT_EQ(rule.Integral(), 0.0);
+    EXPECT_TRUE(gCalls.empty());
+    EXPECT_EQ(reports.size(), c.reports);
+    EXPECT_EQ(reports.count(kJacobiOrigin, "InvalidCall",
+                            "Invalid alpha or beta argument: both must exceed -1"),
+              c.reports);
+  }
+}
+
+TEST(GaussJacobi, UnconvergedRootIsReportedOnce) {
+  // For alpha = 20, beta = 10 one of the two first guesses is too far off.
+  kxtest::ReportRecorder reports;
+  KxGaussJacobiQ rule(&One, 20.0, 10.0, 2);
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports.count(kJacobiOrigin, "OutOfRange", "Too many iterations in constructor."), 1u);
+  EXPECT_EQ(rule.GetNumber(), 2);
+}
+
+// ---------------------------------------------------------------- all rules
+
+TEST(GaussRules, IntegralsCallTheIntegrandOncePerNodeInIndexOrder) {
+  KxGaussChebyshevQ chebyshev(&Recorded, 5);
+  KxGaussHermiteQ hermite(&Recorded, 6);
+  KxGaussLaguerreQ laguerre(&Recorded, 1.5, 5);
+  KxGaussJacobiQ jacobi(&Recorded, 0.5, 1.0, 5);
+  std::vector<double> expected;
+  for (double x : Nodes(chebyshev)) expected.push_back(2.0 + 0.5 * x);
+  gCalls.clear();
+  chebyshev.Integral(1.5, 2.5);  // mid 2, half 0.5
+  ASSERT_EQ(gCalls.size(), expected.size());
+  for (size_t k = 0; k < gCalls.size(); ++k) EXPECT_NEAR(gCalls[k], expected[k], 2 * eps) << k;
+
+  expected.clear();
+  for (int i = 0; i < 3; ++i) {
+    expected.push_back(hermite.GetAbscissa(i));
+    expected.push_back(-hermite.GetAbscissa(i));
+  }
+  gCalls.clear();
+  hermite.Integral();
+  EXPECT_EQ(gCalls, expected);
+
+  // Laguerre and Jacobi: each stored node once, in index order.
+  gCalls.clear();
+  laguerre.Integral();
+  EXPECT_EQ(gCalls, Nodes(laguerre));
+  gCalls.clear();
+  jacobi.Integral();
+  EXPECT_EQ(gCalls, Nodes(jacobi));
+}
+
+// ---------------------------------------------------------------- reference data
+
+// Nodes and weights from tools/quadrature_rules.py (60-digit Golub–Welsch).
+// Nodes: the n-term recurrence rounds each step, so n ulps of max(1, |x|).
+// Weights: the relative accuracy each header states for the rule.
+TEST(GaussRules, MatchHighPrecisionReference) {
+  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/quadrature_rules.txt");
+  ASSERT_TRUE(in.good());
+  struct Rule {
+    std::string kind;
+    double alpha, beta;
+    int n;
+    std::vector<double> nodes, weights;
+  };
+  std::vector<Rule> rules;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    Rule r;
+    int index;
+    double x, w;
+    fields >> r.kind >> r.alpha >> r.beta >> r.n >> index >> x >> w;
+    ASSERT_FALSE(fields.fail()) << line;
+    if (rules.empty() || rules.back().kind != r.kind || rules.back().alpha != r.alpha ||
+        rules.back().beta != r.beta || rules.back().n != r.n)
+      rules.push_back(r);
+    ASSERT_EQ(size_t(index), rules.back().nodes.size()) << line;
+    rules.back().nodes.push_back(x);
+    rules.back().weights.push_back(w);
+  }
+  ASSERT_FALSE(rules.empty());
+  kxtest::ReportRecorder reports;
+  for (const Rule& r : rules) {
+    SCOPED_TRACE(::testing::Message()
+                 << r.kind << " alpha " << r.alpha << " beta " << r.beta << " n " << r.n);
+    std::unique_ptr<KxVGaussianQuadrature> rule;
+    double weightTol = 1e-8;
+    if (r.kind == "hermite") {
+      rule.reset(new KxGaussHermiteQ(&One, r.n));
+      weightTol = r.n <= 10 ? 1e-14 : r.n <= 64 ? 1e-11 : 1e-10;
+    } else if (r.kind == "laguerre") {
+      rule.reset(new KxGaussLaguerreQ(&One, r.alpha, r.n));
+    } else {
+      rule.reset(new KxGaussJacobiQ(&One, r.alpha, r.beta, r.n));
+    }
+    ASSERT_EQ(size_t(rule->GetNumber()), r.nodes.size());
+    for (int i = 0; i < rule->GetNumber(); ++i) {
+      const double x = r.nodes[i];
+      EXPECT_NEAR(rule->GetAbscissa(i), x, r.n * eps * std::fmax(1.0, std::fabs(x)))
+          << "node " << i;
+      EXPECT_NEAR(rule->GetWeight(i), r.weights[i], weightTol * r.weights[i]) << "weight " << i;
+    }
+  }
+  EXPECT_EQ(reports.size(), 0u);
+}
