@@ -98,12 +98,6 @@ class KxDataInterpolation {
  private:
   /// Allocates and copies the tables (nothing for n <= 0, fNumber then 0).
   void CopyTables(const double* pX, const double* pY, int number, bool withSpline);
-  /// Reports on behalf of `origin` when the table is empty.
-  bool IsEmpty(const char* origin) const;
-  /// Reports on behalf of `origin` when there are no spline data.
-  bool LacksSpline(const char* origin) const;
-  /// Spline piece on [X[lo], X[hi]], reporting a zero width for `origin`.
-  double SplinePiece(double x, int lo, int hi, const char* origin) const;
 
   std::unique_ptr<double[]> fArgument;
   std::unique_ptr<double[]> fValue;

@@ -26,13 +26,42 @@ void InvalidCall(const char* origin, const char* message) {
   KxException(origin, "InvalidCall", KxExceptionSeverity(0), message);
 }
 
+// True, after a report on behalf of `origin`, when the table is empty.
+bool IsEmpty(int n, const char* origin) {
+  if (n > 0) return false;
+  InvalidCall(origin, "Empty table !");
+  return true;
+}
+
+// True, after a report on behalf of `origin`, when there are no spline data.
+bool LacksSpline(const double* S, const char* origin) {
+  if (S) return false;
+  InvalidCall(origin, "No spline data !");
+  return true;
+}
+
+// Spline piece on [X[lo], X[hi]] at x; a zero width is reported for `origin`.
+double SplinePiece(const double* X, const double* Y, const double* S, double x, int lo, int hi,
+                   const char* origin) {
+  const double h = X[hi] - X[lo];
+  if (h == 0.0) KxException(origin, "Error", KxExceptionSeverity(0), "Bad fArgument input !");
+  const double a = (X[hi] - x) / h;
+  const double b = (x - X[lo]) / h;
+  return (a * Y[lo] + b * Y[hi]) +
+         (((a * a * a - a) * S[lo] + (b * b * b - b) * S[hi]) * h * h) / 6.0;
+}
+
 // Narrows lo < hi (lo may be -1, hi may be n) to neighbours with x between
 // X[lo] and X[hi] in the table's direction; returns lo.
+// The empty asm statement keeps the compiler from turning the branch into a
+// conditional move: predicted branches let the loads of successive nearby
+// queries overlap, where a chain of conditional moves serialises them.
 int Bisect(const double* X, bool asc, double x, int lo, int hi) {
   while (hi - lo > 1) {
     const int mid = (hi + lo) / 2;
     if ((x >= X[mid]) == asc) {
       lo = mid;
+      asm("");
     } else {
       hi = mid;
     }
@@ -103,20 +132,8 @@ KxDataInterpolation::KxDataInterpolation(double* pX, double* pY, int number, dou
 
 KxDataInterpolation::~KxDataInterpolation() = default;
 
-bool KxDataInterpolation::IsEmpty(const char* origin) const {
-  if (fNumber > 0) return false;
-  InvalidCall(origin, "Empty table !");
-  return true;
-}
-
-bool KxDataInterpolation::LacksSpline(const char* origin) const {
-  if (fSecondDerivative) return false;
-  InvalidCall(origin, "No spline data !");
-  return true;
-}
-
 double KxDataInterpolation::PolynomInterpolation(double x, double& error) const {
-  if (IsEmpty(kPolynom)) return kNaN;
+  if (IsEmpty(fNumber, kPolynom)) return kNaN;
   const int n = fNumber;
   const double* X = fArgument.get();
   const double* Y = fValue.get();
@@ -152,7 +169,7 @@ double KxDataInterpolation::PolynomInterpolation(double x, double& error) const 
 }
 
 void KxDataInterpolation::PolIntCoefficient(double* cof) const {
-  if (IsEmpty(kCoefficient)) return;
+  if (IsEmpty(fNumber, kCoefficient)) return;
   const int n = fNumber;
   const double* X = fArgument.get();
   const double* Y = fValue.get();
@@ -179,7 +196,7 @@ void KxDataInterpolation::PolIntCoefficient(double* cof) const {
 }
 
 double KxDataInterpolation::RationalPolInterpolation(double x, double& error) const {
-  if (IsEmpty(kRational)) return kNaN;
+  if (IsEmpty(fNumber, kRational)) return kNaN;
   const int n = fNumber;
   const double* X = fArgument.get();
   const double* Y = fValue.get();
@@ -224,20 +241,8 @@ double KxDataInterpolation::RationalPolInterpolation(double x, double& error) co
   return y;
 }
 
-double KxDataInterpolation::SplinePiece(double x, int lo, int hi, const char* origin) const {
-  const double* X = fArgument.get();
-  const double* Y = fValue.get();
-  const double* S = fSecondDerivative.get();
-  const double h = X[hi] - X[lo];
-  if (h == 0.0) KxException(origin, "Error", KxExceptionSeverity(0), "Bad fArgument input !");
-  const double a = (X[hi] - x) / h;
-  const double b = (x - X[lo]) / h;
-  return (a * Y[lo] + b * Y[hi]) +
-         (((a * a * a - a) * S[lo] + (b * b * b - b) * S[hi]) * h * h) / 6.0;
-}
-
 double KxDataInterpolation::CubicSplineInterpolation(double x) const {
-  if (LacksSpline(kCubic)) return kNaN;
+  if (LacksSpline(fSecondDerivative.get(), kCubic)) return kNaN;
   const double* X = fArgument.get();
   int lo = 0;
   int hi = fNumber - 1;
@@ -247,13 +252,14 @@ double KxDataInterpolation::CubicSplineInterpolation(double x) const {
       hi = k;
     } else {
       lo = k;
+      asm("");  // keeps the branch; see Bisect
     }
   }
-  return SplinePiece(x, lo, hi, kCubic);
+  return SplinePiece(X, fValue.get(), fSecondDerivative.get(), x, lo, hi, kCubic);
 }
 
 double KxDataInterpolation::FastCubicSpline(double x, int k) const {
-  if (LacksSpline(kFast)) return kNaN;
+  if (LacksSpline(fSecondDerivative.get(), kFast)) return kNaN;
   // The searches' outside indices stand for the end intervals.
   if (k == -1) {
     k = 0;
@@ -264,11 +270,11 @@ double KxDataInterpolation::FastCubicSpline(double x, int k) const {
     InvalidCall(kFast, "Index out of range !");
     return kNaN;
   }
-  return SplinePiece(x, k, k + 1, kFast);
+  return SplinePiece(fArgument.get(), fValue.get(), fSecondDerivative.get(), x, k, k + 1, kFast);
 }
 
 int KxDataInterpolation::LocateArgument(double x) const {
-  if (IsEmpty(kLocate)) return -1;
+  if (IsEmpty(fNumber, kLocate)) return -1;
   const int n = fNumber;
   const double* X = fArgument.get();
   const bool asc = (X[n - 1] >= X[0]);
@@ -279,7 +285,7 @@ int KxDataInterpolation::LocateArgument(double x) const {
 }
 
 void KxDataInterpolation::CorrelatedSearch(double x, int& index) const {
-  if (IsEmpty(kCorrelated)) {
+  if (IsEmpty(fNumber, kCorrelated)) {
     index = -1;
     return;
   }
