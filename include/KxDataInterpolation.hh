@@ -19,14 +19,16 @@
 //   reported with the operation's own origin and code "InvalidCall":
 //   - a constructor given n <= 0 ("Too few points !") keeps empty tables; the
 //     spline constructor given one point ("Too few points !") keeps the point
-//     and a zero second derivative, so the spline operations then report a
-//     zero-width interval as for any one-point table;
+//     and a zero second derivative: CubicSplineInterpolation then reports a
+//     zero-width interval as for any one-point table, and FastCubicSpline
+//     finds no interval for any index;
 //   - an operation on an empty table ("Empty table !") returns NaN, writes
 //     neither the error argument nor the coefficients, and a search yields -1;
 //   - a spline operation on an object without spline data ("No spline data !",
 //     also for an empty object built with derivatives) returns NaN;
 //   - FastCubicSpline with an index that names no interval ("Index out of
-//     range !") returns NaN.
+//     range !") returns NaN; the searches' outside results -1 and n-1 are
+//     taken as the end intervals instead.
 // Copying and assignment are forbidden.
 #ifndef KxDataInterpolation_hh
 #define KxDataInterpolation_hh
