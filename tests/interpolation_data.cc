@@ -123,9 +123,11 @@ TEST(PolynomInterpolation, QuadraticTableGivesXSquaredPlusOne) {
   kxtest::ReportRecorder reports;
   Table t{{0, 1, 2}, {1, 2, 5}};
   KxDataInterpolation table(t.x.data(), t.y.data(), t.n());
-  double error = -7.0;
+  double error = 0.0;
   EXPECT_NEAR(table.PolynomInterpolation(1.5, error), 3.25, 4 * eps);
-  EXPECT_NE(error, -7.0);
+  // 1.5 ties between X[1] and X[2]; from X[1] the path drops X[0] last, so the
+  // correction is (1.5 - 1)(1.5 - 2).
+  EXPECT_NEAR(error, -0.25, 4 * eps);
   double cof[3] = {-1, -1, -1};
   table.PolIntCoefficient(cof);
   EXPECT_NEAR(cof[0], 1.0, 4 * eps);
