@@ -1,0 +1,110 @@
+// KxDataInterpolation — interpolation of a table of n points (X[i], Y[i]).
+//
+// Polynomial (Neville) and diagonal rational (Bulirsch–Stoer) interpolation
+// through all points, the coefficients of the interpolating polynomial, the
+// cubic spline (clamped or natural ends) and two searches of the abscissa
+// table. The object copies the caller's arrays; after construction it never
+// changes, so its const operations may run from several threads at once.
+//
+// Table requirements: the polynomial and rational operations take the
+// abscissae in any order, none repeated. The spline needs at least two points
+// and strictly monotone abscissae; CubicSplineInterpolation needs them
+// increasing, while the spline constructor, FastCubicSpline and the searches
+// also accept a decreasing table (direction taken from X[n-1] >= X[0]).
+//
+// Reports (KxException, severity 0; the operation then carries on):
+//   "Coincident nodes !" (Error) once per zero divisor met in the Neville or
+//   rational tableau; "Bad fArgument input !" (Error) for a zero-width spline
+//   interval. Beyond those, every case that would read outside the tables is
+//   reported with the operation's own origin and code "InvalidCall":
+//   - a constructor given n <= 0 ("Too few points !") keeps empty tables; the
+//     spline constructor given one point ("Too few points !") keeps the point
+//     and a zero second derivative: CubicSplineInterpolation then reports a
+//     zero-width interval as for any one-point table, and FastCubicSpline
+//     finds no interval for any index;
+//   - an operation on an empty table ("Empty table !") returns NaN, writes
+//     neither the error argument nor the coefficients, and a search yields -1;
+//   - a spline operation on an object without spline data ("No spline data !",
+//     also for an empty object built with derivatives) returns NaN;
+//   - FastCubicSpline with an index that names no interval ("Index out of
+//     range !") returns NaN; the searches' outside results -1 and n-1 are
+//     taken as the end intervals instead.
+// Copying and assignment are forbidden.
+#ifndef KxDataInterpolation_hh
+#define KxDataInterpolation_hh
+
+#include <memory>
+
+class KxDataInterpolation {
+ public:
+  /// Copies the n abscissae and values; no spline data. n <= 0 is reported and
+  /// leaves the tables empty.
+  KxDataInterpolation(double* pX, double* pY, int number);
+
+  /// Copies the tables and computes the spline second derivatives by the
+  /// tridiagonal algorithm, O(n). deriv1 and derivN are the first derivatives
+  /// at X[0] and X[n-1]; a value above 9.9e29 (strictly) asks for a natural end
+  /// (zero second derivative) there. Equal abscissae give non-finite spline data
+  /// and no report. Fewer than two points are reported (see above).
+  KxDataInterpolation(double* pX, double* pY, int number, double deriv1, double derivN);
+
+  ~KxDataInterpolation();
+
+  KxDataInterpolation(const KxDataInterpolation&) = delete;
+  KxDataInterpolation& operator=(const KxDataInterpolation&) = delete;
+
+  /// Value at x of the polynomial of degree n-1 through all points (Neville),
+  /// starting from the abscissa nearest x (lower index on a tie). `error` gets
+  /// the last correction added; with n = 1 it is left as the caller set it.
+  /// Equal abscissae report "Coincident nodes !" per zero difference met and
+  /// give a non-finite value. O(n^2), two work arrays of n doubles per call.
+  double PolynomInterpolation(double x, double& error) const;
+
+  /// Fills cof[0..n-1] with the coefficients of that polynomial, cof[k]
+  /// multiplying x^k. Equal abscissae give non-finite coefficients, unreported.
+  /// O(n^2), one work array of n doubles.
+  void PolIntCoefficient(double* cof) const;
+
+  /// Value at x of the diagonal rational function through all points
+  /// (Bulirsch–Stoer). A point on an abscissa returns that point's value exactly
+  /// with error 0 (the first such point in table order). Otherwise `error` gets
+  /// the last correction; with n = 1 it is left untouched. A zero denominator in
+  /// the tableau reports "Coincident nodes !" and travels on as inf/NaN. O(n^2).
+  double RationalPolInterpolation(double x, double& error) const;
+
+  /// Spline value at x, the interval found by bisection over an increasing
+  /// table; points beyond the ends extend the end pieces. Exact to rounding for
+  /// a cubic with clamped ends set to its derivatives. O(log n), no allocation.
+  double CubicSplineInterpolation(double x) const;
+
+  /// Value at x of the spline piece on [X[k], X[k+1]], 0 <= k <= n-2, for an
+  /// increasing or decreasing table. The outside indices the searches return
+  /// are taken as the end intervals: k = -1 as 0 and k = n-1 as n-2, so
+  /// FastCubicSpline(x, LocateArgument(x)) extends the end pieces as
+  /// CubicSplineInterpolation does. Any other k is reported and gives NaN.
+  /// O(1), no allocation.
+  double FastCubicSpline(double x, int k) const;
+
+  /// Interval index j of x by bisection: X[j] <= x < X[j+1] (increasing table)
+  /// or X[j] > x >= X[j+1] (decreasing); -1 before X[0], n-1 at or beyond
+  /// X[n-1]; x on X[0] gives 0 and x on X[n-1] gives n-2. O(log n).
+  int LocateArgument(double x) const;
+
+  /// The same index, hunting outward from the previous result `index` before
+  /// bisecting: O(log d) for a point d entries away. Equals LocateArgument
+  /// except for two immediate stops: a start at n-1 with x at or beyond X[n-1]
+  /// leaves n-1, and a start at 0 with x before X[0] gives -1. A start outside
+  /// 0..n-1 bisects the whole table.
+  void CorrelatedSearch(double x, int& index) const;
+
+ private:
+  /// Allocates and copies the tables (nothing for n <= 0, fNumber then 0).
+  void CopyTables(const double* pX, const double* pY, int number, bool withSpline);
+
+  std::unique_ptr<double[]> fArgument;
+  std::unique_ptr<double[]> fValue;
+  std::unique_ptr<double[]> fSecondDerivative;
+  int fNumber = 0;
+};
+
+#endif

@@ -1,0 +1,335 @@
+#include "KxDataInterpolation.hh"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "KxException.hh"
+
+namespace {
+
+const char* const kConstructor = "KxDataInterpolation::KxDataInterpolation()";
+const char* const kPolynom = "KxDataInterpolation::PolynomInterpolation()";
+const char* const kCoefficient = "KxDataInterpolation::PolIntCoefficient()";
+const char* const kRational = "KxDataInterpolation::RationalPolInterpolation()";
+const char* const kCubic = "KxDataInterpolation::CubicSplineInterpolation()";
+const char* const kFast = "KxDataInterpolation::FastCubicSpline()";
+const char* const kLocate = "KxDataInterpolation::LocateArgument()";
+const char* const kCorrelated = "KxDataInterpolation::CorrelatedSearch()";
+
+// A derivative argument above this asks for a natural spline end.
+const double kNaturalEnd = 0.99e30;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void InvalidCall(const char* origin, const char* message) {
+  KxException(origin, "InvalidCall", KxExceptionSeverity(0), message);
+}
+
+// True, after a report on behalf of `origin`, when the table is empty.
+bool IsEmpty(int n, const char* origin) {
+  if (n > 0) return false;
+  InvalidCall(origin, "Empty table !");
+  return true;
+}
+
+// True, after a report on behalf of `origin`, when there are no spline data.
+bool LacksSpline(const double* S, const char* origin) {
+  if (S) return false;
+  InvalidCall(origin, "No spline data !");
+  return true;
+}
+
+// Spline piece on [X[lo], X[hi]] at x; a zero width is reported for `origin`.
+double SplinePiece(const double* X, const double* Y, const double* S, double x, int lo, int hi,
+                   const char* origin) {
+  const double h = X[hi] - X[lo];
+  if (h == 0.0) KxException(origin, "Error", KxExceptionSeverity(0), "Bad fArgument input !");
+  const double a = (X[hi] - x) / h;
+  const double b = (x - X[lo]) / h;
+  return (a * Y[lo] + b * Y[hi]) +
+         (((a * a * a - a) * S[lo] + (b * b * b - b) * S[hi]) * h * h) / 6.0;
+}
+
+// Narrows lo < hi (lo may be -1, hi may be n) to neighbours with x between
+// X[lo] and X[hi] in the table's direction; returns lo.
+// The empty asm statement keeps the compiler from turning the branch into a
+// conditional move: predicted branches let the loads of successive nearby
+// queries overlap, where a chain of conditional moves serialises them.
+int Bisect(const double* X, bool asc, double x, int lo, int hi) {
+  while (hi - lo > 1) {
+    const int mid = (hi + lo) / 2;
+    if ((x >= X[mid]) == asc) {
+      lo = mid;
+      asm("");
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+}  // namespace
+
+void KxDataInterpolation::CopyTables(const double* pX, const double* pY, int number,
+                                     bool withSpline) {
+  if (number <= 0) {
+    InvalidCall(kConstructor, "Too few points !");
+    return;
+  }
+  fNumber = number;
+  fArgument = std::make_unique<double[]>(number);
+  fValue = std::make_unique<double[]>(number);
+  if (withSpline) fSecondDerivative = std::make_unique<double[]>(number);
+  for (int i = 0; i < number; ++i) {
+    fArgument[i] = pX[i];
+    fValue[i] = pY[i];
+  }
+}
+
+KxDataInterpolation::KxDataInterpolation(double* pX, double* pY, int number) {
+  CopyTables(pX, pY, number, false);
+}
+
+KxDataInterpolation::KxDataInterpolation(double* pX, double* pY, int number, double deriv1,
+                                         double derivN) {
+  CopyTables(pX, pY, number, true);
+  if (number <= 0) return;
+  const int n = fNumber;
+  const double* X = fArgument.get();
+  const double* Y = fValue.get();
+  double* S = fSecondDerivative.get();
+  if (n < 2) {
+    // One point: no interval to fit; S[0] = 0 (set by make_unique).
+    InvalidCall(kConstructor, "Too few points !");
+    return;
+  }
+  std::vector<double> u(n - 1);
+  if (deriv1 > kNaturalEnd) {
+    S[0] = 0.0;
+    u[0] = 0.0;
+  } else {
+    S[0] = -0.5;
+    u[0] = (3.0 / (X[1] - X[0])) * ((Y[1] - Y[0]) / (X[1] - X[0]) - deriv1);
+  }
+  // Decomposition of the tridiagonal system.
+  for (int i = 1; i < n - 1; ++i) {
+    const double sig = (X[i] - X[i - 1]) / (X[i + 1] - X[i - 1]);
+    const double p = sig * S[i - 1] + 2.0;
+    S[i] = (sig - 1.0) / p;
+    u[i] = (Y[i + 1] - Y[i]) / (X[i + 1] - X[i]) - (Y[i] - Y[i - 1]) / (X[i] - X[i - 1]);
+    u[i] = ((6.0 * u[i]) / (X[i + 1] - X[i - 1]) - sig * u[i - 1]) / p;
+  }
+  double qn = 0.0;
+  double un = 0.0;
+  if (!(derivN > kNaturalEnd)) {
+    qn = 0.5;
+    un = (3.0 / (X[n - 1] - X[n - 2])) * (derivN - (Y[n - 1] - Y[n - 2]) / (X[n - 1] - X[n - 2]));
+  }
+  S[n - 1] = (un - qn * u[n - 2]) / (qn * S[n - 2] + 1.0);
+  for (int k = n - 2; k >= 0; --k) S[k] = S[k] * S[k + 1] + u[k];
+}
+
+KxDataInterpolation::~KxDataInterpolation() = default;
+
+double KxDataInterpolation::PolynomInterpolation(double x, double& error) const {
+  if (IsEmpty(fNumber, kPolynom)) return kNaN;
+  const int n = fNumber;
+  const double* X = fArgument.get();
+  const double* Y = fValue.get();
+  std::vector<double> c(Y, Y + n);
+  std::vector<double> d(Y, Y + n);
+  int ns = 0;
+  double dif = std::fabs(x - X[0]);
+  for (int i = 1; i < n; ++i) {
+    const double dift = std::fabs(x - X[i]);
+    if (dift < dif) {
+      ns = i;
+      dif = dift;
+    }
+  }
+  double y = Y[ns--];
+  for (int m = 1; m < n; ++m) {
+    for (int i = 0; i < n - m; ++i) {
+      const double ho = X[i] - x;
+      const double hp = X[i + m] - x;
+      const double w = c[i + 1] - d[i];
+      double den = ho - hp;
+      if (den == 0.0) KxException(kPolynom, "Error", KxExceptionSeverity(0), "Coincident nodes !");
+      den = w / den;
+      d[i] = hp * den;
+      c[i] = ho * den;
+    }
+    // Follow the tableau towards its middle: up (c) or down (d).
+    const double dy = (2 * ns < n - m - 1) ? c[ns + 1] : d[ns--];
+    error = dy;
+    y += dy;
+  }
+  return y;
+}
+
+void KxDataInterpolation::PolIntCoefficient(double* cof) const {
+  if (IsEmpty(fNumber, kCoefficient)) return;
+  const int n = fNumber;
+  const double* X = fArgument.get();
+  const double* Y = fValue.get();
+  // S holds the node polynomial prod (t - X[i]) below its leading 1.
+  std::vector<double> S(n, 0.0);
+  for (int k = 0; k < n; ++k) cof[k] = 0.0;
+  S[n - 1] = -X[0];
+  for (int i = 1; i < n; ++i) {
+    for (int j = n - 1 - i; j < n - 1; ++j) S[j] -= X[i] * S[j + 1];
+    S[n - 1] -= X[i];
+  }
+  for (int j = 0; j < n; ++j) {
+    // phi: derivative of the node polynomial at X[j].
+    double phi = n;
+    for (int k = n - 1; k >= 1; --k) phi = k * S[k] + phi * X[j];
+    const double ff = Y[j] / phi;
+    // Synthetic division by (t - X[j]) gives the Lagrange basis polynomial.
+    double b = 1.0;
+    for (int k = n - 1; k >= 0; --k) {
+      cof[k] += b * ff;
+      b = S[k] + b * X[j];
+    }
+  }
+}
+
+double KxDataInterpolation::RationalPolInterpolation(double x, double& error) const {
+  if (IsEmpty(fNumber, kRational)) return kNaN;
+  const int n = fNumber;
+  const double* X = fArgument.get();
+  const double* Y = fValue.get();
+  double hh = std::fabs(x - X[0]);
+  if (hh == 0.0) {
+    error = 0.0;
+    return Y[0];
+  }
+  std::vector<double> c(n);
+  std::vector<double> d(n);
+  int ns = 0;
+  for (int i = 0; i < n; ++i) {
+    const double h = std::fabs(x - X[i]);
+    if (h == 0.0) {
+      error = 0.0;
+      return Y[i];
+    }
+    if (h < hh) {
+      ns = i;
+      hh = h;
+    }
+    c[i] = Y[i];
+    // Keeps a zero value from giving 0/0 below.
+    d[i] = Y[i] + 1.6e-24;
+  }
+  double y = Y[ns--];
+  for (int m = 1; m < n; ++m) {
+    for (int i = 0; i < n - m; ++i) {
+      const double w = c[i + 1] - d[i];
+      const double h = X[i + m] - x;
+      const double t = ((X[i] - x) * d[i]) / h;
+      double dd = t - c[i + 1];
+      if (dd == 0.0) KxException(kRational, "Error", KxExceptionSeverity(0), "Coincident nodes !");
+      dd = w / dd;
+      d[i] = c[i + 1] * dd;
+      c[i] = t * dd;
+    }
+    const double dy = (2 * ns < n - m - 1) ? c[ns + 1] : d[ns--];
+    error = dy;
+    y += dy;
+  }
+  return y;
+}
+
+double KxDataInterpolation::CubicSplineInterpolation(double x) const {
+  if (LacksSpline(fSecondDerivative.get(), kCubic)) return kNaN;
+  const double* X = fArgument.get();
+  int lo = 0;
+  int hi = fNumber - 1;
+  while (hi - lo > 1) {
+    const int k = (hi + lo) / 2;
+    if (X[k] > x) {
+      hi = k;
+    } else {
+      lo = k;
+      asm("");  // keeps the branch; see Bisect
+    }
+  }
+  return SplinePiece(X, fValue.get(), fSecondDerivative.get(), x, lo, hi, kCubic);
+}
+
+double KxDataInterpolation::FastCubicSpline(double x, int k) const {
+  if (LacksSpline(fSecondDerivative.get(), kFast)) return kNaN;
+  // The searches' outside indices stand for the end intervals.
+  if (k == -1) {
+    k = 0;
+  } else if (k == fNumber - 1) {
+    k = fNumber - 2;
+  }
+  if (k < 0 || k > fNumber - 2) {
+    InvalidCall(kFast, "Index out of range !");
+    return kNaN;
+  }
+  return SplinePiece(fArgument.get(), fValue.get(), fSecondDerivative.get(), x, k, k + 1, kFast);
+}
+
+int KxDataInterpolation::LocateArgument(double x) const {
+  if (IsEmpty(fNumber, kLocate)) return -1;
+  const int n = fNumber;
+  const double* X = fArgument.get();
+  const bool asc = (X[n - 1] >= X[0]);
+  const int lo = Bisect(X, asc, x, -1, n);
+  if (x == X[0]) return 0;
+  if (x == X[n - 1]) return n - 2;
+  return lo;
+}
+
+void KxDataInterpolation::CorrelatedSearch(double x, int& index) const {
+  if (IsEmpty(fNumber, kCorrelated)) {
+    index = -1;
+    return;
+  }
+  const int n = fNumber;
+  const double* X = fArgument.get();
+  const bool asc = (X[n - 1] >= X[0]);
+  int lo = index;
+  int hi = 0;
+  if (lo < 0 || lo > n - 1) {
+    lo = -1;
+    hi = n;
+  } else {
+    int inc = 1;
+    if ((x >= X[lo]) == asc) {
+      if (lo == n - 1) return;
+      hi = lo + 1;
+      while ((x >= X[hi]) == asc) {
+        lo = hi;
+        inc += inc;
+        hi = lo + inc;
+        if (hi > n - 1) {
+          hi = n;
+          break;
+        }
+      }
+    } else {
+      if (lo == 0) {
+        index = -1;
+        return;
+      }
+      hi = lo--;
+      while ((x < X[lo]) == asc) {
+        hi = lo;
+        inc += inc;
+        if (inc >= hi) {
+          lo = -1;
+          break;
+        }
+        lo = hi - inc;
+      }
+    }
+  }
+  lo = Bisect(X, asc, x, lo, hi);
+  index = lo;
+  if (x == X[n - 1]) index = n - 2;
+  if (x == X[0]) index = 0;
+}
