@@ -1,0 +1,74 @@
+// KxAnalyticalPolSolver — closed-form roots of real polynomials of degree 2, 3
+// and 4.
+//
+// Coefficients p come highest power first: p[0] x^n + p[1] x^(n-1) + ... + p[n].
+// Roots go into a caller's array of at least three rows of five doubles, used
+// 1-based: root k (k = 1 ... n) has real part r[1][k] and imaginary part
+// r[2][k]; a real root has r[2][k] = 0 exactly. Row 0, column 0 and columns
+// beyond n are never touched. The columns are NOT sorted: each operation
+// documents where it places its roots. Complex roots come in conjugate pairs.
+//
+// Normalisation: CubicRoots, BiquadRoots and QuarticRoots divide p[1..n] by
+// p[0] in place and set p[0] = 1 (skipped when p[0] is exactly 1.0); the two
+// quartic operations then reuse p as working storage. QuadRoots only reads p.
+//
+// Nothing is validated or reported. A zero leading coefficient yields infinite
+// or not-a-number roots (and coefficients) and the usual return value. All tests
+// against zero are exact, with one exception in QuarticRoots (below). The class
+// has no state: any instance, a temporary included, serves; calls on distinct
+// arrays may run concurrently. Each call does a fixed amount of work, no
+// allocation, no iteration.
+//
+// Accuracy: simple roots to a few ulps of the polynomial's root scale. Near a
+// root of multiplicity k the closed forms, like any method, lose about a
+// factor eps^(1/k - 1): a double root comes out to about 1e-8 relative, a
+// triple root to about 1e-5, a four-fold one to about 1e-4.
+#ifndef KxAnalyticalPolSolver_hh
+#define KxAnalyticalPolSolver_hh
+
+class KxAnalyticalPolSolver {
+ public:
+  KxAnalyticalPolSolver();
+  ~KxAnalyticalPolSolver();
+
+  KxAnalyticalPolSolver(const KxAnalyticalPolSolver&) = delete;
+  KxAnalyticalPolSolver& operator=(const KxAnalyticalPolSolver&) = delete;
+
+  /// Roots of p[0] x^2 + p[1] x + p[2] by the plain quadratic formula
+  /// beta -+ delta (no cancellation-avoiding variant, so the smaller of two
+  /// real roots of very different size loses relative accuracy).
+  /// Real roots: r[1][1] = beta - delta <= r[1][2] = beta + delta. A complex
+  /// pair: column 1 has imaginary part +delta, column 2 -delta. p is not
+  /// written. Returns 2.
+  int QuadRoots(double* p, double (*r)[5]);
+
+  /// Roots of p[0] x^3 + ... + p[3] by Cardano's formula, with the
+  /// trigonometric form when all three roots are real and distinct. Normalises
+  /// p in place and leaves it normalised. Three real roots: the two of larger
+  /// magnitude among the candidates go to columns 3 and 2 by a partial
+  /// ordering (not a full sort). One real root and a pair: column 2 holds the
+  /// pair's member with imaginary part +(A - B) sqrt(3)/2, the real root is in
+  /// column 1 or 3 and the conjugate in the other. Returns 0 in every case.
+  int CubicRoots(double* p, double (*r)[5]);
+
+  /// Roots of p[0] x^4 + ... + p[4] by factorising the shifted quartic into two
+  /// quadratics through a resolvent cubic. Columns 1, 2 hold the roots of the
+  /// second factor solved, 3, 4 those of the first. On return p[0] = 1, p[4] is
+  /// the normalised constant, p[3] = -G^2/64 of the shifted form, p[1], p[2]
+  /// the last quadratic factor solved (F/2 and K for a four-fold root).
+  /// Returns 4, or 0 when it finds a four-fold root (all columns -p[1]/4).
+  int BiquadRoots(double* p, double (*r)[5]);
+
+  /// Roots of p[0] x^4 + ... + p[4] by Ferrari's method, from the smallest real
+  /// root y of the resolvent cubic z^3 - a2 z^2 + (a1 a3 - 4 a4) z +
+  /// (4 a2 a4 - a3^2 - a1^2 a4) of the normalised quartic. On return p[0] = 1,
+  /// p[1..3] hold that resolvent's coefficients and p[4] the normalised constant.
+  /// The discriminant m = a1^2/4 - a2 + y counts as zero when it lies within
+  /// rounding of zero: |m| <= 64 eps (a1^2/4 + |a2| + Y), Y the largest
+  /// magnitude of the resolvent's computed roots (the scale of y's rounding).
+  /// So quartics symmetric about -a1/4 (x^4 - 5x^2 + 4, x^4 - 1) take the
+  /// m = 0 branch and come out right. Returns 4.
+  int QuarticRoots(double* p, double (*r)[5]);
+};
+
+#endif
