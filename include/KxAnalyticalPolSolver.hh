@@ -19,10 +19,16 @@
 // arrays may run concurrently. Each call does a fixed amount of work, no
 // allocation, no iteration.
 //
-// Accuracy: simple roots to a few ulps of the polynomial's root scale. Near a
-// root of multiplicity k the closed forms, like any method, lose about a
-// factor eps^(1/k - 1): a double root comes out to about 1e-8 relative, a
-// triple root to about 1e-5, a four-fold one to about 1e-4.
+// Accuracy (measured on polynomials with exactly representable roots, R the
+// largest root magnitude): well-separated roots of comparable size come out
+// within a few times their condition, eps |p|(|z|) / |p'(z)| (BiquadRoots to
+// about 1 ulp of R, QuarticRoots to a few hundred: 830 eps on the root 5 of
+// (x-1)(x-2)(x-3)(x-5)). None of the forms avoids cancellation, so a root much
+// smaller than R is formed at R's scale: with roots from 1e-3 to 1e3 errors
+// reach 1e4 eps R. Near a root of multiplicity k the error grows like
+// eps^(1/k): a double root comes out to about 1e-8 relative, and a root pair
+// 1e-6 apart to 5e-9 (QuarticRoots) or 5e-11 (BiquadRoots).
+
 #ifndef KxAnalyticalPolSolver_hh
 #define KxAnalyticalPolSolver_hh
 

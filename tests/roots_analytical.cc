@@ -242,12 +242,20 @@ TEST(AnalyticalRoots, SymmetricQuarticsTakeTheZeroDiscriminantBranch) {
     std::vector<Complex> columns;
   };
   const double a = std::sqrt(0.5);
+  const double r5 = std::pow(5.0, 0.25);
+  const double im = std::sqrt(1 + 1.0 / 1024);
   const Case cases[] = {
       {"x^4 - 5x^2 + 4", {1, 0, -5, 0, 4}, {2.0, -2.0, 1.0, -1.0}},
       {"x^4 - 1", {1, 0, 0, 0, -1}, {1.0, -1.0, Complex(0, 1), Complex(0, -1)}},
       {"(x^2 - 4)(x^2 + 1/4)",
        {1, 0, -3.75, 0, -1},
        {2.0, -2.0, Complex(0, 0.5), Complex(0, -0.5)}},
+      // y is small beside the other resolvent roots (+-2i sqrt 5, +-2i sqrt(1 + 2^-10)):
+      // its rounding is judged at their scale
+      {"x^4 - 5", {1, 0, 0, 0, -5}, {r5, -r5, Complex(0, r5), Complex(0, -r5)}},
+      {"(x^2 - 1)(x^2 + 1 + 2^-10)",
+       {1, 0, 1.0 / 1024, 0, -(1 + 1.0 / 1024)},
+       {1.0, -1.0, Complex(0, im), Complex(0, -im)}},
       // roots -1, 0, 2, 3: symmetric about 1, a1 = -4
       {"shifted by 1", {1, -4, 1, 6, 0}, {3.0, -1.0, 2.0, 0.0}},
       {"+-1000, +-3", {1, 0, -1000009, 0, 9000000}, {1000.0, -1000.0, 3.0, -3.0}},
@@ -295,7 +303,8 @@ std::vector<double> FromRoots(const std::vector<Complex>& roots) {
 // for a root of multiplicity m with p = (x - z)^m q and S the polynomial of
 // the coefficients' magnitudes, plus `loss` eps R for the cancellation the
 // closed forms suffer (R the largest root magnitude). The residual |p(z)| at
-// every column must be within 8 eps of sum |p_i| R^(n - i).
+// every column must be within (8 + n loss) eps of sum |p_i| R^(n - i): a root
+// moved by loss eps R moves p by at most that much more, as |p'| R <= n sum.
 void ExpectKnownRoots(const Result& res, const std::vector<double>& p,
                       const std::vector<Complex>& known, double loss) {
   const size_t n = known.size();
@@ -331,7 +340,8 @@ void ExpectKnownRoots(const Result& res, const std::vector<double>& p,
   for (size_t k = 0; k < n; ++k) {
     Complex v = 0.0;
     for (double a : p) v = v * res.root[k] + a;
-    EXPECT_LE(std::abs(v), 8 * eps * scale) << "residual at column " << k + 1 << " " << res.root[k];
+    EXPECT_LE(std::abs(v), (8 + n * loss) * eps * scale)
+        << "residual at column " << k + 1 << " " << res.root[k];
   }
 }
 
@@ -403,6 +413,13 @@ TEST(AnalyticalRoots, QuarticsReproduceKnownRootsByBothMethods) {
       {"x^4 - 1", {1.0, -1.0, i, -i}, 1, 1},
       {"symmetric complex", {1.0 + i, 1.0 - i, -1.0 + i, -1.0 - i}, 1, 1},
       {"symmetric real and imaginary", {2.0, -2.0, 0.5 * i, -0.5 * i}, 1, 1},
+      // symmetric, but m = -4 2^-20 is small and genuine, not to be taken for zero.
+      // QuarticRoots: y lies 4 2^-20 from another resolvent root, so w carries
+      // y's amplified rounding into the imaginary parts: measured 1.7e7
+      {"symmetric, nearly real pairs",
+       {1.0 + s * i, 1.0 - s * i, -1.0 + s * i, -1.0 - s * i},
+       33554432,
+       1},
       {"double root", {1.0, 1.0, 2.0, 3.0}, 1, 1},
       {"two double roots", {1.0, 1.0, -2.0, -2.0}, 1, 1},
       {"four-fold root", {1.0, 1.0, 1.0, 1.0}, 1, 1},
