@@ -49,12 +49,15 @@ class KxAnalyticalPolSolver {
   int QuadRoots(double* p, double (*r)[5]);
 
   /// Roots of p[0] x^3 + ... + p[3] by Cardano's formula, with the
-  /// trigonometric form when all three roots are real and distinct. Normalises
-  /// p in place and leaves it normalised. Three real roots: the two of larger
-  /// magnitude among the candidates go to columns 3 and 2 by a partial
-  /// ordering (not a full sort). One real root and a pair: column 2 holds the
-  /// pair's member with imaginary part +(A - B) sqrt(3)/2, the real root is in
-  /// column 1 or 3 and the conjugate in the other. Returns 0 in every case.
+  /// trigonometric form when all three roots are real and distinct (D < 0).
+  /// Normalises p in place and leaves it normalised. Three real roots t1, t2,
+  /// t3 (the trigonometric candidates): column 3 takes the larger in magnitude
+  /// of t1, t2; of the other (w) and t3 the larger goes to column 2, the
+  /// smaller to column 1 (not a full sort). One real root and a pair: column 2
+  /// holds the member with imaginary part +(A - B) sqrt(3)/2; the real root is
+  /// in column 3 when its depressed part y and the shift s = p[1]/3 have
+  /// opposite signs (y > 0 >= s or y < 0 < s), in column 1 otherwise, and the
+  /// conjugate in the remaining column. Returns 0 in every case.
   int CubicRoots(double* p, double (*r)[5]);
 
   /// Roots of p[0] x^4 + ... + p[4] by factorising the shifted quartic into two
@@ -62,7 +65,8 @@ class KxAnalyticalPolSolver {
   /// second factor solved, 3, 4 those of the first. On return p[0] = 1, p[4] is
   /// the normalised constant, p[3] = -G^2/64 of the shifted form, p[1], p[2]
   /// the last quadratic factor solved (F/2 and K for a four-fold root).
-  /// Returns 4, or 0 when it finds a four-fold root (all columns -p[1]/4).
+  /// Returns 4, or 0 when it finds a four-fold root (all columns -a1/4 of the
+  /// normalised quartic).
   int BiquadRoots(double* p, double (*r)[5]);
 
   /// Roots of p[0] x^4 + ... + p[4] by Ferrari's method, from the smallest real
@@ -72,8 +76,10 @@ class KxAnalyticalPolSolver {
   /// The discriminant m = a1^2/4 - a2 + y counts as zero when it lies within
   /// rounding of zero: |m| <= 64 eps (a1^2/4 + |a2| + Y), Y the largest
   /// magnitude of the resolvent's computed roots (the scale of y's rounding).
-  /// So quartics symmetric about -a1/4 (x^4 - 5x^2 + 4, x^4 - 1) take the
-  /// m = 0 branch and come out right. Returns 4.
+  /// So quartics symmetric about -a1/4 (x^4 - 5x^2 + 4, x^4 - 5) take the
+  /// m = 0 branch and come out right, where an exact test would give
+  /// +-1.58 +- 2.6e-8 i for x^4 - 5x^2 + 4. Otherwise m > 0 and m < 0 follow
+  /// the two-quadratics forms with w = sqrt(|m|). Returns 4.
   int QuarticRoots(double* p, double (*r)[5]);
 };
 
