@@ -168,26 +168,30 @@ TEST(AnalyticalRoots, BiquadRootsPlacementAndWorkingStorage) {
     int value;
     std::vector<Complex> columns;
     std::vector<double> pAfter;
-    double tol;
   };
   const Case cases[] = {
       // four-fold roots: F = G = H = 0, kappa = 0; p keeps F/2, K, -G^2/64
-      {"(x - 1)^4", {1, -4, 6, -4, 1}, 0, {1.0, 1.0, 1.0, 1.0}, {1, 0, 0, -0.0, 1}, 0.0},
-      {"x^4", {1, 0, 0, 0, 0}, 0, {0.0, 0.0, 0.0, 0.0}, {1, 0, 0, -0.0, 0}, 0.0},
-      {"2 (x - 1)^4", {2, -8, 12, -8, 2}, 0, {1.0, 1.0, 1.0, 1.0}, {1, 0, 0, -0.0, 1}, 0.0},
+      {"(x - 1)^4", {1, -4, 6, -4, 1}, 0, {1.0, 1.0, 1.0, 1.0}, {1, 0, 0, -0.0, 1}},
+      {"x^4", {1, 0, 0, 0, 0}, 0, {0.0, 0.0, 0.0, 0.0}, {1, 0, 0, -0.0, 0}},
+      {"2 (x - 1)^4", {2, -8, 12, -8, 2}, 0, {1.0, 1.0, 1.0, 1.0}, {1, 0, 0, -0.0, 1}},
       // G = 0, K > 0: factors y^2 + 1 (columns 3, 4) and y^2 - 1 (columns 1, 2)
       {"x^4 - 1",
        {1, 0, 0, 0, -1},
        4,
        {-1.0, 1.0, Complex(0, 1), Complex(0, -1)},
-       {1, -0.0, -1, -0.0, -1},
-       0.0},
+       {1, -0.0, -1, -0.0, -1}},
+      // G = 0, K < 0: rho = 2, sigma = 2; factors y^2 + 2y + 2 and y^2 - 2y + 2
+      {"x^4 + 4",
+       {1, 0, 0, 0, 4},
+       4,
+       {Complex(1, 1), Complex(1, -1), Complex(-1, 1), Complex(-1, -1)},
+       {1, -2, 2, -0.0, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Result res = Solve(Method::Biquad, c.p);
     EXPECT_EQ(res.value, c.value);
-    ExpectColumns(res, c.columns, c.tol);
+    ExpectColumns(res, c.columns, 0.0);  // exact for these
     ExpectCoefficients(res, c.pAfter);
   }
 
@@ -231,10 +235,10 @@ TEST(AnalyticalRoots, ZeroLeadingCoefficientGivesNonFiniteRootsAndUsualResult) {
 
 // ---- symmetric quartics: the m = 0 branch -----------------------------------
 
-// Quartics symmetric about -a1/4 have m = 0 exactly; rounding in the resolvent
-// leaves a few ulps and used to send them down the m != 0 branches (x^4 - 5x^2
-// + 4 came out as +-1.58 +- 1e-8 i). The m = 0 branch places the pair from
-// o + w in columns 1, 2 and the pair from o - w in columns 3, 4.
+// Quartics symmetric about -a1/4 have m = 0 in exact arithmetic; rounding in
+// the resolvent leaves a few ulps, and an exact test of m would send them down
+// the m != 0 branches (x^4 - 5x^2 + 4 would come out as +-1.58 +- 2.6e-8 i). The m = 0 branch
+// places the pair from o + w in columns 1, 2 and the pair from o - w in columns 3, 4.
 TEST(AnalyticalRoots, SymmetricQuarticsTakeTheZeroDiscriminantBranch) {
   struct Case {
     const char* name;
