@@ -74,12 +74,18 @@ class KxAnalyticalPolSolver {
   /// (4 a2 a4 - a3^2 - a1^2 a4) of the normalised quartic. On return p[0] = 1,
   /// p[1..3] hold that resolvent's coefficients and p[4] the normalised constant.
   /// The discriminant m = a1^2/4 - a2 + y counts as zero when it lies within
-  /// rounding of zero: |m| <= 64 eps (a1^2/4 + |a2| + Y), Y the largest
-  /// magnitude of the resolvent's computed roots (the scale of y's rounding).
-  /// So quartics symmetric about -a1/4 (x^4 - 5x^2 + 4, x^4 - 5) take the
-  /// m = 0 branch and come out right, where an exact test would give
-  /// +-1.58 +- 2.6e-8 i for x^4 - 5x^2 + 4. Otherwise m > 0 and m < 0 follow
-  /// the two-quadratics forms with w = sqrt(|m|). Returns 4.
+  /// its rounding: |m| <= 32 (eps (a1^2/4 + |a2| + Y) + dy), Y the largest
+  /// magnitude of the resolvent's computed roots (the scale of Cardano's
+  /// rounding in y) and dy the error the rounding of the resolvent's
+  /// coefficients causes in y (first-order eps S / |R'(y)|, S the sum of the
+  /// magnitudes of the terms of R(y); second- or third-order near a multiple
+  /// root, whichever is smallest). So quartics symmetric about -a1/4 take the
+  /// m = 0 branch and come out right: an exact test gives +-1.58 +- 2.6e-8 i
+  /// for x^4 - 5x^2 + 4 and 5.38, 7.62 for (x-5)(x-6)(x-7)(x-8). Shifted far
+  /// beside their spread they still lose much: (x-100)(x-101)(x-102)(x-103)
+  /// is wrong by O(1) (BiquadRoots, which works on the shifted form, is right).
+  /// Otherwise m > 0 and m < 0 give the two-quadratics forms with w =
+  /// sqrt(|m|). Returns 4.
   int QuarticRoots(double* p, double (*r)[5]);
 };
 

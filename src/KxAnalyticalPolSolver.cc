@@ -44,6 +44,22 @@ void PlaceComplexPair(double (*r)[5], int k, double shift, double im, std::compl
   r[2][k + 1] = im - 0.5 * s.imag();
 }
 
+// Error bound for a root y of the resolvent z^3 + p[1] z^2 + p[2] z + p[3]
+// that the rounding of its coefficients (formed from a1 ... a4) causes: the
+// first-order bound eps S / |R'(y)|, S the sum of the magnitudes of all terms
+// of R(y), or near a double or triple root the second- and third-order bounds,
+// whichever is smallest.
+double ResolventRootRounding(double y, const double* p, double a1, double a2, double a3,
+                             double a4) {
+  const double eps = std::numeric_limits<double>::epsilon();
+  const double ay = std::fabs(y);
+  const double ss = ((ay + std::fabs(a2)) * ay + std::fabs(a1 * a3) + 4.0 * std::fabs(a4)) * ay +
+                    std::fabs(4.0 * a2 * a4) + a3 * a3 + a1 * a1 * std::fabs(a4);
+  const double d1 = std::fabs((3.0 * y + 2.0 * p[1]) * y + p[2]);  // |R'(y)|
+  const double d2 = std::fabs(3.0 * y + p[1]);                     // |R''(y)| / 2
+  return std::fmin(std::fmin(eps * ss / d1, std::sqrt(eps * ss / d2)), std::cbrt(eps * ss));
+}
+
 }  // namespace
 
 KxAnalyticalPolSolver::KxAnalyticalPolSolver() {}
@@ -234,8 +250,8 @@ int KxAnalyticalPolSolver::QuarticRoots(double* p, double (*r)[5]) {
   p[3] = 4.0 * a2 * a4 - a3 * a3 - a1 * a1 * a4;
   CubicRoots(p, r);
 
-  // y: the smallest real root of the resolvent. yScale: the largest magnitude
-  // among its roots, which sets the size of y's rounding error.
+  // y: the smallest real root of the resolvent; yScale: the largest magnitude
+  // among its roots, the scale of the rounding Cardano's forms leave in y.
   double y = std::numeric_limits<double>::max();
   double yScale = 0;
   for (int j = 1; j <= 3; ++j) {
@@ -246,11 +262,14 @@ int KxAnalyticalPolSolver::QuarticRoots(double* p, double (*r)[5]) {
   const double shift = -a1 / 4.0;
   const double a1sq4 = (a1 / 4.0) * a1;
   double m = a1sq4 - a2 + y;
-  // A quartic symmetric about the shift has m = 0 in exact arithmetic; rounding
-  // leaves a few ulps of the terms m is formed from, and the m != 0 branches
-  // would then divide g by a meaningless w. Within that rounding, m is zero.
+  // A quartic symmetric about the shift has m = 0 in exact arithmetic, and the
+  // m != 0 branches are then wrong however small m is (g / w is meaningless).
+  // So m counts as zero within its rounding: that of its terms, of y at the
+  // resolvent's scale, and of y as amplified by its condition in the resolvent.
   const double eps = std::numeric_limits<double>::epsilon();
-  if (std::fabs(m) <= 64.0 * eps * (std::fabs(a1sq4) + std::fabs(a2) + yScale)) m = 0;
+  const double rounding = eps * (std::fabs(a1sq4) + std::fabs(a2) + yScale) +
+                          ResolventRootRounding(y, p, a1, a2, a3, a4);
+  if (std::fabs(m) <= 32.0 * rounding) m = 0;
 
   const double o = 0.75 * a1 * a1 - 2.0 * a2;
   const double t = o - m;

@@ -244,30 +244,47 @@ TEST(AnalyticalRoots, SymmetricQuarticsTakeTheZeroDiscriminantBranch) {
     const char* name;
     std::vector<double> p;
     std::vector<Complex> columns;
+    double ulps;  // tolerance in eps times the largest root
   };
   const double a = std::sqrt(0.5);
   const double r5 = std::pow(5.0, 0.25);
   const double im = std::sqrt(1 + 1.0 / 1024);
   const Case cases[] = {
-      {"x^4 - 5x^2 + 4", {1, 0, -5, 0, 4}, {2.0, -2.0, 1.0, -1.0}},
-      {"x^4 - 1", {1, 0, 0, 0, -1}, {1.0, -1.0, Complex(0, 1), Complex(0, -1)}},
+      {"x^4 - 5x^2 + 4", {1, 0, -5, 0, 4}, {2.0, -2.0, 1.0, -1.0}, 4},
+      {"x^4 - 1", {1, 0, 0, 0, -1}, {1.0, -1.0, Complex(0, 1), Complex(0, -1)}, 4},
       {"(x^2 - 4)(x^2 + 1/4)",
        {1, 0, -3.75, 0, -1},
-       {2.0, -2.0, Complex(0, 0.5), Complex(0, -0.5)}},
+       {2.0, -2.0, Complex(0, 0.5), Complex(0, -0.5)},
+       4},
       // y is small beside the other resolvent roots (+-2i sqrt 5, +-2i sqrt(1 + 2^-10)):
       // its rounding is judged at their scale
-      {"x^4 - 5", {1, 0, 0, 0, -5}, {r5, -r5, Complex(0, r5), Complex(0, -r5)}},
+      {"x^4 - 5", {1, 0, 0, 0, -5}, {r5, -r5, Complex(0, r5), Complex(0, -r5)}, 4},
       {"(x^2 - 1)(x^2 + 1 + 2^-10)",
        {1, 0, 1.0 / 1024, 0, -(1 + 1.0 / 1024)},
-       {1.0, -1.0, Complex(0, im), Complex(0, -im)}},
+       {1.0, -1.0, Complex(0, im), Complex(0, -im)},
+       4},
       // roots -1, 0, 2, 3: symmetric about 1, a1 = -4
-      {"shifted by 1", {1, -4, 1, 6, 0}, {3.0, -1.0, 2.0, 0.0}},
-      {"+-1000, +-3", {1, 0, -1000009, 0, 9000000}, {1000.0, -1000.0, 3.0, -3.0}},
+      {"shifted by 1", {1, -4, 1, 6, 0}, {3.0, -1.0, 2.0, 0.0}, 4},
+      {"+-1000, +-3", {1, 0, -1000009, 0, 9000000}, {1000.0, -1000.0, 3.0, -3.0}, 4},
+      // Shifted far beside the spread: y's rounding, amplified by its condition
+      // in the resolvent, is far beyond that of the terms of m (an exact test
+      // of m gives 5.38, 7.62 here). Then h = 4y^2 - 16a4 cancels 1700-fold:
+      // measured 3.0e5.
+      {"(x-5)(x-6)(x-7)(x-8)", {1, -26, 251, -1066, 1680}, {8.0, 5.0, 7.0, 6.0}, 524288},
+      // The same, with a double root (so only to about sqrt(eps)): rounding
+      // splits the resolvent's double root into a complex pair and leaves the
+      // symmetric root as y. Measured 1.1e10 (5.1e-6; the exact test gives
+      // 2 +- 0.35i twice).
+      {"(x-2)^2 ((x-2)^2 + 1/4)",
+       {1, -8, 24.25, -33, 17},
+       {2.0, 2.0, Complex(2, 0.5), Complex(2, -0.5)},
+       34359738368.0},
       // symmetric too, but the smallest resolvent root is y = -2, not the
       // symmetric one: m = -2 is far from zero and the m < 0 branch places them
       {"x^4 + 1",
        {1, 0, 0, 0, 1},
-       {Complex(a, a), Complex(-a, a), Complex(a, -a), Complex(-a, -a)}},
+       {Complex(a, a), Complex(-a, a), Complex(a, -a), Complex(-a, -a)},
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,7 +292,7 @@ TEST(AnalyticalRoots, SymmetricQuarticsTakeTheZeroDiscriminantBranch) {
     EXPECT_EQ(res.value, 4);
     double big = 0;
     for (const Complex& z : c.columns) big = std::fmax(big, std::abs(z));
-    ExpectColumns(res, c.columns, 4 * eps * big);
+    ExpectColumns(res, c.columns, c.ulps * eps * big);
   }
 }
 
@@ -427,6 +444,11 @@ TEST(AnalyticalRoots, QuarticsReproduceKnownRootsByBothMethods) {
       {"double root", {1.0, 1.0, 2.0, 3.0}, 1, 1},
       {"two double roots", {1.0, 1.0, -2.0, -2.0}, 1, 1},
       {"four-fold root", {1.0, 1.0, 1.0, 1.0}, 1, 1},
+      {"triple root", {1.0, 1.0, 1.0, 2.0}, 1, 1},
+      // QuarticRoots: y is a double root of the resolvent, known to about
+      // sqrt(eps), and h = 4y^2 - 16a4 = 0 passes that on to sqrt(h): measured
+      // 1.0e12 (4.5e-4; with an exact test of m, 1.6e-4 by the m != 0 branches)
+      {"two double roots, shifted", {1.0, 1.0, 2.0, 2.0}, 2199023255552.0, 1},
       {"nearly double root", {1.0, 1.0 + 1.0 / 1048576, 2.0, 3.0}, 1, 1},
       {"two complex pairs", {1.0 + i, 1.0 - i, -2.0 + 3.0 * i, -2.0 - 3.0 * i}, 1, 1},
       {"real and complex pair", {1.0, -2.0, 0.5 + i, 0.5 - i}, 1, 1},
