@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <complex>
-#include <string>
 #include <vector>
 
 #include "KxAnalyticalPolSolver.hh"
@@ -301,20 +300,30 @@ TEST(AnalyticalRoots, SymmetricQuarticsTakeTheZeroDiscriminantBranch) {
 namespace {
 
 // Expands prod (x - z) with leading coefficient 1, highest power first.
-std::vector<double> FromRoots(const std::vector<Complex>& roots) {
-  std::vector<Complex> c = {1.0};
+template <typename T>
+std::vector<std::complex<T>> Expand(const std::vector<Complex>& roots) {
+  std::vector<std::complex<T>> c = {T(1)};
   for (const Complex& z : roots) {
-    std::vector<Complex> next(c.size() + 1, 0.0);
+    std::vector<std::complex<T>> next(c.size() + 1, T(0));
     for (size_t i = 0; i < c.size(); ++i) {
       next[i] += c[i];
-      next[i + 1] -= z * c[i];
+      next[i + 1] -= std::complex<T>(z) * c[i];
     }
     c = next;
   }
+  return c;
+}
+
+// The real coefficients of prod (x - z), checked to be exact in double: the
+// same expansion in long double gives the same numbers.
+std::vector<double> FromRoots(const std::vector<Complex>& roots) {
+  const std::vector<Complex> c = Expand<double>(roots);
+  const std::vector<std::complex<long double>> wide = Expand<long double>(roots);
   std::vector<double> p;
-  for (const Complex& x : c) {
-    EXPECT_EQ(x.imag(), 0.0) << "roots must come in conjugate pairs";
-    p.push_back(x.real());
+  for (size_t i = 0; i < c.size(); ++i) {
+    EXPECT_EQ(c[i].imag(), 0.0) << "roots must come in conjugate pairs";
+    EXPECT_EQ(static_cast<long double>(c[i].real()), wide[i].real()) << "coefficient " << i;
+    p.push_back(c[i].real());
   }
   return p;
 }
