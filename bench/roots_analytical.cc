@@ -1,0 +1,129 @@
+// Time per closed-form solve, beside GSL's quadratic and cubic solvers and its
+// companion-matrix solver for the quartic. Each iteration solves the next of a
+// few polynomials with real, multiple and complex roots; p is copied first,
+// since the solver normalises it in place.
+#include <benchmark/benchmark.h>
+
+#include "KxAnalyticalPolSolver.hh"
+
+#ifdef KX_HAVE_GSL
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_poly.h>
+#endif
+
+namespace {
+
+constexpr int kCases = 4;
+const double kQuad[kCases][3] = {{1, -3, 2}, {2, 0, 2}, {1, -2, 1}, {1, -1000.001, 1}};
+const double kCubic[kCases][4] = {
+    {1, -6, 11, -6}, {1, 0, 0, -1}, {1, -4, 5, -2}, {1, -1000.5, 500.5, -0.5}};
+const double kQuartic[kCases][5] = {
+    {1, -11, 41, -61, 30}, {1, 0, -5, 0, 4}, {1, -2, 3, -2, 1}, {1, 0, 0, 0, 1}};
+
+template <int N>
+void Load(double* p, const double (&src)[N]) {
+  for (int i = 0; i < N; ++i) p[i] = src[i];
+}
+
+void BM_QuadRoots(benchmark::State& state) {
+  KxAnalyticalPolSolver solver;
+  double p[5];
+  double r[3][5];
+  int i = 0;
+  for (auto _ : state) {
+    Load(p, kQuad[i]);
+    benchmark::DoNotOptimize(solver.QuadRoots(p, r));
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) % kCases;
+  }
+}
+BENCHMARK(BM_QuadRoots);
+
+void BM_CubicRoots(benchmark::State& state) {
+  KxAnalyticalPolSolver solver;
+  double p[5];
+  double r[3][5];
+  int i = 0;
+  for (auto _ : state) {
+    Load(p, kCubic[i]);
+    benchmark::DoNotOptimize(solver.CubicRoots(p, r));
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) % kCases;
+  }
+}
+BENCHMARK(BM_CubicRoots);
+
+void BM_BiquadRoots(benchmark::State& state) {
+  KxAnalyticalPolSolver solver;
+  double p[5];
+  double r[3][5];
+  int i = 0;
+  for (auto _ : state) {
+    Load(p, kQuartic[i]);
+    benchmark::DoNotOptimize(solver.BiquadRoots(p, r));
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) % kCases;
+  }
+}
+BENCHMARK(BM_BiquadRoots);
+
+void BM_QuarticRoots(benchmark::State& state) {
+  KxAnalyticalPolSolver solver;
+  double p[5];
+  double r[3][5];
+  int i = 0;
+  for (auto _ : state) {
+    Load(p, kQuartic[i]);
+    benchmark::DoNotOptimize(solver.QuarticRoots(p, r));
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) % kCases;
+  }
+}
+BENCHMARK(BM_QuarticRoots);
+
+#ifdef KX_HAVE_GSL
+void BM_GslQuadratic(benchmark::State& state) {
+  gsl_complex z[2];
+  int i = 0;
+  for (auto _ : state) {
+    const double* q = kQuad[i];
+    benchmark::DoNotOptimize(gsl_poly_complex_solve_quadratic(q[0], q[1], q[2], &z[0], &z[1]));
+    benchmark::DoNotOptimize(z);
+    i = (i + 1) % kCases;
+  }
+}
+BENCHMARK(BM_GslQuadratic);
+
+void BM_GslCubic(benchmark::State& state) {
+  gsl_complex z[3];
+  int i = 0;
+  for (auto _ : state) {
+    const double* c = kCubic[i];  // monic: GSL takes x^3 + a x^2 + b x + c
+    benchmark::DoNotOptimize(
+        gsl_poly_complex_solve_cubic(c[1] / c[0], c[2] / c[0], c[3] / c[0], &z[0], &z[1], &z[2]));
+    benchmark::DoNotOptimize(z);
+    i = (i + 1) % kCases;
+  }
+}
+BENCHMARK(BM_GslCubic);
+
+void BM_GslQuarticCompanion(benchmark::State& state) {
+  gsl_set_error_handler_off();  // a failed QR iteration is returned, not aborted on
+  gsl_poly_complex_workspace* w = gsl_poly_complex_workspace_alloc(5);
+  double a[5];
+  double z[8];
+  int i = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 5; ++k) a[k] = kQuartic[i][4 - k];  // GSL: constant term first
+    benchmark::DoNotOptimize(gsl_poly_complex_solve(a, 5, w, z));
+    benchmark::DoNotOptimize(z);
+    i = (i + 1) % kCases;
+  }
+  gsl_poly_complex_workspace_free(w);
+}
+BENCHMARK(BM_GslQuarticCompanion);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
