@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
