@@ -125,20 +125,24 @@ double KxChebyshevApproximation::GetChebyshevCof(int i) const {
 
 double KxChebyshevApproximation::ChebyshevEvaluation(double x) const {
   const double y0 = x - fMidPoint;
-  if ((y0 + fHalfWidth) * (y0 - fHalfWidth) > 0.0) {
-    Report("KxChebyshevApproximation::ChebyshevEvaluation()", "Invalid argument !");
+  const bool outside = (y0 + fHalfWidth) * (y0 - fHalfWidth) > 0.0;
+  double value = 0.0;
+  if (fNumber >= 1) {
+    const double y = y0 / fHalfWidth;
+    const double y2 = y + y;
+    double d = 0.0;
+    double dd = 0.0;
+    for (int j = fNumber - 1; j >= 1; --j) {
+      const double sv = d;
+      d = (y2 * d - dd) + fChebyshevCof[j];
+      dd = sv;
+    }
+    value = 0.5 * fChebyshevCof[0] + (y * d - dd);
   }
-  if (fNumber < 1) return 0.0;
-  const double y = y0 / fHalfWidth;
-  const double y2 = y + y;
-  double d = 0.0;
-  double dd = 0.0;
-  for (int j = fNumber - 1; j >= 1; --j) {
-    const double sv = d;
-    d = (y2 * d - dd) + fChebyshevCof[j];
-    dd = sv;
-  }
-  return 0.5 * fChebyshevCof[0] + (y * d - dd);
+  // Reported after the sum, which the report cannot change: keeps the call off
+  // the path of every evaluation inside the interval.
+  if (outside) Report("KxChebyshevApproximation::ChebyshevEvaluation()", "Invalid argument !");
+  return value;
 }
 
 void KxChebyshevApproximation::DerivativeChebyshevCof(double* der) const {
