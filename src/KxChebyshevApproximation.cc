@@ -103,6 +103,7 @@ KxChebyshevApproximation::~KxChebyshevApproximation() = default;
 
 void KxChebyshevApproximation::ComputeCoefficients(double* v) {
   const int n = fNumber;
+  if (n < 1) return;
   const double pi = 3.141592653589793;
   const double fac = 2.0 / n;
   const double t = (0.5 * fac) * pi;

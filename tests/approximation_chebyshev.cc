@@ -76,7 +76,7 @@ std::vector<double> ExpReference(int n) {
     int j = 0;
     double value = 0.0;
     fields >> size >> j >> value;
-    if (size == n) c.push_back(value);
+    if (size == n && j == int(c.size())) c.push_back(value);
   }
   return c;
 }
