@@ -131,14 +131,22 @@ double KxChebyshevApproximation::ChebyshevEvaluation(double x) const {
   if (fNumber >= 1) {
     const double y = y0 / fHalfWidth;
     const double y2 = y + y;
+    const double* cof = fChebyshevCof.get();
     double d = 0.0;
     double dd = 0.0;
-    for (int j = fNumber - 1; j >= 1; --j) {
+    int j = fNumber - 1;
+    // Two steps of d <- (y2 d - dd) + cof[j], dd <- d per turn, the roles of d
+    // and dd swapped in between: the same operations, without the copies.
+    for (; j >= 2; j -= 2) {
+      dd = (y2 * d - dd) + cof[j];
+      d = (y2 * dd - d) + cof[j - 1];
+    }
+    if (j == 1) {
       const double sv = d;
-      d = (y2 * d - dd) + fChebyshevCof[j];
+      d = (y2 * d - dd) + cof[1];
       dd = sv;
     }
-    value = 0.5 * fChebyshevCof[0] + (y * d - dd);
+    value = 0.5 * cof[0] + (y * d - dd);
   }
   // Reported after the sum, which the report cannot change: keeps the call off
   // the path of every evaluation inside the interval.
