@@ -43,7 +43,7 @@ class KxChebyshevApproximation {
   /// degree < n. The cosine arguments grow like n, and so does the rounding
   /// (e^x on [0, 1]: 3e-15 relative with n = 12, 1e-14 with n = 50). Pass a and
   /// b as doubles: (f, int, int, int) is ambiguous. n calls of the function,
-  /// n^2 + n cosines, one work array of n doubles.
+  /// n^2 cosines, one work array of n doubles.
   KxChebyshevApproximation(KxFunction pFunction, int n, double a, double b);
 
   /// Series of the m-th derivative of pFunction: the series with n coefficients,

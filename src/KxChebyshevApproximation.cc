@@ -108,7 +108,11 @@ void KxChebyshevApproximation::ComputeCoefficients(double* v) {
   const double fac = 2.0 / n;
   const double t = (0.5 * fac) * pi;
   for (int k = 0; k < n; ++k) v[k] = fFunction(std::cos((k + 0.5) * t) * fHalfWidth + fMidPoint);
-  for (int j = 0; j < n; ++j) {
+  // Row 0 has cos(0) = 1 exactly: the plain sum is the same to the last bit.
+  double s0 = 0.0;
+  for (int k = 0; k < n; ++k) s0 = s0 + v[k];
+  fChebyshevCof[0] = s0 * fac;
+  for (int j = 1; j < n; ++j) {
     const double u = j * t;
     double s = 0.0;
     for (int k = 0; k < n; ++k) s = s + std::cos((k + 0.5) * u) * v[k];
