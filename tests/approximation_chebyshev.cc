@@ -287,29 +287,23 @@ TEST(ChebyshevApproximation, TooFewCoefficientsNeverReachOutsideTheArrays) {
   const double sentinel = -123.0;
   struct Case {
     const char* name;
+    bool integral;  // which constructor
+    int n;
     int number;  // coefficients the operations see
     int calls;   // calls of the function
-    KxChebyshevApproximation* (*make)();
   };
   const Case cases[] = {
-      {"function n = 1", 1, 1,
-       [] { return new KxChebyshevApproximation(&RecordedExp, 1, 0.0, 1.0); }},
-      {"function n = 0", 0, 0,
-       [] { return new KxChebyshevApproximation(&RecordedExp, 0, 0.0, 1.0); }},
-      {"function n = -4", 0, 0,
-       [] { return new KxChebyshevApproximation(&RecordedExp, -4, 0.0, 1.0); }},
-      {"integral n = 1", 0, 1,
-       [] { return new KxChebyshevApproximation(&RecordedExp, 0.0, 1.0, 1); }},
-      {"integral n = 0", 0, 0,
-       [] { return new KxChebyshevApproximation(&RecordedExp, 0.0, 1.0, 0); }},
-      {"integral n = -2", 0, 0,
-       [] { return new KxChebyshevApproximation(&RecordedExp, 0.0, 1.0, -2); }},
+      {"function n = 1", false, 1, 1, 1},   {"function n = 0", false, 0, 0, 0},
+      {"function n = -4", false, -4, 0, 0}, {"integral n = 1", true, 1, 0, 1},
+      {"integral n = 0", true, 0, 0, 0},    {"integral n = -2", true, -2, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     kxtest::ReportRecorder reports;
     gCalls.clear();
-    std::unique_ptr<KxChebyshevApproximation> s(c.make());
+    const auto s = c.integral
+                       ? std::make_unique<KxChebyshevApproximation>(&RecordedExp, 0.0, 1.0, c.n)
+                       : std::make_unique<KxChebyshevApproximation>(&RecordedExp, c.n, 0.0, 1.0);
     EXPECT_EQ(gCalls.size(), size_t(c.calls));
     // The function constructor with n = 1 is valid; all others are reported.
     const size_t constructorReports = c.number == 1 ? 0 : 1;
