@@ -43,8 +43,15 @@ class KxJTPolynomialSolver {
   /// for cf[0] = 0, a negative degree or a non-finite coefficient; -1 with the
   /// zero roots stored when no other zero is left (also for degree 0); degree - n
   /// (zeros stored up to there) when 20 shifts fail on a quotient of degree n.
-  /// Each found zero is a zero of a polynomial within a few n eps (coefficient-
-  /// wise, relative) of the input. Sizes its arrays once per call; O(degree^2).
+  /// A zero is accepted when |P(s)| is below 40 eps times the rounding bound of
+  /// its evaluation on the current quotient, then deflated; the deflations
+  /// accumulate these errors. Zeros of varied moduli come out to their
+  /// condition (degree 50: backward error below 40 n eps). When many zeros
+  /// share one circle (random coefficients, zeros spread around the unit
+  /// circle) the zeros found first leave quotients with crowded zeros and large
+  /// coefficients: errors up to about 1e-9 at degree 50, 1e-3 at 100 and of
+  /// order 1 at 500, while the result still says all were found. Check
+  /// residuals there. Sizes its arrays once per call; O(degree^2).
   int FindRoots(double* op, int degree, double* zeror, double* zeroi);
 
   /// Roots of a x^2 + b1 x + c without forming b1^2 - 4ac (no overflow, no
