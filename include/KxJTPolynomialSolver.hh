@@ -91,13 +91,14 @@ class KxJTPolynomialSolver {
   void QuadraticSyntheticDivision(int nn, double* u, double* v, std::vector<double>& p,
                                   std::vector<double>& q, double* a, double* b);
 
-  static constexpr double base = 2.0;  ///< radix of the scale factors
-  static const double eta;             ///< 2^-52, spacing of doubles at 1
-  static const double infin;           ///< largest finite double
-  static const double smalno;          ///< smallest positive normalised double, 2^-1022
-  static const double are;             ///< error bound of additions (= eta)
-  static const double mre;             ///< error bound of multiplications (= eta)
-  static const double lo;              ///< smalno / eta = 2^-970, scaling threshold
+  // Class-wide constants, fixed at compile time.
+  static constexpr double base = 2.0;                        ///< radix of the scale factors
+  static constexpr double eta = 2.220446049250313e-16;       ///< 2^-52, spacing of doubles at 1
+  static constexpr double infin = 1.7976931348623157e308;    ///< largest finite double
+  static constexpr double smalno = 2.2250738585072014e-308;  ///< smallest normalised double
+  static constexpr double are = eta;                         ///< error bound of additions
+  static constexpr double mre = eta;                         ///< error bound of multiplications
+  static constexpr double lo = smalno / eta;                 ///< 2^-970, scaling threshold
 
  protected:
   std::vector<double> fPoly;           // P, working polynomial, P[0] leading

@@ -2,13 +2,6 @@
 
 #include <cmath>
 
-const double KxJTPolynomialSolver::eta = 2.220446049250313e-16;
-const double KxJTPolynomialSolver::infin = 1.7976931348623157e308;
-const double KxJTPolynomialSolver::smalno = 2.2250738585072014e-308;
-const double KxJTPolynomialSolver::are = KxJTPolynomialSolver::eta;
-const double KxJTPolynomialSolver::mre = KxJTPolynomialSolver::eta;
-const double KxJTPolynomialSolver::lo = KxJTPolynomialSolver::smalno / KxJTPolynomialSolver::eta;
-
 KxJTPolynomialSolver::KxJTPolynomialSolver() = default;
 
 KxJTPolynomialSolver::~KxJTPolynomialSolver() = default;

@@ -459,6 +459,25 @@ TEST(JenkinsTraub, HostileFiniteInputEndsAndReportsHonestly) {
   });
 }
 
+TEST(JenkinsTraub, GivingUpReportsTheZerosFound) {
+  // Coefficients spread over 170 decades: the smallest zero, -a6/a5, is found
+  // and deflated; all 20 shifts then fail on the quotient of degree 5. The
+  // count says so, the zero found is in place 0, the other places are untouched.
+  const std::vector<double> cf{-1.7668470647783843e+72, -2.2085588309729804e+71,
+                               4.1359030627651384e-25,  -2.9356782284672915e+107,
+                               -1.8268770466636286e+47, 6.0260176659712135e+59,
+                               2.3336307291979281e-61};
+  const Solution s = Solve(cf);
+  ASSERT_EQ(s.result, 1);
+  EXPECT_NEAR(s.re[0], -cf[6] / cf[5], 4 * eps * std::fabs(cf[6] / cf[5]));
+  EXPECT_EQ(s.im[0], 0.0);
+  EXPECT_LE(BackwardError(cf, {s.re[0], s.im[0]}), 40 * 6 * eps);
+  for (int i = 1; i < 6; ++i) {
+    EXPECT_EQ(s.re[i], kSentinel) << "place " << i;
+    EXPECT_EQ(s.im[i], kSentinel) << "place " << i;
+  }
+}
+
 TEST(JenkinsTraubQuadratic, CarefulFormula) {
   struct Case {
     const char* name;
