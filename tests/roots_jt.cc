@@ -71,6 +71,39 @@ double BackwardError(const std::vector<double>& cf, Complex z) {
   return double(std::abs(p)) / Modulus(cf, z);
 }
 
+// The solver accepts a zero at a backward error of 40 eps (20 (are + mre))
+// relative to the rounding bound of the current quotient; over at most n
+// deflations these add up to 40 n eps relative to the input coefficients.
+double BackwardBound(int n) {
+  return 40 * n * eps;
+}
+
+// Error bound of a simple zero z of cf: the backward bound times the zero's
+// condition sum|a_i||z|^(n-i) / |p'(z)|, plus one rounding of z.
+double ZeroTolerance(const std::vector<double>& cf, Complex z) {
+  const int n = int(cf.size()) - 1;
+  Complex dp = 0.0;
+  for (int i = 0; i < n; ++i) dp = dp * z + double(n - i) * cf[i];
+  return BackwardBound(n) * Modulus(cf, z) / std::abs(dp) + eps * std::abs(z);
+}
+
+// Each computed zero matched one to one to the nearest expected simple zero.
+void ExpectZerosWithinCondition(const std::vector<double>& cf, const std::vector<Complex>& got,
+                                const std::vector<Complex>& expected) {
+  ASSERT_EQ(got.size(), expected.size());
+  std::vector<bool> used(expected.size(), false);
+  for (const Complex& z : got) {
+    std::size_t best = expected.size();
+    for (std::size_t k = 0; k < expected.size(); ++k)
+      if (!used[k] &&
+          (best == expected.size() || std::abs(z - expected[k]) < std::abs(z - expected[best])))
+        best = k;
+    used[best] = true;
+    EXPECT_LE(std::abs(z - expected[best]), ZeroTolerance(cf, expected[best]))
+        << "got " << z << ", expected " << expected[best];
+  }
+}
+
 // Complex zeros must come as conjugate pairs in adjacent places, the one with
 // positive imaginary part first.
 void ExpectConjugatePairsAdjacent(const Solution& s) {
@@ -166,48 +199,43 @@ TEST(JenkinsTraub, ClassConstants) {
 }
 
 TEST(JenkinsTraub, LowDegreesAndZerosAtOrigin) {
-  const double c2 = std::cbrt(2.0);
+  // Closed forms that are exact in double.
   struct Case {
     const char* name;
     std::vector<double> cf;
     std::vector<Complex> zeros;  // in the order expected
-    double tol;
   };
   const Case cases[] = {
-      {"linear", {2, 3}, {-1.5}, 0},
-      {"double zero", {1, 2, 1}, {-1.0, -1.0}, 0},
-      {"imaginary pair", {1, 0, 1}, {{0, 1}, {0, -1}}, 0},
-      {"two zero roots and cube roots of -2",
-       {1, 0, 0, 2, 0, 0},
-       {0.0,
-        0.0,
-        {0.5 * c2, 0.5 * std::sqrt(3.0) * c2},
-        {0.5 * c2, -0.5 * std::sqrt(3.0) * c2},
-        -c2},
-       8 * eps},
+      {"linear", {2, 3}, {-1.5}},
+      {"double zero", {1, 2, 1}, {-1.0, -1.0}},
+      {"imaginary pair", {1, 0, 1}, {{0, 1}, {0, -1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Solution s = Solve(c.cf);
     ASSERT_EQ(s.result, int(c.zeros.size()));
-    for (int i = 0; i < s.result; ++i) {
-      const Complex z(s.re[i], s.im[i]);
-      EXPECT_LE(std::abs(z - c.zeros[i]), c.tol * std::abs(c.zeros[i]))
-          << "place " << i << ": got " << z << ", expected " << c.zeros[i];
-    }
-    ExpectConjugatePairsAdjacent(s);
+    for (int i = 0; i < s.result; ++i)
+      EXPECT_EQ(Complex(s.re[i], s.im[i]), c.zeros[i]) << "place " << i;
   }
 
-  // Distinct real zeros: each within its condition (k^3 / |p'(k)| of order 10
-  // here) times a few eps of the integer.
-  const Solution s = Solve({1, -10, 35, -50, 24});
-  ASSERT_EQ(s.result, 4);
-  std::vector<double> got(s.re.begin(), s.re.end());
-  std::sort(got.begin(), got.end());
-  for (int k = 1; k <= 4; ++k) {
-    EXPECT_EQ(s.im[k - 1], 0.0);
-    EXPECT_NEAR(got[k - 1], k, 400 * eps) << "zero " << k;
-  }
+  // x^5 + 2x^2: the two zeros at the origin first, then the cube roots of -2,
+  // zeros of x^3 + 2, in the order found.
+  const double c2 = std::cbrt(2.0);
+  const std::vector<Complex> cubeRoots{
+      -c2, {0.5 * c2, 0.5 * std::sqrt(3.0) * c2}, {0.5 * c2, -0.5 * std::sqrt(3.0) * c2}};
+  const Solution s = Solve({1, 0, 0, 2, 0, 0});
+  ASSERT_EQ(s.result, 5);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Complex(s.re[i], s.im[i]), 0.0) << "place " << i;
+  ExpectConjugatePairsAdjacent(s);
+  const std::vector<Complex> zeros = s.Roots();
+  ExpectZerosWithinCondition({1, 0, 0, 2}, {zeros.begin() + 2, zeros.end()}, cubeRoots);
+
+  // Distinct real zeros 1, 2, 3, 4.
+  const std::vector<double> cf{1, -10, 35, -50, 24};
+  const Solution t = Solve(cf);
+  ASSERT_EQ(t.result, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.im[i], 0.0) << "place " << i;
+  ExpectZerosWithinCondition(cf, t.Roots(), {1.0, 2.0, 3.0, 4.0});
 }
 
 TEST(JenkinsTraub, RefusedInputWritesNothing) {
@@ -273,12 +301,9 @@ TEST(JenkinsTraub, KnownZerosWithinTheirCondition) {
           best = k;
       used[best] = true;
       const double err = std::abs(z - c.zeros[best]);
-      // A zero is accepted once |P(s)| is below 20 (are + mre) = 40 eps times
-      // the rounding bound of the evaluation on the current quotient; over at
-      // most n deflations these backward errors add up to 40 n eps relative to
-      // the input coefficients, which moves a zero by 40 n eps kappa. The
-      // rounding of the reference zero to double adds eps |z|.
-      const double backwardBound = 40 * n * eps;
+      // The backward bound times the zero's condition (computed at 80 digits),
+      // plus the rounding of the reference zero to double.
+      const double backwardBound = BackwardBound(n);
       const double tol = backwardBound * c.kappa[best] + eps * std::abs(c.zeros[best]);
       EXPECT_LE(err, tol) << "got " << z << ", reference " << c.zeros[best] << ", kappa "
                           << c.kappa[best];
@@ -324,31 +349,35 @@ TEST(JenkinsTraub, WilkinsonTwentyNearTheIntegers) {
 }
 
 TEST(JenkinsTraub, TripleZero) {
-  // (x - 1)^3 (x + 2): a relative perturbation e of the coefficients moves the
-  // triple zero by about (e * sum|a_i| / |p'''(1)/3!|)^(1/3) = (e * 18 / 3)^(1/3);
-  // the three computed zeros keep their centroid near 1 to a few eps^(2/3).
+  // p = (x - 1)^3 (x + 2) = x^4 - x^3 - 3x^2 + 5x - 2, with the backward bound
+  // e = 40 n eps. A relative perturbation e of the
+  // coefficients moves
+  // - the triple zero by about (e sum|a_i| / |p'''(1)/3!|)^(1/3) = (e 12 / 3)^(1/3);
+  // - the sum of the three, -(1/2) d^2/dx^2 [dp / (x + 2)] at 1 to first order,
+  //   by at most (1/2)(24/3 + 2 * 18/9 + 12 * 2/27) e = 6.45 e, from the bounds
+  //   12 e, 18 e, 24 e of dp and its derivatives at 1: their centroid by 2.15 e;
+  // - the simple zero -2 by e sum|a_i| 2^(4-i) / |p'(-2)| = e 48 / 27.
   const std::vector<double> cf{1, -1, -3, 5, -2};
+  const double e = BackwardBound(4);
   const Solution s = Solve(cf);
   ASSERT_EQ(s.result, 4);
   ExpectConjugatePairsAdjacent(s);
-  const double tol = std::cbrt(2 * 4 * eps * 18.0 / 3.0);
   Complex centroid = 0.0;
   int near = 0;
   bool sawMinusTwo = false;
   for (const Complex& z : s.Roots()) {
     if (std::abs(z + 2.0) < 0.1) {
       sawMinusTwo = true;
-      EXPECT_LE(std::abs(z + 2.0), 16 * eps) << z;
+      EXPECT_LE(std::abs(z + 2.0), e * 48.0 / 27.0 + 2 * eps) << z;
       continue;
     }
-    EXPECT_LE(std::abs(z - 1.0), tol) << z;
+    EXPECT_LE(std::abs(z - 1.0), std::cbrt(e * 12.0 / 3.0)) << z;
     centroid += z;
     ++near;
   }
   EXPECT_TRUE(sawMinusTwo);
   ASSERT_EQ(near, 3);
-  EXPECT_LE(std::abs(centroid / 3.0 - 1.0), 16 * std::pow(eps, 2.0 / 3.0))
-      << "centroid " << centroid / 3.0;
+  EXPECT_LE(std::abs(centroid / 3.0 - 1.0), 2.15 * e) << "centroid " << centroid / 3.0;
 }
 
 TEST(JenkinsTraub, ReuseAcrossDegreesMatchesFreshObjects) {
@@ -383,11 +412,8 @@ TEST(JenkinsTraub, ScalingLeavesCoefficientsAndZerosAlone) {
     KxJTPolynomialSolver solver;
     ASSERT_EQ(solver.FindRoots(given.data(), 3, re, im), 3);
     EXPECT_EQ(given, cf);
-    std::sort(re, re + 3);
-    for (int k = 1; k <= 3; ++k) {
-      EXPECT_NEAR(re[k - 1], k, 64 * eps) << "zero " << k;
-      EXPECT_EQ(im[k - 1], 0.0);
-    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(im[i], 0.0) << "place " << i;
+    ExpectZerosWithinCondition({1, -6, 11, -6}, {re[0], re[1], re[2]}, {1.0, 2.0, 3.0});
   }
 }
 
@@ -399,11 +425,10 @@ TEST(JenkinsTraub, ScalingNearOverflowStaysFinite) {
   Solution s;
   RunBounded("near-overflow scaling", 30, [&] { s = Solve(cf); });
   ASSERT_EQ(s.result, 3);
-  EXPECT_NEAR(s.re[0], -1e-300, 4 * eps * 1e-300);
   EXPECT_EQ(s.im[0], 0.0);
-  const Complex z(0.7 / 3.4e300, std::sqrt(1.7e300 - 0.49 / 4) / 1.7e300);
-  EXPECT_LE(std::abs(Complex(s.re[1], s.im[1]) - z), 8 * eps * std::abs(z));
   ExpectConjugatePairsAdjacent(s);
+  const Complex z(0.7 / 3.4e300, std::sqrt(1.7e300 - 0.49 / 4) / 1.7e300);
+  ExpectZerosWithinCondition(cf, s.Roots(), {-1e-300, z, std::conj(z)});
 }
 
 TEST(JenkinsTraub, HostileFiniteInputEndsAndReportsHonestly) {
@@ -469,9 +494,9 @@ TEST(JenkinsTraub, GivingUpReportsTheZerosFound) {
                                2.3336307291979281e-61};
   const Solution s = Solve(cf);
   ASSERT_EQ(s.result, 1);
-  EXPECT_NEAR(s.re[0], -cf[6] / cf[5], 4 * eps * std::fabs(cf[6] / cf[5]));
   EXPECT_EQ(s.im[0], 0.0);
-  EXPECT_LE(BackwardError(cf, {s.re[0], s.im[0]}), 40 * 6 * eps);
+  EXPECT_LE(BackwardError(cf, {s.re[0], s.im[0]}), BackwardBound(6));
+  ExpectZerosWithinCondition(cf, s.Roots(), {-cf[6] / cf[5]});
   for (int i = 1; i < 6; ++i) {
     EXPECT_EQ(s.re[i], kSentinel) << "place " << i;
     EXPECT_EQ(s.im[i], kSentinel) << "place " << i;
@@ -479,6 +504,8 @@ TEST(JenkinsTraub, GivingUpReportsTheZerosFound) {
 }
 
 TEST(JenkinsTraubQuadratic, CarefulFormula) {
+  // No case cancels in E, so each root comes through at most four roundings of
+  // eps / 2: within 2 eps, relative.
   struct Case {
     const char* name;
     double a, b, c;
