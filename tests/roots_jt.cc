@@ -87,11 +87,11 @@ double ZeroTolerance(const std::vector<double>& cf, Complex z) {
   return BackwardBound(n) * Modulus(cf, z) / std::abs(dp) + eps * std::abs(z);
 }
 
-// Each computed zero matched one to one to the nearest expected simple zero.
-void ExpectZerosWithinCondition(const std::vector<double>& cf, const std::vector<Complex>& got,
-                                const std::vector<Complex>& expected) {
-  ASSERT_EQ(got.size(), expected.size());
+// For each computed zero, the index of the nearest expected zero not taken yet.
+std::vector<std::size_t> MatchNearest(const std::vector<Complex>& got,
+                                      const std::vector<Complex>& expected) {
   std::vector<bool> used(expected.size(), false);
+  std::vector<std::size_t> match;
   for (const Complex& z : got) {
     std::size_t best = expected.size();
     for (std::size_t k = 0; k < expected.size(); ++k)
@@ -99,8 +99,20 @@ void ExpectZerosWithinCondition(const std::vector<double>& cf, const std::vector
           (best == expected.size() || std::abs(z - expected[k]) < std::abs(z - expected[best])))
         best = k;
     used[best] = true;
-    EXPECT_LE(std::abs(z - expected[best]), ZeroTolerance(cf, expected[best]))
-        << "got " << z << ", expected " << expected[best];
+    match.push_back(best);
+  }
+  return match;
+}
+
+// Each computed zero within the tolerance of its expected simple zero.
+void ExpectZerosWithinCondition(const std::vector<double>& cf, const std::vector<Complex>& got,
+                                const std::vector<Complex>& expected) {
+  ASSERT_EQ(got.size(), expected.size());
+  const std::vector<std::size_t> match = MatchNearest(got, expected);
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const Complex& want = expected[match[i]];
+    EXPECT_LE(std::abs(got[i] - want), ZeroTolerance(cf, want))
+        << "got " << got[i] << ", expected " << want;
   }
 }
 
@@ -290,16 +302,13 @@ TEST(JenkinsTraub, KnownZerosWithinTheirCondition) {
     const Solution s = Solve(c.cf);
     ASSERT_EQ(s.result, n);
     ExpectConjugatePairsAdjacent(s);
-    // Each computed zero to its nearest reference, one to one.
-    std::vector<bool> used(n, false);
+    const std::vector<Complex> zeros = s.Roots();
+    const std::vector<std::size_t> match = MatchNearest(zeros, c.zeros);
     double worst = 0.0;
     double worstBackward = 0.0;
-    for (const Complex& z : s.Roots()) {
-      int best = -1;
-      for (int k = 0; k < n; ++k)
-        if (!used[k] && (best < 0 || std::abs(z - c.zeros[k]) < std::abs(z - c.zeros[best])))
-          best = k;
-      used[best] = true;
+    for (std::size_t i = 0; i < zeros.size(); ++i) {
+      const Complex& z = zeros[i];
+      const std::size_t best = match[i];
       const double err = std::abs(z - c.zeros[best]);
       // The backward bound times the zero's condition (computed at 80 digits),
       // plus the rounding of the reference zero to double.
@@ -434,8 +443,8 @@ TEST(JenkinsTraub, ScalingNearOverflowStaysFinite) {
 TEST(JenkinsTraub, HostileFiniteInputEndsAndReportsHonestly) {
   // Magnitudes across the whole double range, denormals, zeros inside and the
   // largest doubles, and degree 1000 with random coefficients. Every call must
-  // end; the result is a count in 0 ... degree, and each stored zero has a
-  // small backward error unless it lies beyond the double range.
+  // end; the result is a count in 0 ... degree (-1 when only zeros at the
+  // origin remain), and no place beyond the count is written.
   std::mt19937_64 rng(8);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
   std::uniform_int_distribution<int> exponent(-1074, 1023);
