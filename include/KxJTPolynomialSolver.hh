@@ -52,7 +52,7 @@ class KxJTPolynomialSolver {
   /// coefficients: errors up to about 1e-9 at degree 50, 1e-3 at 100 and of
   /// order 1 at 500, while the result still says all were found. Check
   /// residuals there. Sizes its arrays once per call; O(degree^2).
-  int FindRoots(double* op, int degree, double* zeror, double* zeroi);
+  int FindRoots(double* cf, int degree, double* zeror, double* zeroi);
 
   /// Roots of a x^2 + b1 x + c without forming b1^2 - 4ac (no overflow, no
   /// cancellation): (sr, si) first, (lr, li) second. Real roots: the first is the

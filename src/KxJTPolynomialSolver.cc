@@ -6,7 +6,7 @@ KxJTPolynomialSolver::KxJTPolynomialSolver() = default;
 
 KxJTPolynomialSolver::~KxJTPolynomialSolver() = default;
 
-int KxJTPolynomialSolver::FindRoots(double* op, int degree, double* zeror, double* zeroi) {
+int KxJTPolynomialSolver::FindRoots(double* cf, int degree, double* zeror, double* zeroi) {
   // 94 degrees: the rotation of the shift point between attempts.
   const double cs = std::cos(1.6406094968746698);
   const double sn = std::sin(1.6406094968746698);
@@ -15,13 +15,13 @@ int KxJTPolynomialSolver::FindRoots(double* op, int degree, double* zeror, doubl
   fDegree = n;
 
   if (d < 0) return -1;
-  if (op[0] == 0.0) return -1;
+  if (cf[0] == 0.0) return -1;
   for (int i = 0; i <= d; ++i) {
-    if (!std::isfinite(op[i])) return -1;
+    if (!std::isfinite(cf[i])) return -1;
   }
 
   // Zeros at the origin fill the output from position 0.
-  while (op[n] == 0.0) {
+  while (cf[n] == 0.0) {
     zeror[d - n] = 0.0;
     zeroi[d - n] = 0.0;
     --n;
@@ -39,7 +39,7 @@ int KxJTPolynomialSolver::FindRoots(double* op, int degree, double* zeror, doubl
   std::vector<double> pt(size, 0.0);  // moduli of P
   std::vector<double>& P = fPoly;
   std::vector<double>& K = fShiftPoly;
-  for (int i = 0; i <= n; ++i) P[i] = op[i];
+  for (int i = 0; i <= n; ++i) P[i] = cf[i];
 
   double xx = 0.7071067811865476;
   double yy = -0.7071067811865476;
