@@ -363,7 +363,8 @@ TEST(ConvergenceTester, TailGateCutsTheTopScoresFromFiveHundredNonZero) {
   EXPECT_EQ(cout.str(), kNotice) << "no notice from 500 on";
   ASSERT_EQ(p.topScores().size(), 25u);  // 0.05 * 500
   for (int j = 0; j < 25; ++j) EXPECT_EQ(p.topScores()[j], 499.0 - j);
-  EXPECT_EQ(p.slope(), 0.0) << "the tail fit is not built";
+  EXPECT_TRUE(p.hasMinimizer()) << "the tail fit ran";
+  EXPECT_TRUE(p.slope() > 1.0 && p.slope() <= 10.0) << "1 + 1/k or 10, observed " << p.slope();
 
   // The cut is for good: a score equal to the new last entry stays out, a
   // larger one enters and the list grows.
