@@ -294,6 +294,7 @@ void KxConvergenceTester::calc_stat_history() {
     const int g = fGridEvents[i];
     const double m = double(g) + 1.0;
     const double mean = sum[i] / m;
+    fHistMean[i] = mean;
     double q = 0.0;
     double D2 = 0.0;
     double D3 = 0.0;
