@@ -125,12 +125,16 @@ class KxConvergenceTester {
   /// within 1 % of the largest; otherwise a 10-bin logarithmic density of
   /// them, divided by the event count, is fitted by a generalised Pareto
   /// density (scale a, shape k) with a new minimiser, and fSlope = 1 + 1/k,
-  /// or 10 for k < 1/9 or above 10. A list with no positive entry (empty or
-  /// the placeholder alone) fits nothing and sets fSlope = 0.
+  /// or 10 for k < 1/9 or above 10. The minimiser is kept until the next fit.
+  /// A list with no positive entry (empty or the placeholder alone) fits
+  /// nothing and sets fSlope = 0; neither it nor a flat list touches the tail
+  /// arrays or the minimiser of an earlier fit.
   void calc_slope_fit(std::vector<double> topScores);
   /// Sum of squared residuals between the tail density and the generalised
-  /// Pareto density at q = (a, k); 3.402823466e+38 for a <= 0 or k = 0, and
-  /// that penalty added for every bin where 1 + k x / a < 0. Two pow per bin.
+  /// Pareto density at q = (a, k) (two entries, as the minimiser passes;
+  /// not checked); 3.402823466e+38 for a <= 0 or k = 0, and
+  /// that penalty added for every bin where 1 + k x / a < 0. One pow per bin;
+  /// reads fTailX and fTailDensity and changes nothing.
   double slope_fitting_function(std::vector<double> q);
 
   /// fGridEvents[i - 1] = int(n / 16 * i - 0.1), i = 1 ... 16: the 0-based
@@ -153,7 +157,7 @@ class KxConvergenceTester {
   bool is_monotonically_decrease(std::vector<double> v);
 
  private:
-  friend class KxConvergenceTesterProbe;  // test-only read access, defined by the tests
+  friend class KxConvergenceTesterProbe;  // test-only access, defined by the tests
 
   /// The non-zero scores in ascending event order, in blocks of kBlock
   /// (event, score) entries held as two parallel arrays reserved once: an
@@ -263,7 +267,7 @@ class KxConvergenceTester {
   std::vector<double> fTailX;
   std::vector<double> fTailDensity;
   int fTailBins;
-  std::unique_ptr<KxSimplexDownhill<KxConvergenceTester>> fMinimizer;
+  std::unique_ptr<KxSimplexDownhill<KxConvergenceTester>> fMinimizer;  // of the last fit
   int fChecksPassed;
   int fChecksTotal;
   bool fStatsCurrent;
