@@ -1,8 +1,10 @@
 // Convergence testing: a seeded Monte Carlo loop that asks the tester after
 // every batch of events whether all eight checks pass, and stops when they do.
+// Prints the report and the history, and writes the history as a data file.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 
 #include "KxConvergenceTester.hh"
@@ -26,7 +28,10 @@ double Event() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The 16-point history also goes to a data file (first argument, or
+  // convergence_history.dat here) for docs/plots/convergence_history.gp.
+  const char* historyFile = argc > 1 ? argv[1] : "convergence_history.dat";
   const int batch = 20000;
   const int maxEvents = 2000000;
   KxConvergenceTester tester;
@@ -48,5 +53,9 @@ int main() {
   std::cout.precision(6);
   tester.ShowResult(std::cout);
   tester.ShowHistory(std::cout);
-  return 0;
+  std::ofstream history(historyFile);
+  history.precision(6);
+  tester.ShowHistory(history);
+  std::printf("history written to %s\n", historyFile);
+  return history ? 0 : 1;
 }
