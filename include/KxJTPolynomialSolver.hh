@@ -1,26 +1,27 @@
-// KxJTPolynomialSolver — all zeros of a real polynomial of any degree by the
-// Jenkins–Traub three-stage method for real coefficients: a lower bound of the
-// zero moduli, five unshifted K-polynomial steps, fixed-shift steps with the
-// shift point rotated by 94 degrees on a circle, and a variable-shift iteration
-// for a real zero or a real quadratic factor. Every zero found is deflated and
-// the method restarts on the quotient; degrees one and two are closed forms.
-//
-// Coefficients come highest power first. Nothing is reported and nothing is
-// thrown: failure is the result of FindRoots (-1, or the number of zeros found).
-// An object may be reused for any number of calls; each call rebuilds the
-// working state it reads. One object must not be used by two threads at once.
-//
-// Choices:
-// - All operations are public. The working state is protected: the stage
-//   operations read and write it as FindRoots prepares it, and a subclass may
-//   prepare it to drive one stage by itself. The class-wide constants are
-//   public and read-only.
-// - A NaN or infinite coefficient among cf[0 ... degree] gives -1 before
-//   anything is written (the lower-bound search would otherwise never end).
-// - A negative degree gives -1 without reading cf or writing anything.
-// - The power-of-two scale factor is rounded to the nearest power of two; when
-//   that rounding would carry the largest coefficient past the largest finite
-//   double, the next lower power of two is used instead.
+/// \class KxJTPolynomialSolver
+/// KxJTPolynomialSolver — all zeros of a real polynomial of any degree by the
+/// Jenkins–Traub three-stage method for real coefficients: a lower bound of the
+/// zero moduli, five unshifted K-polynomial steps, fixed-shift steps with the
+/// shift point rotated by 94 degrees on a circle, and a variable-shift iteration
+/// for a real zero or a real quadratic factor. Every zero found is deflated and
+/// the method restarts on the quotient; degrees one and two are closed forms.
+///
+/// Coefficients come highest power first. Nothing is reported and nothing is
+/// thrown: failure is the result of FindRoots (-1, or the number of zeros found).
+/// An object may be reused for any number of calls; each call rebuilds the
+/// working state it reads. One object must not be used by two threads at once.
+///
+/// Choices:
+/// - All operations are public. The working state is protected: the stage
+///   operations read and write it as FindRoots prepares it, and a subclass may
+///   prepare it to drive one stage by itself. The class-wide constants are
+///   public and read-only.
+/// - A NaN or infinite coefficient among cf[0 ... degree] gives -1 before
+///   anything is written (the lower-bound search would otherwise never end).
+/// - A negative degree gives -1 without reading cf or writing anything.
+/// - The power-of-two scale factor is rounded to the nearest power of two; when
+///   that rounding would carry the largest coefficient past the largest finite
+///   double, the next lower power of two is used instead.
 #ifndef KxJTPolynomialSolver_hh
 #define KxJTPolynomialSolver_hh
 
@@ -106,30 +107,30 @@ class KxJTPolynomialSolver {
   static constexpr double lo = smalno / eta;                 ///< 2^-970, scaling threshold
 
  protected:
-  std::vector<double> fPoly;           // P, working polynomial, P[0] leading
-  std::vector<double> fPolyQuotient;   // Q, last synthetic division of P
-  std::vector<double> fShiftPoly;      // K, the K polynomial, degree n - 1
-  std::vector<double> fShiftQuotient;  // R, last synthetic division of K
-  std::vector<double> fShiftSaved;     // S, K saved in stage two
-  double fShiftReal = 0.0;             // sigma, real part of the shift
-  double fFactorU = 0.0;               // factor x^2 + u x + v
-  double fFactorV = 0.0;
-  double fPolyTailLast = 0.0;   // alpha = Q[n]
-  double fPolyTailPrev = 0.0;   // beta = Q[n-1]
-  double fShiftTailLast = 0.0;  // gamma = R[n-1]
-  double fShiftTailPrev = 0.0;  // delta = R[n-2]
-  double fNextNorm = 0.0;       // m1
-  double fNextWeightR = 0.0;    // m2
-  double fNextWeightQ = 0.0;    // m3
-  double fTerm1 = 0.0;          // t1
-  double fTerm2 = 0.0;          // t2
-  double fTerm3 = 0.0;          // t3
-  double fTerm4 = 0.0;          // t4
-  double fRoot1Re = 0.0;
-  double fRoot1Im = 0.0;
-  double fRoot2Re = 0.0;
-  double fRoot2Im = 0.0;
-  int fDegree = 0;  // n, degree of P
+  std::vector<double> fPoly;           ///< P, working polynomial, P[0] leading
+  std::vector<double> fPolyQuotient;   ///< Q, last synthetic division of P
+  std::vector<double> fShiftPoly;      ///< K, the K polynomial, degree n - 1
+  std::vector<double> fShiftQuotient;  ///< R, last synthetic division of K
+  std::vector<double> fShiftSaved;     ///< S, K saved in stage two
+  double fShiftReal = 0.0;             ///< sigma, real part of the shift
+  double fFactorU = 0.0;               ///< factor x^2 + u x + v
+  double fFactorV = 0.0;               ///< v of the factor
+  double fPolyTailLast = 0.0;          ///< alpha = Q[n]
+  double fPolyTailPrev = 0.0;          ///< beta = Q[n-1]
+  double fShiftTailLast = 0.0;         ///< gamma = R[n-1]
+  double fShiftTailPrev = 0.0;         ///< delta = R[n-2]
+  double fNextNorm = 0.0;              ///< m1
+  double fNextWeightR = 0.0;           ///< m2
+  double fNextWeightQ = 0.0;           ///< m3
+  double fTerm1 = 0.0;                 ///< t1
+  double fTerm2 = 0.0;                 ///< t2
+  double fTerm3 = 0.0;                 ///< t3
+  double fTerm4 = 0.0;                 ///< t4
+  double fRoot1Re = 0.0;               ///< first zero found, real part
+  double fRoot1Im = 0.0;               ///< first zero found, imaginary part
+  double fRoot2Re = 0.0;               ///< second zero of a quadratic factor, real part
+  double fRoot2Im = 0.0;               ///< second zero of a quadratic factor, imaginary part
+  int fDegree = 0;                     ///< n, degree of P
 };
 
 #endif
