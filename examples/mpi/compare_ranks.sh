@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the MPI example on 4 ranks and on 1 and compares every report line that
-# does not depend on time (the FOM lines, the FOM check and the history's fom
-# column are left out; the rank count in the first line differs by design).
+# does not depend on time (the FOM lines, the FOM check, the pass count that
+# includes it and the history's fom column are left out; the rank count in the
+# first line differs by design).
 # Exits 77 (skipped) when mpirun cannot start even one process here.
 mpirun="$1"
 example="$2"
@@ -23,12 +24,12 @@ fi
   exit 1
 }
 timeless() {
-  sed -e 1d -e '/FOM/d' "$1" | awk 'NF == 12 && $1 ~ /^[0-9]+$/ { $8 = "-" } { print }'
+  sed -e 1d -e '/FOM/d' -e '/Convergence Test/d' "$1" | awk 'NF == 12 && $1 ~ /^[0-9]+$/ { $8 = "-" } { print }'
 }
 cat "$dir/four"
 timeless "$dir/one" >"$dir/one.t"
 timeless "$dir/four" >"$dir/four.t"
-if ! grep -q "Convergence Test" "$dir/four.t"; then
+if ! grep -q "SLOPE" "$dir/four.t"; then
   echo "no report from the 4-rank run"
   exit 1
 fi
