@@ -3,21 +3,29 @@
 # does not depend on time (the FOM lines, the FOM check, the pass count that
 # includes it and the history's fom column are left out; the rank count in the
 # first line differs by design).
-# Exits 77 (skipped) when mpirun cannot start even one process here.
+# Exits 77 (skipped) when mpirun cannot start even /bin/true here.
 mpirun="$1"
 example="$2"
 flags="--allow-run-as-root --oversubscribe --bind-to none"
 export OMPI_MCA_btl="self,vader"
 export OMPI_MCA_btl_vader_single_copy_mechanism=none
 export OMPI_MCA_rmaps_base_oversubscribe=1
+# Open MPI does not free its own allocations at exit; in a sanitizer build only
+# the leak check is switched off.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
 
-if ! "$mpirun" $flags -np 1 "$example" >"$dir/one" 2>"$dir/one.err"; then
+if ! "$mpirun" $flags -np 1 /bin/true >"$dir/probe" 2>&1; then
   echo "mpirun cannot start a process here; skipping:"
-  cat "$dir/one.err"
+  cat "$dir/probe"
   exit 77
 fi
+"$mpirun" $flags -np 1 "$example" >"$dir/one" 2>"$dir/one.err" || {
+  echo "the 1-rank run failed:"
+  cat "$dir/one.err"
+  exit 1
+}
 "$mpirun" $flags -np 4 "$example" >"$dir/four" 2>"$dir/four.err" || {
   echo "the 4-rank run failed:"
   cat "$dir/four.err"
