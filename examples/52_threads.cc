@@ -13,7 +13,7 @@
 
 int main() {
   const std::uint64_t seed = 52;
-  const std::uint64_t n = 200000;
+  const std::uint64_t n = 100000;
   const int workers = 4;
 
   std::vector<std::unique_ptr<KxConvergenceTester>> testers;

@@ -44,9 +44,11 @@
 // was fed the whole run, its CPU time the sum of the pieces' CPU times. Pack
 // and Unpack carry a tester as bytes between processes.
 // - A tester whose list of top scores was cut by an earlier calStat (to 5 %
-//   of its non-zero scores) merges as it stands: the entries it kept are
-//   merged, the ones it dropped are gone, as they would be for its own later
-//   scores. Merging testers before their first report avoids the difference.
+//   of its non-zero scores) merges as it stands: the other tester's scores
+//   enter the cut list as its own later AddScore calls would, so the result
+//   is the whole-stream tester that reported at the same point. The other
+//   tester's list is not read (its table holds all its scores), so a cut of
+//   its own does not matter. Merging before any report avoids the difference.
 // - Pack keeps what the figures are computed from (event count, CPU times,
 //   table of non-zero scores, top scores, slope); the figures and the history
 //   are recomputed after Unpack, on first use.
@@ -137,7 +139,7 @@ class KxConvergenceTester {
   /// tester's own: event indices shifted by this tester's event count, CPU
   /// times continued from this tester's last one (and later AddScore calls
   /// continue after the merged time), non-zero scores added to the sum one by
-  /// one in event order, top scores inserted under the rules of AddScore.
+  /// one in event order and offered to the top scores under the rules of AddScore.
   /// Figures become not current when other has events. Merging the pieces
   /// of a stream in order reproduces the whole-stream tester exactly, to the
   /// last bit of every figure, given the same CPU-time readings. Refused with

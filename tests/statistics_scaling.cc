@@ -275,6 +275,16 @@ TEST(ConvergenceTesterMerge, ATesterCutByAReportMergesAsItStands) {
   KxConvergenceTester uncut;
   Feed(uncut, s, 0, s.size());
   EXPECT_NE(uncut.GetSlope(), first.GetSlope()) << "the fixture must show the cut";
+
+  // A cut of the merged tester's own list does not matter: its table holds
+  // every score.
+  KxConvergenceTester head;
+  Feed(head, s, 0, 1500);
+  KxConvergenceTester tail;
+  Feed(tail, s, 1500, s.size());
+  tail.ShowResult(sink);
+  head.Merge(tail);
+  EXPECT_EQ(Report(head), Report(uncut));
 }
 
 TEST(ConvergenceTesterMerge, LaterScoresContinueAfterTheMergedTime) {
