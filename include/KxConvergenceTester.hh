@@ -158,11 +158,12 @@ class KxConvergenceTester {
   /// Replaces the state by the one packed in data[0, size) and returns true;
   /// the figures and history return to zeros, to be recomputed on first use
   /// (at once current for n = 0), the timer restarts and later scores
-  /// continue after the last packed CPU time. Everything is checked before
-  /// anything is allocated or changed: magic, version, n <= 2^31 - 1, k <= n,
-  /// 1 <= t <= 201, the size matching the counts exactly, events increasing
+  /// continue after the last packed CPU time. Magic, version, the counts
+  /// (n <= 2^31 - 1, k <= n, 1 <= t <= 201) and the size matching them
+  /// exactly are checked before anything is allocated; events increasing
   /// within [0, n), scores non-zero, top scores non-increasing, never NaN and
-  /// positive but for a last 0. A bad buffer gets one report
+  /// positive but for a last 0 are checked before the tester changes. CPU
+  /// times are taken as they are (any double). A bad buffer gets one report
   /// ("KxConvergenceTester::Unpack", "InvalidCall", "Bad buffer size !" /
   /// "Bad magic number !" / "Unsupported version !" / "Bad counts !" /
   /// "Bad score table !" / "Bad top scores !"), false, and no change.
