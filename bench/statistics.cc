@@ -1,6 +1,6 @@
 // Cost of the convergence tester's AddScore next to the CPU-time reading it
 // takes, its resident memory per event, the cost of calStat per non-zero
-// score and of one tail fit.
+// score and of one tail fit, and of packing, unpacking and merging a tester.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "KxConvergenceTester.hh"
@@ -187,5 +188,55 @@ static void BM_StatDoubleFill(benchmark::State& state) {
   benchmark::DoNotOptimize(stat.mean());
 }
 BENCHMARK(BM_StatDoubleFill);
+
+// Pack, unpack and merge of a tester of n events, every other one non-zero
+// (the memory benchmark's run): the cost of sending a rank's state and of
+// combining it on rank 0.
+std::unique_ptr<KxConvergenceTester> FedTester(std::size_t n) {
+  const KxTimerClock previous = KxTimer::SetClock(&FreeClock);
+  auto tester = std::make_unique<KxConvergenceTester>();
+  const std::vector<double> scores = Scores(n / 2);
+  for (std::size_t i = 0; i < n; ++i) tester->AddScore(i % 2 ? scores[i / 2] : 0.0);
+  KxTimer::SetClock(previous);
+  return tester;
+}
+
+static void BM_PackTester(benchmark::State& state) {
+  const auto tester = FedTester(std::size_t(state.range(0)));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::vector<unsigned char> packed = tester->Pack();
+    bytes = packed.size();
+    benchmark::DoNotOptimize(packed.data());
+  }
+  state.counters["bytes_per_event"] = double(bytes) / double(state.range(0));
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+}
+BENCHMARK(BM_PackTester)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+static void BM_UnpackTester(benchmark::State& state) {
+  const std::vector<unsigned char> packed = FedTester(std::size_t(state.range(0)))->Pack();
+  KxConvergenceTester target;
+  for (auto _ : state) benchmark::DoNotOptimize(target.Unpack(packed));
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(packed.size()));
+}
+BENCHMARK(BM_UnpackTester)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// Merges the n-event tester into a tester of one event; making and freeing the
+// target are not timed.
+static void BM_MergeTester(benchmark::State& state) {
+  const auto piece = FedTester(std::size_t(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto target = FedTester(1);
+    state.ResumeTiming();
+    target->Merge(*piece);
+    state.PauseTiming();
+    target.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_MergeTester)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -39,9 +39,24 @@
 // - The accessors run the checks into a stream without a buffer, so the
 //   count is that of ShowResult and nothing is printed.
 //
-// Nothing is reported through KxException. calStat writes one notice to
-// Kxcout when fewer than 500 scores are non-zero. CPU times are read through
-// KxTimer (one Stop() and two reads per AddScore).
+// Scaling out. Testers fed consecutive pieces of one run (threads, MPI ranks)
+// combine with Merge, in the order of the pieces: the result is the tester that
+// was fed the whole run, its CPU time the sum of the pieces' CPU times. Pack
+// and Unpack carry a tester as bytes between processes.
+// - A tester whose list of top scores was cut by an earlier calStat (to 5 %
+//   of its non-zero scores) merges as it stands: the other tester's scores
+//   enter the cut list as its own later AddScore calls would, so the result
+//   is the whole-stream tester that reported at the same point. The other
+//   tester's list is not read (its table holds all its scores), so a cut of
+//   its own does not matter. Merging before any report avoids the difference.
+// - Pack keeps what the figures are computed from (event count, CPU times,
+//   table of non-zero scores, top scores, slope); the figures and the history
+//   are recomputed after Unpack, on first use.
+//
+// Only Merge and Unpack report through KxException, when they refuse their
+// argument. calStat writes one notice to Kxcout when fewer than 500 scores are
+// non-zero. CPU times are read through KxTimer (one Stop() and two reads per
+// AddScore).
 #ifndef KxConvergenceTester_hh
 #define KxConvergenceTester_hh
 
@@ -119,6 +134,44 @@ class KxConvergenceTester {
   /// Number of the eight checks passed, as the pass line of ShowResult would
   /// print it; runs the checks (updating the count) without printing them.
   int GetChecksPassed();
+
+  /// Appends other's events as if they had been scored here after this
+  /// tester's own: event indices shifted by this tester's event count, CPU
+  /// times continued from this tester's last one (and later AddScore calls
+  /// continue after the merged time), non-zero scores added to the sum one by
+  /// one in event order and offered to the top scores under the rules of AddScore.
+  /// Figures become not current when other has events. Merging the pieces
+  /// of a stream in order reproduces the whole-stream tester exactly, to the
+  /// last bit of every figure, given the same CPU-time readings. Refused with
+  /// one report ("KxConvergenceTester::Merge", "InvalidCall", ...) and no
+  /// change: other being this tester ("Cannot merge a tester into itself !")
+  /// or a merged event count above 2^31 - 1 ("Event count overflow !").
+  /// O(other's events).
+  void Merge(const KxConvergenceTester& other);
+
+  /// The state as bytes, all little-endian: the magic "KXCT", the format
+  /// version, the event count n, the number k of non-zero scores, the number t
+  /// of top scores (32 bits each), the slope, then n CPU times, k pairs of
+  /// (32-bit event, score) and t top scores (IEEE doubles): 28 + 8n + 12k + 8t
+  /// bytes. O(n).
+  std::vector<unsigned char> Pack() const;
+  /// Replaces the state by the one packed in data[0, size) and returns true;
+  /// the figures and history return to zeros, to be recomputed on first use
+  /// (at once current for n = 0), the timer restarts and later scores
+  /// continue after the last packed CPU time. Magic, version, the counts
+  /// (n <= 2^31 - 1, k <= n, 1 <= t <= 201) and the size matching them
+  /// exactly are checked before anything is allocated; events increasing
+  /// within [0, n), scores non-zero, top scores non-increasing, never NaN and
+  /// positive but for a last 0 are checked before the tester changes. CPU
+  /// times are taken as they are (any double). A bad buffer gets one report
+  /// ("KxConvergenceTester::Unpack", "InvalidCall", "Bad buffer size !" /
+  /// "Bad magic number !" / "Unsupported version !" / "Bad counts !" /
+  /// "Bad score table !" / "Bad top scores !"), false, and no change.
+  /// Allocates only in proportion to size. O(n).
+  bool Unpack(const unsigned char* data, std::size_t size);
+  bool Unpack(const std::vector<unsigned char>& bytes) {
+    return Unpack(bytes.data(), bytes.size());
+  }
 
   /// Fits the tail of the given top scores (non-increasing, a trailing 0
   /// being the placeholder) and sets fSlope: 10 if the positive scores lie
@@ -212,6 +265,8 @@ class KxConvergenceTester {
   /// Inserts x into fTopScores before the first smaller entry; keeps at most
   /// fMaxTopScores entries.
   void InsertTopScore(double x);
+  /// The figures, history, tail arrays and minimiser of a new tester.
+  void ClearFigures();
   /// calStat if scores were added since the last one.
   void UpdateStatistics();
   /// The member's value after UpdateStatistics (read through the reference,
@@ -231,6 +286,7 @@ class KxConvergenceTester {
   double fScoreSum;
   std::unique_ptr<KxTimer> fTimer;
   std::vector<double> fCpuTimes;
+  double fTimeOffset;  // CPU time of merged or unpacked events, added to the timer's
   double fMean;
   double fVariance;
   double fSD;

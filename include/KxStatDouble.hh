@@ -7,11 +7,17 @@
 ///
 /// A weight w <= 0 is accumulated like any other and a warning
 /// "[KxStatDouble::fill] WARNING: weight<=0. <w>" is written to Kxcout (a NaN
-/// weight gives no warning). Nothing is reported through KxException.
+/// weight gives no warning).
+///
+/// Accumulators filled on separate threads or processes combine with merge();
+/// pack() and unpack() carry one as bytes. Only merge() and unpack() report
+/// through KxException, when they refuse their argument.
 #ifndef KxStatDouble_hh
 #define KxStatDouble_hh
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class KxStatDouble {
  public:
@@ -50,6 +56,32 @@ class KxStatDouble {
 
   /// rms of the accumulated sums and count.
   double rms();
+
+  /// Adds the fills of other to this one: the four sums and the counts add,
+  /// as if other's samples had been filled here (up to the rounding of adding
+  /// two partial sums). This object's scale factor is kept and applies to the
+  /// merged sums; other's scale is ignored, so scale after merging. other may
+  /// be this object (every sum doubles). A merged count above 2^31 - 1 is
+  /// refused: report ("KxStatDouble::merge", "InvalidCall", "Count overflow !")
+  /// and nothing changes. O(1).
+  void merge(const KxStatDouble& other);
+
+  /// The state as kPackedSize bytes: the magic "KXSD", the format version
+  /// (32 bits), the count (32 bits) and the four sums and the scale factor
+  /// (IEEE doubles), each little-endian.
+  std::vector<unsigned char> pack() const;
+  /// Replaces the whole state (sums, count, scale) by the one packed in
+  /// data[0, size) and returns true. A buffer of another size, magic or version,
+  /// or with a negative count, is refused: one report ("KxStatDouble::unpack",
+  /// "InvalidCall", "Bad buffer size !" / "Bad magic number !" /
+  /// "Unsupported version !" / "Bad count !"), false, nothing changes. Any
+  /// double is accepted for the sums and the scale (fill accepts them too).
+  bool unpack(const unsigned char* data, std::size_t size);
+  bool unpack(const std::vector<unsigned char>& bytes) {
+    return unpack(bytes.data(), bytes.size());
+  }
+
+  static constexpr std::size_t kPackedSize = 4 + 4 + 4 + 5 * 8;
 
  private:
   double fSumWX;

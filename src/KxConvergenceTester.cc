@@ -6,48 +6,44 @@
 #include <limits>
 #include <ostream>
 
+#include "KxException.hh"
 #include "KxIos.hh"
+#include "KxPackedBytes.hh"
 
 KxConvergenceTester::KxConvergenceTester()
     : fEventCount(0),
       fScoreSum(0.0),
-      fMean(0.0),
-      fVariance(0.0),
-      fSD(0.0),
-      fRelError(0.0),
-      fEfficiency(0.0),
-      fR2Eff(0.0),
-      fR2Int(0.0),
-      fShift(0.0),
-      fVOV(0.0),
-      fFOM(0.0),
-      fLargestScore(0.0),
-      fLargestScoreEvent(0),
-      fAffMean(0.0),
-      fAffVariance(0.0),
-      fAffSD(0.0),
-      fAffRelError(0.0),
-      fAffShift(0.0),
-      fAffVOV(0.0),
-      fAffFOM(0.0),
+      fTimeOffset(0.0),
       fHistPoints(16),
       fSlope(0.0),
       fTailBins(10),
-      fChecksPassed(0),
       fChecksTotal(8),
       fStatsCurrent(true) {
   fScoresByEvent.clear();
   fTopScores.clear();
   fTopScores.reserve(fMaxTopScores + 1);  // insertion never allocates
   fTopScores.push_back(0.0);              // the placeholder
-  fGridEvents.assign(fHistPoints, 0);
-  for (std::vector<double>* h : {&fHistMean, &fHistVar, &fHistSD, &fHistR, &fHistVOV, &fHistFOM,
-                                 &fHistShift, &fHistEfficiency, &fHistR2Eff, &fHistR2Int})
-    h->assign(fHistPoints, 0.0);
+  ClearFigures();
   fTimer = std::make_unique<KxTimer>();
   fTimer->Start();
   fCpuTimes.clear();
   fCpuTimes.push_back(0.0);
+}
+
+void KxConvergenceTester::ClearFigures() {
+  for (double* f : {&fMean, &fVariance, &fSD, &fRelError, &fEfficiency, &fR2Eff, &fR2Int, &fShift,
+                    &fVOV, &fFOM, &fLargestScore, &fAffMean, &fAffVariance, &fAffSD, &fAffRelError,
+                    &fAffShift, &fAffVOV, &fAffFOM})
+    *f = 0.0;
+  fLargestScoreEvent = 0;
+  fChecksPassed = 0;
+  fGridEvents.assign(std::size_t(fHistPoints), 0);
+  for (std::vector<double>* h : {&fHistMean, &fHistVar, &fHistSD, &fHistR, &fHistVOV, &fHistFOM,
+                                 &fHistShift, &fHistEfficiency, &fHistR2Eff, &fHistR2Int})
+    h->assign(std::size_t(fHistPoints), 0.0);
+  fTailX.clear();
+  fTailDensity.clear();
+  fMinimizer.reset();
 }
 
 KxConvergenceTester::~KxConvergenceTester() = default;
@@ -56,7 +52,7 @@ void KxConvergenceTester::AddScore(double x) {
   fTimer->Stop();
   const double system = fTimer->GetSystemElapsed();
   const double user = fTimer->GetUserElapsed();
-  fCpuTimes.push_back(user + system);
+  fCpuTimes.push_back(fTimeOffset + (user + system));
 
   if (x == 0.0) {
     fEventCount += 1;
@@ -521,4 +517,122 @@ int KxConvergenceTester::GetChecksPassed() {
   std::ostream sink(nullptr);  // no buffer: every write is dropped
   RunChecks(sink);
   return fChecksPassed;
+}
+
+namespace {
+constexpr char kMagic[5] = "KXCT";
+constexpr std::uint32_t kVersion = 1;
+constexpr std::size_t kHeaderSize = 5 * 4 + 8;
+constexpr std::uint32_t kMaxEvents = std::uint32_t(std::numeric_limits<std::int32_t>::max());
+
+bool Refuse(const char* origin, const char* message) {
+  KxException(origin, "InvalidCall", KxExceptionSeverity(0), message);
+  return false;
+}
+}  // namespace
+
+void KxConvergenceTester::Merge(const KxConvergenceTester& other) {
+  const char* origin = "KxConvergenceTester::Merge";
+  if (&other == this) {
+    Refuse(origin, "Cannot merge a tester into itself !");
+    return;
+  }
+  if (other.fEventCount > std::numeric_limits<int>::max() - fEventCount) {
+    Refuse(origin, "Event count overflow !");
+    return;
+  }
+  // Other's times run from its own origin; ours continue from our last one.
+  const double T = fCpuTimes.back();
+  fCpuTimes.reserve(fCpuTimes.size() + std::size_t(other.fEventCount));
+  for (std::size_t i = 1; i < other.fCpuTimes.size(); ++i)
+    fCpuTimes.push_back(T + other.fCpuTimes[i]);
+  fTimeOffset += other.fCpuTimes.back();
+
+  // Other's table holds every non-zero score, also those its own list dropped.
+  const std::int32_t base = fEventCount;
+  other.fScoresByEvent.ForEach([&](std::int32_t e, double x) {
+    fScoresByEvent.push_back(base + e, x);
+    if (x > fTopScores.back()) InsertTopScore(x);
+    fScoreSum += x;
+  });
+  fEventCount += other.fEventCount;
+  if (other.fEventCount > 0) fStatsCurrent = false;
+}
+
+std::vector<unsigned char> KxConvergenceTester::Pack() const {
+  const std::size_t n = std::size_t(fEventCount);
+  const std::size_t k = fScoresByEvent.size();
+  const std::size_t t = fTopScores.size();
+  kxpacked::Writer out(kHeaderSize + 8 * n + 12 * k + 8 * t);
+  out.Magic(kMagic);
+  out.U32(kVersion);
+  out.U32(std::uint32_t(n));
+  out.U32(std::uint32_t(k));
+  out.U32(std::uint32_t(t));
+  out.F64(fSlope);
+  for (std::size_t i = 1; i <= n; ++i) out.F64(fCpuTimes[i]);
+  fScoresByEvent.ForEach([&](std::int32_t e, double x) {
+    out.I32(e);
+    out.F64(x);
+  });
+  for (double x : fTopScores) out.F64(x);
+  return out.Take();
+}
+
+bool KxConvergenceTester::Unpack(const unsigned char* data, std::size_t size) {
+  const char* origin = "KxConvergenceTester::Unpack";
+  if (data == nullptr || size < kHeaderSize) return Refuse(origin, "Bad buffer size !");
+  kxpacked::Reader in(data, size);
+  if (!in.Magic(kMagic)) return Refuse(origin, "Bad magic number !");
+  if (in.U32() != kVersion) return Refuse(origin, "Unsupported version !");
+  const std::uint32_t n = in.U32();
+  const std::uint32_t k = in.U32();
+  const std::uint32_t t = in.U32();
+  if (n > kMaxEvents || k > n || t < 1 || t > fMaxTopScores) return Refuse(origin, "Bad counts !");
+  // No overflow: n, k < 2^31 and t <= 201.
+  if (size != kHeaderSize + 8 * std::uint64_t(n) + 12 * std::uint64_t(k) + 8 * std::uint64_t(t))
+    return Refuse(origin, "Bad buffer size !");
+  const double slope = in.F64();
+
+  // The size is now known to hold every entry: the allocations below are
+  // bounded by it.
+  std::vector<double> times;
+  times.reserve(std::size_t(n) + 1);
+  times.push_back(0.0);
+  for (std::uint32_t i = 0; i < n; ++i) times.push_back(in.F64());
+
+  ScoreTable table;
+  double sum = 0.0;
+  std::int64_t last = -1;
+  for (std::uint32_t i = 0; i < k; ++i) {
+    const std::int32_t e = in.I32();
+    const double x = in.F64();
+    if (e <= last || std::uint32_t(e) >= n || x == 0.0) return Refuse(origin, "Bad score table !");
+    last = e;
+    table.push_back(e, x);
+    sum += x;  // in event order, as AddScore adds
+  }
+
+  std::vector<double> top;
+  top.reserve(fMaxTopScores + 1);
+  for (std::uint32_t i = 0; i < t; ++i) {
+    const double x = in.F64();
+    const bool last_entry = i + 1 == t;
+    const bool ordered = top.empty() || x <= top.back();  // false for NaN
+    if (!ordered || !(x > 0.0 || (last_entry && x == 0.0)))
+      return Refuse(origin, "Bad top scores !");
+    top.push_back(x);
+  }
+
+  fEventCount = std::int32_t(n);
+  fScoreSum = sum;
+  fScoresByEvent = std::move(table);
+  fCpuTimes = std::move(times);
+  fTopScores = std::move(top);
+  fSlope = slope;
+  ClearFigures();
+  fTimer->Start();
+  fTimeOffset = fCpuTimes.back();
+  fStatsCurrent = n == 0;
+  return true;
 }

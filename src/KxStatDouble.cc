@@ -1,8 +1,11 @@
 #include "KxStatDouble.hh"
 
 #include <cmath>
+#include <limits>
 
+#include "KxException.hh"
 #include "KxIos.hh"
+#include "KxPackedBytes.hh"
 
 KxStatDouble::KxStatDouble() {
   reset();
@@ -55,4 +58,52 @@ double KxStatDouble::rms(double sw, int n) {
 
 double KxStatDouble::rms() {
   return rms(fSumWX, fSumWX2, fSumW, fCount);
+}
+
+namespace {
+constexpr char kMagic[5] = "KXSD";
+constexpr std::uint32_t kVersion = 1;
+
+bool Refuse(const char* origin, const char* message) {
+  KxException(origin, "InvalidCall", KxExceptionSeverity(0), message);
+  return false;
+}
+}  // namespace
+
+void KxStatDouble::merge(const KxStatDouble& other) {
+  if (other.fCount > std::numeric_limits<std::int32_t>::max() - fCount) {
+    Refuse("KxStatDouble::merge", "Count overflow !");
+    return;
+  }
+  fCount += other.fCount;
+  fSumWX += other.fSumWX;
+  fSumWX2 += other.fSumWX2;
+  fSumW += other.fSumW;
+  fSumW2 += other.fSumW2;
+}
+
+std::vector<unsigned char> KxStatDouble::pack() const {
+  kxpacked::Writer out(kPackedSize);
+  out.Magic(kMagic);
+  out.U32(kVersion);
+  out.I32(fCount);
+  for (double v : {fSumWX, fSumWX2, fSumW, fSumW2, fScale}) out.F64(v);
+  return out.Take();
+}
+
+bool KxStatDouble::unpack(const unsigned char* data, std::size_t size) {
+  const char* origin = "KxStatDouble::unpack";
+  if (data == nullptr || size != kPackedSize) return Refuse(origin, "Bad buffer size !");
+  kxpacked::Reader in(data, size);
+  if (!in.Magic(kMagic)) return Refuse(origin, "Bad magic number !");
+  if (in.U32() != kVersion) return Refuse(origin, "Unsupported version !");
+  const std::int32_t count = in.I32();
+  if (count < 0) return Refuse(origin, "Bad count !");
+  fCount = count;
+  fSumWX = in.F64();
+  fSumWX2 = in.F64();
+  fSumW = in.F64();
+  fSumW2 = in.F64();
+  fScale = in.F64();
+  return true;
 }

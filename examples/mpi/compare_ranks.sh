@@ -1,0 +1,45 @@
+#!/bin/sh
+# Runs the MPI example on 4 ranks and on 1 and compares every report line that
+# does not depend on time (the FOM lines, the FOM check, the pass count that
+# includes it and the history's fom column are left out; the rank count in the
+# first line differs by design).
+# Exits 77 (skipped) when mpirun cannot start even /bin/true here.
+mpirun="$1"
+example="$2"
+flags="--allow-run-as-root --oversubscribe --bind-to none"
+export OMPI_MCA_btl="self,vader"
+export OMPI_MCA_btl_vader_single_copy_mechanism=none
+export OMPI_MCA_rmaps_base_oversubscribe=1
+# Open MPI does not free its own allocations at exit; in a sanitizer build only
+# the leak check is switched off.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+dir=$(mktemp -d) || exit 1
+trap 'rm -rf "$dir"' EXIT
+
+if ! "$mpirun" $flags -np 1 /bin/true >"$dir/probe" 2>&1; then
+  echo "mpirun cannot start a process here; skipping:"
+  cat "$dir/probe"
+  exit 77
+fi
+"$mpirun" $flags -np 1 "$example" >"$dir/one" 2>"$dir/one.err" || {
+  echo "the 1-rank run failed:"
+  cat "$dir/one.err"
+  exit 1
+}
+"$mpirun" $flags -np 4 "$example" >"$dir/four" 2>"$dir/four.err" || {
+  echo "the 4-rank run failed:"
+  cat "$dir/four.err"
+  exit 1
+}
+timeless() {
+  sed -e 1d -e '/FOM/d' -e '/Convergence Test/d' "$1" | awk 'NF == 12 && $1 ~ /^[0-9]+$/ { $8 = "-" } { print }'
+}
+cat "$dir/four"
+timeless "$dir/one" >"$dir/one.t"
+timeless "$dir/four" >"$dir/four.t"
+if ! grep -q "SLOPE" "$dir/four.t"; then
+  echo "no report from the 4-rank run"
+  exit 1
+fi
+diff "$dir/one.t" "$dir/four.t" || { echo "4 ranks and 1 rank differ"; exit 1; }
+echo "4 ranks and 1 rank agree on every line that does not depend on time"
