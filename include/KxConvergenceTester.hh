@@ -1,62 +1,63 @@
-// KxConvergenceTester — convergence figures of a Monte Carlo tally.
-//
-// The caller adds one score per event, in event order (zero for an event that
-// contributed nothing). calStat() then computes from all scores so far: the
-// mean, variance, standard deviation and relative error r of the mean, the
-// efficiency (fraction of non-zero scores), the efficiency and intrinsic parts
-// of r^2, the variance of the variance (VOV), the figure of merit
-// FOM = 1 / (r^2 T) with T the CPU time since construction, the SHIFT, and the
-// largest score with the same figures as if one more event of that score had
-// happened (the affected figures). It then fits the tail of the largest
-// scores with a generalised Pareto density (the slope, via a downhill-simplex
-// minimiser owned until the next fit) and records the same figures at 16
-// points of the run (the history). ShowResult prints the figures and eight
-// pass/fail checks: seven on the second half of the history (the mean and the
-// FOM uncorrelated with the event count, r and VOV falling with it, r < 0.1)
-// and the slope >= 3. The Get* accessors give the same figures and the pass
-// count without parsing text, so that a run can stop once all eight pass.
-//
-// Storage. Event indices arrive in increasing order, so the non-zero scores are
-// kept as an append-only table of (event, score), 12 bytes per non-zero score,
-// ordered by event, one score per event, in blocks that never move. The CPU time
-// at the start of every AddScore call is kept as one double per event. Scores
-// are not otherwise kept; the 201 largest positive ones are kept in order for
-// the tail fit.
-//
-// Choices:
-// - Scores below zero enter the table and the sum like any other. The largest
-//   score is the largest value, the scan starting from 0: if no score is
-//   positive it is 0 at event 0, taking no time, and a negative score never
-//   enters the list of top scores.
-// - A NaN score enters the table and the sum (so the figures become NaN), but
-//   it never compares greater than anything: it enters neither the list of top
-//   scores nor the largest score, and the list stays non-increasing.
-// - The event count is a 32-bit int, as the event indices of the table: a run
-//   holds at most 2^31 - 1 events.
-// - A list of top scores without a positive entry (at least 500 non-zero
-//   scores, none positive) leaves nothing to fit: the fit does not run and
-//   the slope becomes 0, so the slope check fails.
-// - The accessors run the checks into a stream without a buffer, so the
-//   count is that of ShowResult and nothing is printed.
-//
-// Scaling out. Testers fed consecutive pieces of one run (threads, MPI ranks)
-// combine with Merge, in the order of the pieces: the result is the tester that
-// was fed the whole run, its CPU time the sum of the pieces' CPU times. Pack
-// and Unpack carry a tester as bytes between processes.
-// - A tester whose list of top scores was cut by an earlier calStat (to 5 %
-//   of its non-zero scores) merges as it stands: the other tester's scores
-//   enter the cut list as its own later AddScore calls would, so the result
-//   is the whole-stream tester that reported at the same point. The other
-//   tester's list is not read (its table holds all its scores), so a cut of
-//   its own does not matter. Merging before any report avoids the difference.
-// - Pack keeps what the figures are computed from (event count, CPU times,
-//   table of non-zero scores, top scores, slope); the figures and the history
-//   are recomputed after Unpack, on first use.
-//
-// Only Merge and Unpack report through KxException, when they refuse their
-// argument. calStat writes one notice to Kxcout when fewer than 500 scores are
-// non-zero. CPU times are read through KxTimer (one Stop() and two reads per
-// AddScore).
+/// \class KxConvergenceTester
+/// KxConvergenceTester — convergence figures of a Monte Carlo tally.
+///
+/// The caller adds one score per event, in event order (zero for an event that
+/// contributed nothing). calStat() then computes from all scores so far: the
+/// mean, variance, standard deviation and relative error r of the mean, the
+/// efficiency (fraction of non-zero scores), the efficiency and intrinsic parts
+/// of r^2, the variance of the variance (VOV), the figure of merit
+/// FOM = 1 / (r^2 T) with T the CPU time since construction, the SHIFT, and the
+/// largest score with the same figures as if one more event of that score had
+/// happened (the affected figures). It then fits the tail of the largest
+/// scores with a generalised Pareto density (the slope, via a downhill-simplex
+/// minimiser owned until the next fit) and records the same figures at 16
+/// points of the run (the history). ShowResult prints the figures and eight
+/// pass/fail checks: seven on the second half of the history (the mean and the
+/// FOM uncorrelated with the event count, r and VOV falling with it, r < 0.1)
+/// and the slope >= 3. The Get* accessors give the same figures and the pass
+/// count without parsing text, so that a run can stop once all eight pass.
+///
+/// Storage. Event indices arrive in increasing order, so the non-zero scores are
+/// kept as an append-only table of (event, score), 12 bytes per non-zero score,
+/// ordered by event, one score per event, in blocks that never move. The CPU time
+/// at the start of every AddScore call is kept as one double per event. Scores
+/// are not otherwise kept; the 201 largest positive ones are kept in order for
+/// the tail fit.
+///
+/// Choices:
+/// - Scores below zero enter the table and the sum like any other. The largest
+///   score is the largest value, the scan starting from 0: if no score is
+///   positive it is 0 at event 0, taking no time, and a negative score never
+///   enters the list of top scores.
+/// - A NaN score enters the table and the sum (so the figures become NaN), but
+///   it never compares greater than anything: it enters neither the list of top
+///   scores nor the largest score, and the list stays non-increasing.
+/// - The event count is a 32-bit int, as the event indices of the table: a run
+///   holds at most 2^31 - 1 events.
+/// - A list of top scores without a positive entry (at least 500 non-zero
+///   scores, none positive) leaves nothing to fit: the fit does not run and
+///   the slope becomes 0, so the slope check fails.
+/// - The accessors run the checks into a stream without a buffer, so the
+///   count is that of ShowResult and nothing is printed.
+///
+/// Scaling out. Testers fed consecutive pieces of one run (threads, MPI ranks)
+/// combine with Merge, in the order of the pieces: the result is the tester that
+/// was fed the whole run, its CPU time the sum of the pieces' CPU times. Pack
+/// and Unpack carry a tester as bytes between processes.
+/// - A tester whose list of top scores was cut by an earlier calStat (to 5 %
+///   of its non-zero scores) merges as it stands: the other tester's scores
+///   enter the cut list as its own later AddScore calls would, so the result
+///   is the whole-stream tester that reported at the same point. The other
+///   tester's list is not read (its table holds all its scores), so a cut of
+///   its own does not matter. Merging before any report avoids the difference.
+/// - Pack keeps what the figures are computed from (event count, CPU times,
+///   table of non-zero scores, top scores, slope); the figures and the history
+///   are recomputed after Unpack, on first use.
+///
+/// Only Merge and Unpack report through KxException, when they refuse their
+/// argument. calStat writes one notice to Kxcout when fewer than 500 scores are
+/// non-zero. CPU times are read through KxTimer (one Stop() and two reads per
+/// AddScore).
 #ifndef KxConvergenceTester_hh
 #define KxConvergenceTester_hh
 
@@ -114,20 +115,20 @@ class KxConvergenceTester {
   /// (calStat, with its Kxcout notice below 500 non-zero scores, when scores
   /// were added since the last computation).
   double GetEfficiency();
-  double GetMean();
-  double GetVariance();
-  double GetSD();
-  double GetR();
-  double GetShift();
-  double GetVOV();
-  double GetFOM();
-  double GetLargestScore();
-  int GetLargestScoreEvent();  ///< 0-based event index
-  double GetAffectedMean();
-  double GetAffectedVariance();
-  double GetAffectedR();
-  double GetAffectedShift();
-  double GetAffectedFOM();
+  double GetMean();              ///< mean score per event
+  double GetVariance();          ///< variance of the scores
+  double GetSD();                ///< standard deviation of the scores
+  double GetR();                 ///< relative error of the mean
+  double GetShift();             ///< SHIFT (skewness term)
+  double GetVOV();               ///< variance of the variance
+  double GetFOM();               ///< figure of merit 1 / (r^2 T)
+  double GetLargestScore();      ///< the largest score (the earliest of equal ones)
+  int GetLargestScoreEvent();    ///< 0-based event index
+  double GetAffectedMean();      ///< mean with one more event of the largest score
+  double GetAffectedVariance();  ///< variance, same
+  double GetAffectedR();         ///< relative error, same
+  double GetAffectedShift();     ///< SHIFT, same
+  double GetAffectedFOM();       ///< FOM, same
   /// Slope of the score tail from the last fit: 10 for a flat or light tail,
   /// 1 + 1/k for a fitted shape k >= 1/9, 0 before any fit.
   double GetSlope();
@@ -169,6 +170,7 @@ class KxConvergenceTester {
   /// "Bad score table !" / "Bad top scores !"), false, and no change.
   /// Allocates only in proportion to size. O(n).
   bool Unpack(const unsigned char* data, std::size_t size);
+  /// The same for a whole byte vector.
   bool Unpack(const std::vector<unsigned char>& bytes) {
     return Unpack(bytes.data(), bytes.size());
   }

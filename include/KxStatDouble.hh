@@ -77,10 +77,12 @@ class KxStatDouble {
   /// "Unsupported version !" / "Bad count !"), false, nothing changes. Any
   /// double is accepted for the sums and the scale (fill accepts them too).
   bool unpack(const unsigned char* data, std::size_t size);
+  /// The same for a whole byte vector.
   bool unpack(const std::vector<unsigned char>& bytes) {
     return unpack(bytes.data(), bytes.size());
   }
 
+  /// Size of the packed form in bytes: magic, version, count, four sums, scale.
   static constexpr std::size_t kPackedSize = 4 + 4 + 4 + 5 * 8;
 
  private:
