@@ -1,33 +1,34 @@
-// KxAnalyticalPolSolver — closed-form roots of real polynomials of degree 2, 3
-// and 4.
-//
-// Coefficients p come highest power first: p[0] x^n + p[1] x^(n-1) + ... + p[n].
-// Roots go into a caller's array of at least three rows of five doubles, used
-// 1-based: root k (k = 1 ... n) has real part r[1][k] and imaginary part
-// r[2][k]; a real root has r[2][k] = 0 exactly. Row 0, column 0 and columns
-// beyond n are never touched. The columns are NOT sorted: each operation
-// documents where it places its roots. Complex roots come in conjugate pairs.
-//
-// Normalisation: CubicRoots, BiquadRoots and QuarticRoots divide p[1..n] by
-// p[0] in place and set p[0] = 1 (skipped when p[0] is exactly 1.0); the two
-// quartic operations then reuse p as working storage. QuadRoots only reads p.
-//
-// Nothing is validated or reported. A zero leading coefficient yields infinite
-// or not-a-number roots (and coefficients) and the usual return value. All tests
-// against zero are exact, with one exception in QuarticRoots (below). The class
-// has no state: any instance, a temporary included, serves; calls on distinct
-// arrays may run concurrently. Each call does a fixed amount of work, no
-// allocation, no iteration.
-//
-// Accuracy (measured on polynomials with exactly representable roots, R the
-// largest root magnitude): well-separated roots of comparable size come out
-// within a few times their condition, eps |p|(|z|) / |p'(z)| (BiquadRoots to
-// about 1 ulp of R, QuarticRoots to a few hundred: 830 eps on the root 5 of
-// (x-1)(x-2)(x-3)(x-5)). None of the forms avoids cancellation, so a root much
-// smaller than R is formed at R's scale: with roots from 1e-3 to 1e3 errors
-// reach 1e4 eps R. Near a root of multiplicity k the error grows like
-// eps^(1/k): a double root comes out to about 1e-8 relative, and a root pair
-// 1e-6 apart to 5e-9 (QuarticRoots) or 5e-11 (BiquadRoots).
+/// \class KxAnalyticalPolSolver
+/// KxAnalyticalPolSolver — closed-form roots of real polynomials of degree 2, 3
+/// and 4.
+///
+/// Coefficients p come highest power first: p[0] x^n + p[1] x^(n-1) + ... + p[n].
+/// Roots go into a caller's array of at least three rows of five doubles, used
+/// 1-based: root k (k = 1 ... n) has real part r[1][k] and imaginary part
+/// r[2][k]; a real root has r[2][k] = 0 exactly. Row 0, column 0 and columns
+/// beyond n are never touched. The columns are NOT sorted: each operation
+/// documents where it places its roots. Complex roots come in conjugate pairs.
+///
+/// Normalisation: CubicRoots, BiquadRoots and QuarticRoots divide p[1..n] by
+/// p[0] in place and set p[0] = 1 (skipped when p[0] is exactly 1.0); the two
+/// quartic operations then reuse p as working storage. QuadRoots only reads p.
+///
+/// Nothing is validated or reported. A zero leading coefficient yields infinite
+/// or not-a-number roots (and coefficients) and the usual return value. All tests
+/// against zero are exact, with one exception in QuarticRoots (below). The class
+/// has no state: any instance, a temporary included, serves; calls on distinct
+/// arrays may run concurrently. Each call does a fixed amount of work, no
+/// allocation, no iteration.
+///
+/// Accuracy (measured on polynomials with exactly representable roots, R the
+/// largest root magnitude): well-separated roots of comparable size come out
+/// within a few times their condition, eps |p|(|z|) / |p'(z)| (BiquadRoots to
+/// about 1 ulp of R, QuarticRoots to a few hundred: 830 eps on the root 5 of
+/// (x-1)(x-2)(x-3)(x-5)). None of the forms avoids cancellation, so a root much
+/// smaller than R is formed at R's scale: with roots from 1e-3 to 1e3 errors
+/// reach 1e4 eps R. Near a root of multiplicity k the error grows like
+/// eps^(1/k): a double root comes out to about 1e-8 relative, and a root pair
+/// 1e-6 apart to 5e-9 (QuarticRoots) or 5e-11 (BiquadRoots).
 
 #ifndef KxAnalyticalPolSolver_hh
 #define KxAnalyticalPolSolver_hh

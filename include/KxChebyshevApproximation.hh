@@ -1,34 +1,35 @@
-// KxChebyshevApproximation — truncated Chebyshev series of a function on [a, b].
-//
-// The stored series is cof[0]/2 + cof[1] T1(y) + ... + cof[n-1] T(n-1)(y) with
-// y = (x - mid)/half, mid = (a + b)/2, half = (b - a)/2. The coefficients come
-// from the function's values at the n Chebyshev nodes
-// x_k = cos(pi (k + 1/2)/n) half + mid, k = 0 .. n-1, called in that order (the
-// first node nearest b). One constructor keeps the series of the function,
-// one that of its m-th derivative, one that of its integral from a. The
-// function is called only by the constructors; afterwards the object never
-// changes, so its const operations may run from several threads at once.
-// a > b is allowed: the interval is traversed backwards (half < 0) and
-// everything works the same.
-//
-// Choices where input cannot be served (each report has severity 0 and the
-// code "InvalidCall"; nothing outside the arrays is ever read or written):
-// - n < 1 (n < 2 for the integral constructor): the constructor reports
-//   "Invalid arguments !" and the series is empty (GetNumber() is 0). The
-//   integral constructor with n = 1 still calls the function once.
-// - An empty series evaluates to 0 (the empty sum).
-// - Derivative constructor with n <= m: one report "Invalid arguments !"; the
-//   first n - 1 steps run as usual down to one coefficient and the further
-//   steps are skipped, so the object holds the constant series of the
-//   (n-1)-th derivative.
-// - DerivativeChebyshevCof and IntegralChebyshevCof with fewer than two
-//   coefficients report "Too few coefficients !"; with one they write 0 into
-//   the single entry (the derivative of a constant; the only constant that
-//   vanishes at a), with none they write nothing.
-// - GetChebyshevCof outside 0 .. GetNumber()-1 reports
-//   "Argument out of range !" and returns 0.0.
-// - a = b is not reported: half is 0 and evaluation and the derivative yield
-//   the infinities and NaNs of floating-point arithmetic.
+/// \class KxChebyshevApproximation
+/// KxChebyshevApproximation — truncated Chebyshev series of a function on [a, b].
+///
+/// The stored series is cof[0]/2 + cof[1] T1(y) + ... + cof[n-1] T(n-1)(y) with
+/// y = (x - mid)/half, mid = (a + b)/2, half = (b - a)/2. The coefficients come
+/// from the function's values at the n Chebyshev nodes
+/// x_k = cos(pi (k + 1/2)/n) half + mid, k = 0 .. n-1, called in that order (the
+/// first node nearest b). One constructor keeps the series of the function,
+/// one that of its m-th derivative, one that of its integral from a. The
+/// function is called only by the constructors; afterwards the object never
+/// changes, so its const operations may run from several threads at once.
+/// a > b is allowed: the interval is traversed backwards (half < 0) and
+/// everything works the same.
+///
+/// Choices where input cannot be served (each report has severity 0 and the
+/// code "InvalidCall"; nothing outside the arrays is ever read or written):
+/// - n < 1 (n < 2 for the integral constructor): the constructor reports
+///   "Invalid arguments !" and the series is empty (GetNumber() is 0). The
+///   integral constructor with n = 1 still calls the function once.
+/// - An empty series evaluates to 0 (the empty sum).
+/// - Derivative constructor with n <= m: one report "Invalid arguments !"; the
+///   first n - 1 steps run as usual down to one coefficient and the further
+///   steps are skipped, so the object holds the constant series of the
+///   (n-1)-th derivative.
+/// - DerivativeChebyshevCof and IntegralChebyshevCof with fewer than two
+///   coefficients report "Too few coefficients !"; with one they write 0 into
+///   the single entry (the derivative of a constant; the only constant that
+///   vanishes at a), with none they write nothing.
+/// - GetChebyshevCof outside 0 .. GetNumber()-1 reports
+///   "Argument out of range !" and returns 0.0.
+/// - a = b is not reported: half is 0 and evaluation and the derivative yield
+///   the infinities and NaNs of floating-point arithmetic.
 #ifndef KxChebyshevApproximation_hh
 #define KxChebyshevApproximation_hh
 

@@ -1,35 +1,36 @@
-// KxDataInterpolation — interpolation of a table of n points (X[i], Y[i]).
-//
-// Polynomial (Neville) and diagonal rational (Bulirsch–Stoer) interpolation
-// through all points, the coefficients of the interpolating polynomial, the
-// cubic spline (clamped or natural ends) and two searches of the abscissa
-// table. The object copies the caller's arrays; after construction it never
-// changes, so its const operations may run from several threads at once.
-//
-// Table requirements: the polynomial and rational operations take the
-// abscissae in any order, none repeated. The spline needs at least two points
-// and strictly monotone abscissae; CubicSplineInterpolation needs them
-// increasing, while the spline constructor, FastCubicSpline and the searches
-// also accept a decreasing table (direction taken from X[n-1] >= X[0]).
-//
-// Reports (KxException, severity 0; the operation then carries on):
-//   "Coincident nodes !" (Error) once per zero divisor met in the Neville or
-//   rational tableau; "Bad fArgument input !" (Error) for a zero-width spline
-//   interval. Beyond those, every case that would read outside the tables is
-//   reported with the operation's own origin and code "InvalidCall":
-//   - a constructor given n <= 0 ("Too few points !") keeps empty tables; the
-//     spline constructor given one point ("Too few points !") keeps the point
-//     and a zero second derivative: CubicSplineInterpolation then reports a
-//     zero-width interval as for any one-point table, and FastCubicSpline
-//     finds no interval for any index;
-//   - an operation on an empty table ("Empty table !") returns NaN, writes
-//     neither the error argument nor the coefficients, and a search yields -1;
-//   - a spline operation on an object without spline data ("No spline data !",
-//     also for an empty object built with derivatives) returns NaN;
-//   - FastCubicSpline with an index that names no interval ("Index out of
-//     range !") returns NaN; the searches' outside results -1 and n-1 are
-//     taken as the end intervals instead.
-// Copying and assignment are forbidden.
+/// \class KxDataInterpolation
+/// KxDataInterpolation — interpolation of a table of n points (X[i], Y[i]).
+///
+/// Polynomial (Neville) and diagonal rational (Bulirsch–Stoer) interpolation
+/// through all points, the coefficients of the interpolating polynomial, the
+/// cubic spline (clamped or natural ends) and two searches of the abscissa
+/// table. The object copies the caller's arrays; after construction it never
+/// changes, so its const operations may run from several threads at once.
+///
+/// Table requirements: the polynomial and rational operations take the
+/// abscissae in any order, none repeated. The spline needs at least two points
+/// and strictly monotone abscissae; CubicSplineInterpolation needs them
+/// increasing, while the spline constructor, FastCubicSpline and the searches
+/// also accept a decreasing table (direction taken from X[n-1] >= X[0]).
+///
+/// Reports (KxException, severity 0; the operation then carries on):
+///   "Coincident nodes !" (Error) once per zero divisor met in the Neville or
+///   rational tableau; "Bad fArgument input !" (Error) for a zero-width spline
+///   interval. Beyond those, every case that would read outside the tables is
+///   reported with the operation's own origin and code "InvalidCall":
+///   - a constructor given n <= 0 ("Too few points !") keeps empty tables; the
+///     spline constructor given one point ("Too few points !") keeps the point
+///     and a zero second derivative: CubicSplineInterpolation then reports a
+///     zero-width interval as for any one-point table, and FastCubicSpline
+///     finds no interval for any index;
+///   - an operation on an empty table ("Empty table !") returns NaN, writes
+///     neither the error argument nor the coefficients, and a search yields -1;
+///   - a spline operation on an object without spline data ("No spline data !",
+///     also for an empty object built with derivatives) returns NaN;
+///   - FastCubicSpline with an index that names no interval ("Index out of
+///     range !") returns NaN; the searches' outside results -1 and n-1 are
+///     taken as the end intervals instead.
+/// Copying and assignment are forbidden.
 #ifndef KxDataInterpolation_hh
 #define KxDataInterpolation_hh
 

@@ -1,15 +1,16 @@
-// KxGaussLegendreQ — Gauss–Legendre quadrature of a function over [a, b].
-//
-// Stores the non-negative half of the rule: entry i is the (i+1)-th smallest
-// positive root of P_n (ascending) and its weight; each stands for the pair
-// +-x. So GetNumber() of an order-10 object is 5. Besides the computed rule,
-// two fixed tables serve QuickIntegral (10 points) and AccurateIntegral
-// (96 points) without any construction work.
-//
-// Choices: an odd or negative order is reported once ("Invalid nLegendre
-// argument !") and the constructor goes on with (n + 1)/2 entries; for odd n
-// the root 0 is entry 0 and Integral counts it twice, as every other entry.
-// For n <= -1 no nodes are stored and Integral yields 0.
+/// \class KxGaussLegendreQ
+/// KxGaussLegendreQ — Gauss–Legendre quadrature of a function over [a, b].
+///
+/// Stores the non-negative half of the rule: entry i is the (i+1)-th smallest
+/// positive root of P_n (ascending) and its weight; each stands for the pair
+/// +-x. So GetNumber() of an order-10 object is 5. Besides the computed rule,
+/// two fixed tables serve QuickIntegral (10 points) and AccurateIntegral
+/// (96 points) without any construction work.
+///
+/// Choices: an odd or negative order is reported once ("Invalid nLegendre
+/// argument !") and the constructor goes on with (n + 1)/2 entries; for odd n
+/// the root 0 is entry 0 and Integral counts it twice, as every other entry.
+/// For n <= -1 no nodes are stored and Integral yields 0.
 #ifndef KxGaussLegendreQ_hh
 #define KxGaussLegendreQ_hh
 

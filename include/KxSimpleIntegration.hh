@@ -1,35 +1,36 @@
-// KxSimpleIntegration — composite rules and adaptive two-point Gauss
-// integration of a function over a finite interval [a, b].
-//
-// The composite rules split [a, b] into n sub-intervals of width
-// h = (b - a)/n; where a point advances by h it is by repeated addition
-// x = x + h (not a + i h), so the evaluation points are exactly reproducible.
-// Swapping the limits negates every result up to rounding.
-//
-// The adaptive integration halves pieces of [a, b] until the two-point Gauss
-// estimate of a piece and the sum of the estimates of its halves differ by
-// less than the absolute tolerance, and adds the one-piece estimates from left
-// to right. The tolerance applies to each piece, not to the total.
-//
-// Choices:
-//  - n <= 0: the composite rules return 0 and do not call the integrand.
-//  - The adaptive integration always ends. Besides the tolerance test, a piece
-//    is accepted at once when
-//      * the difference of its estimates is infinite or NaN (the integrand
-//        gave such a value): the non-finite estimate is added, so the result
-//        is non-finite;
-//      * its midpoint equals one of its ends (it cannot be halved in floating
-//        point): its one-piece estimate is added;
-//      * one adaptive call has already made fMaxSubdivisions subdivisions:
-//        its one-piece estimate is added, so every remaining piece is
-//        accepted whole.
-//    So a call makes at most fMaxSubdivisions subdivisions and at most
-//    2 fMaxSubdivisions + 1 passes of 6 integrand calls (120006 calls), and
-//    its nesting depth never exceeds the number of halvings that can split a
-//    finite double interval (about 2100). A tolerance of zero, a negative or
-//    NaN tolerance therefore runs into that bound: the result is the sum of
-//    fMaxSubdivisions + 1 accepted pieces, with a report on every pass past
-//    fMaxDepth subdivisions.
+/// \class KxSimpleIntegration
+/// KxSimpleIntegration — composite rules and adaptive two-point Gauss
+/// integration of a function over a finite interval [a, b].
+///
+/// The composite rules split [a, b] into n sub-intervals of width
+/// h = (b - a)/n; where a point advances by h it is by repeated addition
+/// x = x + h (not a + i h), so the evaluation points are exactly reproducible.
+/// Swapping the limits negates every result up to rounding.
+///
+/// The adaptive integration halves pieces of [a, b] until the two-point Gauss
+/// estimate of a piece and the sum of the estimates of its halves differ by
+/// less than the absolute tolerance, and adds the one-piece estimates from left
+/// to right. The tolerance applies to each piece, not to the total.
+///
+/// Choices:
+///  - n <= 0: the composite rules return 0 and do not call the integrand.
+///  - The adaptive integration always ends. Besides the tolerance test, a piece
+///    is accepted at once when
+///      * the difference of its estimates is infinite or NaN (the integrand
+///        gave such a value): the non-finite estimate is added, so the result
+///        is non-finite;
+///      * its midpoint equals one of its ends (it cannot be halved in floating
+///        point): its one-piece estimate is added;
+///      * one adaptive call has already made fMaxSubdivisions subdivisions:
+///        its one-piece estimate is added, so every remaining piece is
+///        accepted whole.
+///    So a call makes at most fMaxSubdivisions subdivisions and at most
+///    2 fMaxSubdivisions + 1 passes of 6 integrand calls (120006 calls), and
+///    its nesting depth never exceeds the number of halvings that can split a
+///    finite double interval (about 2100). A tolerance of zero, a negative or
+///    NaN tolerance therefore runs into that bound: the result is the sum of
+///    fMaxSubdivisions + 1 accepted pieces, with a report on every pass past
+///    fMaxDepth subdivisions.
 #ifndef KxSimpleIntegration_hh
 #define KxSimpleIntegration_hh
 

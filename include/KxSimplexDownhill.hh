@@ -1,35 +1,36 @@
-// KxSimplexDownhill — downhill simplex (Nelder–Mead) minimiser of a member
-// function of N parameters offered by a target object of type T.
-//
-// The variant: a fixed starting simplex (the N unit vectors and the all-ones
-// vector, whatever the target), reflection coefficient 2.0 (not the customary
-// 1.0), expansion 2.0, contraction 0.5, shrink towards the best vertex, and a
-// convergence test on the relative mean absolute deviation of the heights
-// (the target's values at the vertices) taken with the sign of their mean:
-//   rel = (sum_i |h_i - mean| / (N+1)) / mean,  converged when 2^-52 > rel.
-// So a simplex whose heights have a negative mean passes at once, and one whose
-// heights are all 0 (rel = 0/0) or contain a NaN never passes. GetMinimum runs
-// two passes of at most 10000 iterations each; the second restarts from the
-// fixed simplex with its all-ones vertex replaced by the first pass's best.
-// Because the test is relative, a minimum value of 0 is approached but never
-// accepted: both passes then run to the iteration limit. With N = 2 (the
-// library's use) a smooth bowl is located to about sqrt(2^-52) relative to its
-// curvature, e.g. within 3e-8 of the minimum of (p0-3)^2 + (p1+1)^2 + 1 in
-// about 750 calls; for larger N the long reflections can collapse the simplex
-// before the minimum (at N = 4 such a bowl stops 4e-4 above its minimum).
-//
-// T must offer `double slope_fitting_function(std::vector<double>)`, called
-// through a non-const pointer (it may be private if T befriends this
-// template); each call receives its own copy of the point. The target is not
-// owned and must outlive the minimiser. Nothing is reported or tested: NaN and
-// infinite heights only steer the comparisons, which are all false on NaN.
-// One iteration calls the target N+1 times for the heights plus once or twice
-// for trial points, so a search makes at most 2 * 10000 * (N+3) calls.
-//
-// Choices: for N <= 0 there is no simplex; the target is never called,
-// GetMinimum returns NaN and GetMinimumPoint an empty vector. The shrink step
-// leaves the best vertex untouched (its midpoint with itself), so huge
-// coordinates cannot overflow there. Copying is forbidden.
+/// \class KxSimplexDownhill
+/// KxSimplexDownhill — downhill simplex (Nelder–Mead) minimiser of a member
+/// function of N parameters offered by a target object of type T.
+///
+/// The variant: a fixed starting simplex (the N unit vectors and the all-ones
+/// vector, whatever the target), reflection coefficient 2.0 (not the customary
+/// 1.0), expansion 2.0, contraction 0.5, shrink towards the best vertex, and a
+/// convergence test on the relative mean absolute deviation of the heights
+/// (the target's values at the vertices) taken with the sign of their mean:
+///   rel = (sum_i |h_i - mean| / (N+1)) / mean,  converged when 2^-52 > rel.
+/// So a simplex whose heights have a negative mean passes at once, and one whose
+/// heights are all 0 (rel = 0/0) or contain a NaN never passes. GetMinimum runs
+/// two passes of at most 10000 iterations each; the second restarts from the
+/// fixed simplex with its all-ones vertex replaced by the first pass's best.
+/// Because the test is relative, a minimum value of 0 is approached but never
+/// accepted: both passes then run to the iteration limit. With N = 2 (the
+/// library's use) a smooth bowl is located to about sqrt(2^-52) relative to its
+/// curvature, e.g. within 3e-8 of the minimum of (p0-3)^2 + (p1+1)^2 + 1 in
+/// about 750 calls; for larger N the long reflections can collapse the simplex
+/// before the minimum (at N = 4 such a bowl stops 4e-4 above its minimum).
+///
+/// T must offer `double slope_fitting_function(std::vector<double>)`, called
+/// through a non-const pointer (it may be private if T befriends this
+/// template); each call receives its own copy of the point. The target is not
+/// owned and must outlive the minimiser. Nothing is reported or tested: NaN and
+/// infinite heights only steer the comparisons, which are all false on NaN.
+/// One iteration calls the target N+1 times for the heights plus once or twice
+/// for trial points, so a search makes at most 2 * 10000 * (N+3) calls.
+///
+/// Choices: for N <= 0 there is no simplex; the target is never called,
+/// GetMinimum returns NaN and GetMinimumPoint an empty vector. The shrink step
+/// leaves the best vertex untouched (its midpoint with itself), so huge
+/// coordinates cannot overflow there. Copying is forbidden.
 #ifndef KxSimplexDownhill_hh
 #define KxSimplexDownhill_hh
 
@@ -77,11 +78,13 @@ class KxSimplexDownhill {
   std::vector<double> calCentroid(int k) const;
 
   /// Trial points for a moved point p and the centroid ctr, both of N entries
-  /// (not checked): reflection 3 ctr - 2 p, expansion 2 p - ctr, contraction
-  /// (ctr + p) / 2, formed as (1 + a) ctr - a p, (1 - g) ctr + g p and
+  /// (not checked), formed as (1 + a) ctr - a p, (1 - g) ctr + g p and
   /// (1 - b) ctr + b p with the coefficients a = 2, g = 2, b = 0.5.
+  /// Reflection: 3 ctr - 2 p.
   std::vector<double> getReflectionPoint(std::vector<double> p, std::vector<double> ctr) const;
+  /// Expansion: 2 p - ctr.
   std::vector<double> getExpansionPoint(std::vector<double> p, std::vector<double> ctr) const;
+  /// Contraction: (ctr + p) / 2.
   std::vector<double> getContractionPoint(std::vector<double> p, std::vector<double> ctr) const;
 
   /// One pass: up to 10000 iterations of heights, convergence test and one

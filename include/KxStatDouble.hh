@@ -1,12 +1,13 @@
-// KxStatDouble — weighted mean and spread of a stream of samples.
-//
-// Keeps running sums only (constant space, no allocation): the sums of w x,
-// w x^2, w and w^2 and the number of fills. Every mean and spread returned is
-// multiplied by a scale factor, 1 after construction or reset().
-//
-// A weight w <= 0 is accumulated like any other and a warning
-// "[KxStatDouble::fill] WARNING: weight<=0. <w>" is written to Kxcout (a NaN
-// weight gives no warning). Nothing is reported through KxException.
+/// \class KxStatDouble
+/// KxStatDouble — weighted mean and spread of a stream of samples.
+///
+/// Keeps running sums only (constant space, no allocation): the sums of w x,
+/// w x^2, w and w^2 and the number of fills. Every mean and spread returned is
+/// multiplied by a scale factor, 1 after construction or reset().
+///
+/// A weight w <= 0 is accumulated like any other and a warning
+/// "[KxStatDouble::fill] WARNING: weight<=0. <w>" is written to Kxcout (a NaN
+/// weight gives no warning). Nothing is reported through KxException.
 #ifndef KxStatDouble_hh
 #define KxStatDouble_hh
 

@@ -1,10 +1,11 @@
-// KxVGaussianQuadrature — common base of the Gaussian rules.
-//
-// Holds the integrand, the node and weight arrays of a rule and their count,
-// and the Lanczos ln Gamma used by the Laguerre and Jacobi constructors. What a
-// stored entry means (the whole rule or its non-negative half) is defined by
-// each rule. Objects are complete after construction and never change, so
-// their const operations may run from several threads at once.
+/// \class KxVGaussianQuadrature
+/// KxVGaussianQuadrature — common base of the Gaussian rules.
+///
+/// Holds the integrand, the node and weight arrays of a rule and their count,
+/// and the Lanczos ln Gamma used by the Laguerre and Jacobi constructors. What a
+/// stored entry means (the whole rule or its non-negative half) is defined by
+/// each rule. Objects are complete after construction and never change, so
+/// their const operations may run from several threads at once.
 #ifndef KxVGaussianQuadrature_hh
 #define KxVGaussianQuadrature_hh
 
@@ -38,10 +39,10 @@ class KxVGaussianQuadrature {
   /// in which case fNumber becomes 0).
   void Allocate(int n);
 
-  KxFunction fFunction;
-  std::unique_ptr<double[]> fAbscissa;
-  std::unique_ptr<double[]> fWeight;
-  int fNumber = 0;
+  KxFunction fFunction;                 ///< the integrand; not owned
+  std::unique_ptr<double[]> fAbscissa;  ///< stored nodes, fNumber of them
+  std::unique_ptr<double[]> fWeight;    ///< fWeight[i] belongs to fAbscissa[i]
+  int fNumber = 0;                      ///< number of stored entries
 };
 
 #endif

@@ -1,20 +1,21 @@
-// KxException — the host toolkit's report function.
-//
-// The numerics call KxException(origin, code, severity, description) when an
-// operation meets an argument it cannot handle or fails to converge, and then
-// carry on as documented for that operation: nothing is ever thrown.
-//
-// A toolkit routes the reports to its own logger by installing a handler:
-//
-//   auto previous = KxSetExceptionHandler(
-//       [](const char* origin, const char* code, KxExceptionSeverity, const char* what) {...});
-//   ...
-//   KxSetExceptionHandler(previous);  // restore
-//
-// The default handler writes origin, code and description as one block to
-// standard error and returns. KxException and KxSetExceptionHandler may be
-// called from several threads at once; a handler runs on the reporting thread,
-// outside any lock of ours, so it may itself install another handler.
+/// \file
+/// KxException — the host toolkit's report function.
+///
+/// The numerics call KxException(origin, code, severity, description) when an
+/// operation meets an argument it cannot handle or fails to converge, and then
+/// carry on as documented for that operation: nothing is ever thrown.
+///
+/// A toolkit routes the reports to its own logger by installing a handler:
+///
+///   auto previous = KxSetExceptionHandler(
+///       [](const char* origin, const char* code, KxExceptionSeverity, const char* what) {...});
+///   ...
+///   KxSetExceptionHandler(previous);  // restore
+///
+/// The default handler writes origin, code and description as one block to
+/// standard error and returns. KxException and KxSetExceptionHandler may be
+/// called from several threads at once; a handler runs on the reporting thread,
+/// outside any lock of ours, so it may itself install another handler.
 #ifndef KxException_hh
 #define KxException_hh
 

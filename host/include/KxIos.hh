@@ -1,9 +1,10 @@
-// Kxcout — the host toolkit's console stream.
-//
-// The numerics write their notices (a non-positive weight, too few scores for
-// a tail fit) here, each line ended by std::endl. It writes to standard output
-// by default; a program may redirect or capture the notices by swapping its
-// buffer, e.g. `auto* old = Kxcout.rdbuf(capture.rdbuf()); ... Kxcout.rdbuf(old);`.
+/// \file
+/// Kxcout — the host toolkit's console stream.
+///
+/// The numerics write their notices (a non-positive weight, too few scores for
+/// a tail fit) here, each line ended by std::endl. It writes to standard output
+/// by default; a program may redirect or capture the notices by swapping its
+/// buffer, e.g. `auto* old = Kxcout.rdbuf(capture.rdbuf()); ... Kxcout.rdbuf(old);`.
 #ifndef KxIos_hh
 #define KxIos_hh
 

@@ -1,13 +1,14 @@
-// KxTimer — the host toolkit's CPU timer.
-//
-// Start() and Stop() each take one reading of the process's user and system
-// CPU time (getrusage, microsecond resolution) and of a monotonic real-time
-// clock; the Get*Elapsed() operations return seconds between the last Start()
-// and the last Stop(). Before the first Stop() after a Start() they return 0.
-//
-// Tests may substitute the clock (KxTimer::SetClock) so that time-dependent
-// figures can be checked exactly. The substitution is process-wide and affects
-// every timer's next reading.
+/// \class KxTimer
+/// KxTimer — the host toolkit's CPU timer.
+///
+/// Start() and Stop() each take one reading of the process's user and system
+/// CPU time (getrusage, microsecond resolution) and of a monotonic real-time
+/// clock; the Get*Elapsed() operations return seconds between the last Start()
+/// and the last Stop(). Before the first Stop() after a Start() they return 0.
+///
+/// Tests may substitute the clock (KxTimer::SetClock) so that time-dependent
+/// figures can be checked exactly. The substitution is process-wide and affects
+/// every timer's next reading.
 #ifndef KxTimer_hh
 #define KxTimer_hh
 

@@ -1,0 +1,195 @@
+// Time per solve and accuracy of the Jenkins–Traub solver, beside GSL's
+// companion-matrix solver and Eigen's PolynomialSolver when they are found.
+//
+// Two sets per degree, fixed seeds:
+// - known roots: conjugate pairs spread over the circle, one per sector of
+//   angle 2 pi / n, moduli in [0.99, 1.01], expanded in double (a well-
+//   conditioned set, so the error measures the solver, not the problem); the
+//   counter max_err is the largest distance of a computed zero from its known
+//   zero (matched one to one, nearest first).
+// - random coefficients, uniform in [-1, 1]; the counter max_bwd is the largest
+//   |p(z)| / sum |a_i| |z|^(n-i) over the computed zeros (backward error).
+// A counter "found" below the degree means the solver gave up on some zeros.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "KxJTPolynomialSolver.hh"
+
+#ifdef KX_HAVE_GSL
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_poly.h>
+#endif
+#ifdef KX_HAVE_EIGEN
+#include <unsupported/Eigen/Polynomials>
+#endif
+
+namespace {
+
+using Complex = std::complex<double>;
+
+struct Problem {
+  std::vector<double> cf;      // highest power first
+  std::vector<Complex> known;  // empty for the random-coefficient set
+};
+
+Problem KnownRoots(int n) {
+  std::mt19937_64 rng(1000 + n);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Problem p;
+  const int pairs = n / 2;
+  for (int k = 0; k < pairs; ++k) {
+    // One zero in each of n/2 equal sectors of the upper half plane, at a
+    // random place in the middle half of the sector, modulus within 1 %.
+    const double theta = M_PI * (k + 0.25 + 0.5 * unit(rng)) / pairs;
+    const Complex z = std::polar(0.99 + 0.02 * unit(rng), theta);
+    p.known.push_back(z);
+    p.known.push_back(std::conj(z));
+  }
+  if (n % 2 == 1) p.known.push_back(0.99 + 0.02 * unit(rng));
+  // Expand the product in complex arithmetic (the imaginary parts cancel),
+  // taking the sectors in a stride order so that every partial product has its
+  // zeros spread over the circle and small coefficients: the rounding of the
+  // expansion then moves the zeros by a few eps only.
+  std::size_t stride = std::max<std::size_t>(1, std::size_t(0.618 * p.known.size()));
+  while (std::gcd(stride, p.known.size()) != 1) ++stride;
+  std::vector<Complex> c{1.0};
+  for (std::size_t j = 0; j < p.known.size(); ++j) {
+    const Complex z = p.known[(j * stride) % p.known.size()];
+    c.push_back(0.0);
+    for (std::size_t i = c.size() - 1; i > 0; --i) c[i] -= z * c[i - 1];
+  }
+  for (const Complex& a : c) p.cf.push_back(a.real());
+  return p;
+}
+
+Problem RandomCoefficients(int n) {
+  std::mt19937_64 rng(2000 + n);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  Problem p;
+  p.cf.resize(n + 1);
+  for (double& a : p.cf) a = uniform(rng);
+  return p;
+}
+
+double MaxError(const std::vector<Complex>& zeros, const std::vector<Complex>& known) {
+  std::vector<bool> used(known.size(), false);
+  double worst = 0.0;
+  for (const Complex& z : zeros) {
+    std::size_t best = known.size();
+    for (std::size_t k = 0; k < known.size(); ++k)
+      if (!used[k] && (best == known.size() || std::abs(z - known[k]) < std::abs(z - known[best])))
+        best = k;
+    if (best == known.size()) break;
+    used[best] = true;
+    worst = std::max(worst, std::abs(z - known[best]));
+  }
+  return worst;
+}
+
+double MaxBackward(const std::vector<Complex>& zeros, const std::vector<double>& cf) {
+  double worst = 0.0;
+  for (const Complex& z : zeros) {
+    std::complex<long double> p = 0.0L;
+    const std::complex<long double> zz(z.real(), z.imag());
+    long double m = 0.0L;
+    for (double a : cf) {
+      p = p * zz + (long double)a;
+      m = m * std::abs(zz) + std::fabs((long double)a);
+    }
+    worst = std::max(worst, double(std::abs(p) / m));
+  }
+  return worst;
+}
+
+void Report(benchmark::State& state, const Problem& p, const std::vector<Complex>& zeros) {
+  state.counters["found"] = double(zeros.size());
+  if (!p.known.empty())
+    state.counters["max_err"] = MaxError(zeros, p.known);
+  else
+    state.counters["max_bwd"] = MaxBackward(zeros, p.cf);
+}
+
+Problem Make(const benchmark::State& state) {
+  const int n = int(state.range(0));
+  return state.range(1) == 0 ? KnownRoots(n) : RandomCoefficients(n);
+}
+
+void BM_KxJT(benchmark::State& state) {
+  const Problem p = Make(state);
+  const int n = int(p.cf.size()) - 1;
+  std::vector<double> cf = p.cf, re(n), im(n);
+  KxJTPolynomialSolver solver;
+  int found = 0;
+  for (auto _ : state) {
+    found = solver.FindRoots(cf.data(), n, re.data(), im.data());
+    benchmark::DoNotOptimize(re.data());
+    benchmark::ClobberMemory();
+  }
+  std::vector<Complex> zeros;
+  for (int i = 0; i < found; ++i) zeros.emplace_back(re[i], im[i]);
+  Report(state, p, zeros);
+}
+
+#ifdef KX_HAVE_GSL
+void BM_GSL(benchmark::State& state) {
+  const Problem p = Make(state);
+  const int n = int(p.cf.size()) - 1;
+  std::vector<double> a(p.cf.rbegin(), p.cf.rend());  // lowest power first
+  std::vector<double> z(2 * n);
+  gsl_set_error_handler_off();
+  gsl_poly_complex_workspace* w = gsl_poly_complex_workspace_alloc(n + 1);
+  int status = 0;
+  for (auto _ : state) {
+    status = gsl_poly_complex_solve(a.data(), n + 1, w, z.data());
+    benchmark::DoNotOptimize(z.data());
+    benchmark::ClobberMemory();
+  }
+  gsl_poly_complex_workspace_free(w);
+  std::vector<Complex> zeros;
+  if (status == GSL_SUCCESS)
+    for (int i = 0; i < n; ++i) zeros.emplace_back(z[2 * i], z[2 * i + 1]);
+  Report(state, p, zeros);
+}
+#endif
+
+#ifdef KX_HAVE_EIGEN
+void BM_Eigen(benchmark::State& state) {
+  const Problem p = Make(state);
+  const int n = int(p.cf.size()) - 1;
+  Eigen::VectorXd a(n + 1);
+  for (int i = 0; i <= n; ++i) a[i] = p.cf[n - i];  // lowest power first
+  Eigen::PolynomialSolver<double, Eigen::Dynamic> solver;
+  for (auto _ : state) {
+    solver.compute(a);
+    benchmark::DoNotOptimize(solver.roots().data());
+  }
+  std::vector<Complex> zeros;
+  for (int i = 0; i < n; ++i) zeros.push_back(solver.roots()[i]);
+  Report(state, p, zeros);
+}
+#endif
+
+void Degrees(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"degree", "random"});
+  for (int set : {0, 1})
+    for (int n : {10, 20, 50, 100, 500}) b->Args({n, set});
+  b->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_KxJT)->Apply(Degrees);
+#ifdef KX_HAVE_GSL
+BENCHMARK(BM_GSL)->Apply(Degrees);
+#endif
+#ifdef KX_HAVE_EIGEN
+BENCHMARK(BM_Eigen)->Apply(Degrees);
+#endif
+
+BENCHMARK_MAIN();

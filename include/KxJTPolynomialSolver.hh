@@ -1,0 +1,130 @@
+// KxJTPolynomialSolver — all zeros of a real polynomial of any degree by the
+// Jenkins–Traub three-stage method for real coefficients: a lower bound of the
+// zero moduli, five unshifted K-polynomial steps, fixed-shift steps with the
+// shift point rotated by 94 degrees on a circle, and a variable-shift iteration
+// for a real zero or a real quadratic factor. Every zero found is deflated and
+// the method restarts on the quotient; degrees one and two are closed forms.
+//
+// Coefficients come highest power first. Nothing is reported and nothing is
+// thrown: failure is the result of FindRoots (-1, or the number of zeros found).
+// An object may be reused for any number of calls; each call rebuilds the
+// working state it reads. One object must not be used by two threads at once.
+//
+// Choices:
+// - All operations are public. The working state is protected: the stage
+//   operations read and write it as FindRoots prepares it, and a subclass may
+//   prepare it to drive one stage by itself. The class-wide constants are
+//   public and read-only.
+// - A NaN or infinite coefficient among cf[0 ... degree] gives -1 before
+//   anything is written (the lower-bound search would otherwise never end).
+// - A negative degree gives -1 without reading cf or writing anything.
+// - The power-of-two scale factor is rounded to the nearest power of two; when
+//   that rounding would carry the largest coefficient past the largest finite
+//   double, the next lower power of two is used instead.
+#ifndef KxJTPolynomialSolver_hh
+#define KxJTPolynomialSolver_hh
+
+#include <vector>
+
+class KxJTPolynomialSolver {
+ public:
+  /// Empty arrays, every double member 0.0, fDegree 0.
+  KxJTPolynomialSolver();
+  /// Releases the working arrays.
+  ~KxJTPolynomialSolver();
+
+  KxJTPolynomialSolver(const KxJTPolynomialSolver&) = delete;
+  KxJTPolynomialSolver& operator=(const KxJTPolynomialSolver&) = delete;
+
+  /// Zeros of cf[0] x^degree + ... + cf[degree] into zeror[0 ... degree-1] (real
+  /// parts) and zeroi (imaginary parts). cf is only read. Zeros at the origin come
+  /// first, then the zeros in the order found; complex zeros as conjugate pairs in
+  /// adjacent positions. Returns degree when all were found; -1 (nothing written)
+  /// for cf[0] = 0, a negative degree or a non-finite coefficient; -1 with the
+  /// zero roots stored when no other zero is left (also for degree 0); degree - n
+  /// (zeros stored up to there) when 20 shifts fail on a quotient of degree n.
+  /// A zero is accepted when |P(s)| is below 40 eps times the rounding bound of
+  /// its evaluation on the current quotient, then deflated; the deflations
+  /// accumulate these errors. Zeros of varied moduli come out to their
+  /// condition (degree 50: backward error below 40 n eps). When many zeros
+  /// share one circle (random coefficients, zeros spread around the unit
+  /// circle) the zeros found first leave quotients with crowded zeros and large
+  /// coefficients: errors up to about 1e-9 at degree 50, 1e-3 at 100 and of
+  /// order 1 at 500, while the result still says all were found. Check
+  /// residuals there. Sizes its arrays once per call; O(degree^2).
+  int FindRoots(double* cf, int degree, double* zeror, double* zeroi);
+
+  /// Roots of a x^2 + b1 x + c without forming b1^2 - 4ac (no overflow, no
+  /// cancellation): (sr, si) first, (lr, li) second. Real roots: the first is the
+  /// one of smaller magnitude. Complex pair: li = -si, si > 0. a = 0 gives the
+  /// linear root -c/b1 (0 for b1 = 0) as first root and 0 as second.
+  void Quadratic(double a, double b1, double c, double* sr, double* si, double* lr, double* li);
+
+  // Stages two and three. They work on the state a FindRoots pass prepares
+  // (P of degree n = fDegree >= 3, K, the shift and the factor) and are not
+  // validated: they require 3 <= fDegree and arrays of at least fDegree + 1
+  // elements. None returns a value; nz counts the zeros found (0, 1 or 2).
+
+  /// Stage two: l2 fixed-shift steps from the shift in fShiftReal, fFactorU,
+  /// fFactorV, switching to the real or quadratic iteration when the estimates
+  /// of s or of (u, v) settle. nz = 0 after l2 steps without success.
+  void ComputeFixedShiftPolynomial(int l2, int* nz);
+  /// Stage three for the quadratic factor x^2 + u x + v from *uu, *vv (only
+  /// read): at most 20 steps (one restart after a stall); nz = 2 with the zeros
+  /// in the root members and the quotient in Q, or nz = 0.
+  void QuadraticPolynomialIteration(double* uu, double* vv, int* nz);
+  /// Stage three for a real zero from *sss: at most eleven evaluations of P;
+  /// nz = 1 with the zero in fRoot1Re and the quotient in Q, or nz = 0. When the
+  /// iteration stalls (a possible double zero) *iflag = 1 and *sss = last s.
+  void RealPolynomialIteration(double* sss, int* nz, int* iflag);
+  /// Divides K by the current factor into R and sets the scalar factors; *type
+  /// = 3 when K is almost divisible by the factor, else 1 or 2.
+  void ComputeScalarFactors(int* type);
+  /// Replaces K by the next K polynomial of the form *type names. Needs a fresh
+  /// ComputeScalarFactors: it divides fNextWeightR and fNextWeightQ in place.
+  void ComputeNextPolynomial(int* type);
+  /// New estimate (*uu, *vv) of the quadratic factor; (0, 0) for type 3 or a
+  /// zero denominator. *vv = 0 signals failure.
+  void ComputeNewEstimate(int type, double* uu, double* vv);
+  /// Divides p[0 ... nn] by x^2 + u x + v into q: q[0 ... nn-2] is the quotient,
+  /// *b (x + u) + *a the remainder, *a = q[nn], *b = q[nn-1]. Requires nn >= 1.
+  void QuadraticSyntheticDivision(int nn, double* u, double* v, std::vector<double>& p,
+                                  std::vector<double>& q, double* a, double* b);
+
+  // Class-wide constants, fixed at compile time.
+  static constexpr double base = 2.0;                        ///< radix of the scale factors
+  static constexpr double eta = 2.220446049250313e-16;       ///< 2^-52, spacing of doubles at 1
+  static constexpr double infin = 1.7976931348623157e308;    ///< largest finite double
+  static constexpr double smalno = 2.2250738585072014e-308;  ///< smallest normalised double
+  static constexpr double are = eta;                         ///< error bound of additions
+  static constexpr double mre = eta;                         ///< error bound of multiplications
+  static constexpr double lo = smalno / eta;                 ///< 2^-970, scaling threshold
+
+ protected:
+  std::vector<double> fPoly;           // P, working polynomial, P[0] leading
+  std::vector<double> fPolyQuotient;   // Q, last synthetic division of P
+  std::vector<double> fShiftPoly;      // K, the K polynomial, degree n - 1
+  std::vector<double> fShiftQuotient;  // R, last synthetic division of K
+  std::vector<double> fShiftSaved;     // S, K saved in stage two
+  double fShiftReal = 0.0;             // sigma, real part of the shift
+  double fFactorU = 0.0;               // factor x^2 + u x + v
+  double fFactorV = 0.0;
+  double fPolyTailLast = 0.0;   // alpha = Q[n]
+  double fPolyTailPrev = 0.0;   // beta = Q[n-1]
+  double fShiftTailLast = 0.0;  // gamma = R[n-1]
+  double fShiftTailPrev = 0.0;  // delta = R[n-2]
+  double fNextNorm = 0.0;       // m1
+  double fNextWeightR = 0.0;    // m2
+  double fNextWeightQ = 0.0;    // m3
+  double fTerm1 = 0.0;          // t1
+  double fTerm2 = 0.0;          // t2
+  double fTerm3 = 0.0;          // t3
+  double fTerm4 = 0.0;          // t4
+  double fRoot1Re = 0.0;
+  double fRoot1Im = 0.0;
+  double fRoot2Re = 0.0;
+  double fRoot2Im = 0.0;
+  int fDegree = 0;  // n, degree of P
+};
+
+#endif
