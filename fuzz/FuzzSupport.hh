@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <streambuf>
+#include <vector>
 
 #include "FuzzInput.hh"
 #include "KxException.hh"
@@ -68,6 +70,51 @@ inline FuzzedFunction& Integrand() {
 }
 inline double Function(double x) {
   return Integrand()(x);
+}
+
+/// Coefficients, highest power first, of the monic polynomial with the given
+/// real roots; exact for small integer roots.
+inline std::vector<double> FromRoots(const std::vector<double>& roots) {
+  std::vector<double> p{1.0};
+  for (double z : roots) {
+    p.push_back(0.0);
+    for (size_t i = p.size() - 1; i > 0; --i) p[i] -= z * p[i - 1];
+  }
+  return p;
+}
+
+/// Sensitivity of the root z of p (exact integer data, roots as given to
+/// FromRoots): (eps S(R) / |p^(k)(z) / k!|)^(1/k) for a root of multiplicity
+/// k, S(R) the sum of the terms' magnitudes at the largest root magnitude R
+/// (a root smaller than R carries R's rounding), and never below eps R.
+inline double RootSensitivity(const std::vector<double>& p, const std::vector<double>& roots,
+                              double z) {
+  constexpr double eps = 2.220446049250313e-16;
+  int k = 0;
+  double R = 1.0;
+  for (double w : roots) {
+    k += w == z;
+    R = std::fmax(R, std::fabs(w));
+  }
+  const int d = int(p.size()) - 1;
+  double dk = 0.0, S = 0.0;  // dk = p^(k)(z) / k! by the binomial sum
+  for (int i = 0; i <= d; ++i) {
+    const int power = d - i;
+    S += std::fabs(p[i]) * std::pow(R, power);
+    if (power < k) continue;
+    double binom = 1.0;
+    for (int j = 0; j < k; ++j) binom *= double(power - j) / double(j + 1);
+    dk += p[i] * binom * std::pow(z, power - k);
+  }
+  return std::fmax(std::pow(eps * S / std::fabs(dk), 1.0 / k), eps * R);
+}
+
+/// Distance from z to the nearest of the n computed roots (re[i], im[i]).
+inline double Nearest(double z, const double* re, const double* im, int n) {
+  double best = INFINITY;
+  for (int i = 0; i < n; ++i)
+    best = std::fmin(best, std::abs(std::complex<double>(re[i] - z, im[i])));
+  return best;
 }
 
 }  // namespace kxfuzz

@@ -2,7 +2,6 @@
 // subnormals, zeros) for all four operations, and polynomials built from
 // small integer roots, which the roots must reproduce.
 #include <cmath>
-#include <complex>
 #include <cstring>
 #include <vector>
 
@@ -77,48 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A monic polynomial with integer roots in [-8, 8]: exact coefficients.
   std::vector<double> roots(d);
   for (double& z : roots) z = in.Int(-8, 8);
-  std::vector<double> p{1.0};
-  for (double z : roots) {
-    p.push_back(0.0);
-    for (size_t i = p.size() - 1; i > 0; --i) p[i] -= z * p[i - 1];
-  }
+  const std::vector<double> p = kxfuzz::FromRoots(roots);
   for (int i = 0; i <= d; ++i) coeffs[i] = p[i];
   Run(op, coeffs, r);
-  // Each true root z of multiplicity k is matched to within its condition
-  // (eps S(R) / |p^(k)(z) / k!|)^(1/k), S(R) the sum of the terms' magnitudes
-  // at the largest root magnitude R (the forms work at that scale, so a small
-  // root carries R's rounding), and never better than eps R, times the factor
-  // of about 1e3 the quartic forms are documented to lose to cancellation.
-  // The integer data make every evaluation exact.
-  double R = 1.0;
-  bool repeated = false;
-  for (size_t i = 0; i < roots.size(); ++i) {
-    R = std::fmax(R, std::fabs(roots[i]));
-    for (size_t j = 0; j < i; ++j) repeated = repeated || roots[i] == roots[j];
-  }
   // Ferrari's form loses far more when a root repeats, at every root:
   // (x - 5)^2 (x + 8)^2 comes out as 5 +- 3.8e-4 and (x + 7)^2 (x + 6)(x + 8)
-  // puts -8 1e3 conditions off. Only distinct roots are held to the bound.
-  if (op == 3 && repeated) return 0;
+  // puts -8 1e3 sensitivities off. Only distinct roots are held to the bound.
+  for (size_t i = 0; i < roots.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (op == 3 && roots[i] == roots[j]) return 0;
+  // Each true root is matched to within its sensitivity times the factor of
+  // about 1e3 the quartic forms are documented to lose to cancellation.
   for (double z : roots) {
-    int k = 0;
-    for (double w : roots) k += w == z;
-    // dk = p^(k)(z) / k! (binomial sum) and S(R).
-    double dk = 0.0, S = 0.0;
-    for (int i = 0; i <= d; ++i) {
-      const int power = d - i;
-      S += std::fabs(p[i]) * std::pow(R, power);
-      if (power < k) continue;
-      double binom = 1.0;
-      for (int j = 0; j < k; ++j) binom *= double(power - j) / double(j + 1);
-      dk += p[i] * binom * std::pow(z, power - k);
-    }
-    const double eps = 2.220446049250313e-16;
-    const double cond = std::pow(eps * S / std::fabs(dk), 1.0 / k);
-    const double tol = 1024.0 * std::fmax(cond, eps * R);
-    double nearest = INFINITY;
-    for (int j = 1; j <= d; ++j)
-      nearest = std::fmin(nearest, std::abs(std::complex<double>(r[1][j] - z, r[2][j])));
+    const double tol = 1024.0 * kxfuzz::RootSensitivity(p, roots, z);
+    const double nearest = kxfuzz::Nearest(z, &r[1][1], &r[2][1], d);
     Check(nearest <= tol, "root reproduced", nearest, tol);
   }
   return 0;
