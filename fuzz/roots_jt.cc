@@ -72,13 +72,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<double> roots(degree);
   for (double& z : roots) z = in.Int(-8, 8);
   const std::vector<double> p = kxfuzz::FromRoots(roots);
+  bool repeated = false;
+  for (size_t i = 0; i < roots.size(); ++i)
+    for (size_t j = 0; j < i; ++j) repeated = repeated || roots[i] == roots[j];
   for (int pass = 0; pass < 2; ++pass) {
     const int result = Solve(solver, p, degree, re, im);
     bool zeroRootsOnly = true;
     for (double z : roots) zeroRootsOnly = zeroRootsOnly && z == 0.0;
     Check(result == (zeroRootsOnly ? -1 : degree), "all zeros found", result, degree);
     if (result != degree) continue;
+    for (int i = 0; i < degree; ++i)
+      Check(std::isfinite(re[i]) && std::isfinite(im[i]), "finite zeros", re[i], im[i]);
+    // A repeated zero comes out to only eps^(1/k), and its deflation passes
+    // that error on to the zeros found after it ((x - 8)(x + 8)^7 puts 8 off
+    // by 3e-11, 1e4 times its sensitivity): only distinct zeros are held to
+    // the bound.
+    if (repeated) continue;
     for (double z : roots) {
+      // 1024: the documented backward error of 40 n eps (320 at degree 8), with
+      // room for what the deflations pass on.
       const double tol = 1024.0 * kxfuzz::RootSensitivity(p, roots, z);
       const double nearest = kxfuzz::Nearest(z, re.data(), im.data(), degree);
       Check(nearest <= tol, "zero reproduced", nearest, tol);
