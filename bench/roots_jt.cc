@@ -10,6 +10,10 @@
 // - random coefficients, uniform in [-1, 1]; the counter max_bwd is the largest
 //   |p(z)| / sum |a_i| |z|^(n-i) over the computed zeros (backward error).
 // A counter "found" below the degree means the solver gave up on some zeros.
+// BM_KxJTPolished adds, inside the timed loop, what a caller can do afterwards:
+// up to six Newton steps per zero on the original polynomial, each kept only
+// when it lowers the scale-free residual. It shows how far the deflation has
+// carried the zeros: polishing recovers zeros still in their own basin.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -107,6 +111,49 @@ double MaxBackward(const std::vector<Complex>& zeros, const std::vector<double>&
   return worst;
 }
 
+// Scale-free residual |p(z)| / sum |a_i| |z|^(n-i) and Newton step p / p',
+// from the reversed polynomial outside the unit disc (no overflow).
+struct Newton {
+  double residual;
+  Complex step;
+};
+
+Newton Evaluate(const std::vector<double>& cf, Complex z) {
+  const int n = int(cf.size()) - 1;
+  Complex p = 0.0, dp = 0.0;
+  double m = 0.0;
+  if (std::abs(z) <= 1.0) {
+    const double az = std::abs(z);
+    for (int i = 0; i <= n; ++i) {
+      dp = dp * z + p;
+      p = p * z + cf[i];
+      m = m * az + std::fabs(cf[i]);
+    }
+    return {std::abs(p) / m, p / dp};
+  }
+  // q(w) = w^n p(1/w); p / p' = z q / (n q - w q').
+  const Complex w = 1.0 / z;
+  const double aw = std::abs(w);
+  for (int i = n; i >= 0; --i) {
+    dp = dp * w + p;
+    p = p * w + cf[i];
+    m = m * aw + std::fabs(cf[i]);
+  }
+  return {std::abs(p) / m, z * p / (double(n) * p - w * dp)};
+}
+
+Complex Polish(const std::vector<double>& cf, Complex z) {
+  Newton e = Evaluate(cf, z);
+  for (int k = 0; k < 6 && e.residual > 0.0; ++k) {
+    const Complex next = z - e.step;
+    const Newton f = Evaluate(cf, next);
+    if (!(f.residual < e.residual)) break;
+    z = next;
+    e = f;
+  }
+  return z;
+}
+
 void Report(benchmark::State& state, const Problem& p, const std::vector<Complex>& zeros) {
   state.counters["found"] = double(zeros.size());
   if (!p.known.empty())
@@ -128,6 +175,27 @@ void BM_KxJT(benchmark::State& state) {
   int found = 0;
   for (auto _ : state) {
     found = solver.FindRoots(cf.data(), n, re.data(), im.data());
+    benchmark::DoNotOptimize(re.data());
+    benchmark::ClobberMemory();
+  }
+  std::vector<Complex> zeros;
+  for (int i = 0; i < found; ++i) zeros.emplace_back(re[i], im[i]);
+  Report(state, p, zeros);
+}
+
+void BM_KxJTPolished(benchmark::State& state) {
+  const Problem p = Make(state);
+  const int n = int(p.cf.size()) - 1;
+  std::vector<double> cf = p.cf, re(n), im(n);
+  KxJTPolynomialSolver solver;
+  int found = 0;
+  for (auto _ : state) {
+    found = solver.FindRoots(cf.data(), n, re.data(), im.data());
+    for (int i = 0; i < found; ++i) {
+      const Complex z = Polish(p.cf, Complex(re[i], im[i]));
+      re[i] = z.real();
+      im[i] = z.imag();
+    }
     benchmark::DoNotOptimize(re.data());
     benchmark::ClobberMemory();
   }
@@ -178,13 +246,14 @@ void BM_Eigen(benchmark::State& state) {
 void Degrees(benchmark::internal::Benchmark* b) {
   b->ArgNames({"degree", "random"});
   for (int set : {0, 1})
-    for (int n : {10, 20, 50, 100, 500}) b->Args({n, set});
+    for (int n : {10, 20, 50, 100, 150, 200, 500}) b->Args({n, set});
   b->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
 
 BENCHMARK(BM_KxJT)->Apply(Degrees);
+BENCHMARK(BM_KxJTPolished)->Apply(Degrees);
 #ifdef KX_HAVE_GSL
 BENCHMARK(BM_GSL)->Apply(Degrees);
 #endif

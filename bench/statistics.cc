@@ -1,11 +1,12 @@
 // Cost of the convergence tester's AddScore next to the CPU-time reading it
-// takes, its resident memory per event, and the cost of calStat per non-zero
-// score.
+// takes, its resident memory per event, the cost of calStat per non-zero
+// score and of one tail fit.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -157,6 +158,23 @@ static void BM_CalStat(benchmark::State& state) {
       double(k), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CalStat)->Arg(100000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// One tail fit (histogram and two-pass simplex) on 201 top scores at the
+// generalised Pareto quantiles of shape k / 100, as calStat runs it from 500
+// non-zero scores on.
+static void BM_SlopeFit(benchmark::State& state) {
+  const double k = double(state.range(0)) / 100.0;
+  const int n = 100000;
+  const KxTimerClock previous = KxTimer::SetClock(&FreeClock);
+  KxConvergenceTester tester;
+  for (int e = 0; e < n; ++e) tester.AddScore(0.0);
+  std::vector<double> top;
+  for (int i = 0; i < 201; ++i) top.push_back((std::pow((i + 0.5) / n, -k) - 1.0) / k);
+  for (auto _ : state) tester.calc_slope_fit(top);
+  KxTimer::SetClock(previous);
+  state.counters["slope"] = tester.GetSlope();
+}
+BENCHMARK(BM_SlopeFit)->Arg(50)->Arg(25)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 static void BM_StatDoubleFill(benchmark::State& state) {
   const std::vector<double> scores = Scores(4096);

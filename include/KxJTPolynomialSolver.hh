@@ -43,15 +43,20 @@ class KxJTPolynomialSolver {
   /// for cf[0] = 0, a negative degree or a non-finite coefficient; -1 with the
   /// zero roots stored when no other zero is left (also for degree 0); degree - n
   /// (zeros stored up to there) when 20 shifts fail on a quotient of degree n.
-  /// A zero is accepted when |P(s)| is below 40 eps times the rounding bound of
-  /// its evaluation on the current quotient, then deflated; the deflations
-  /// accumulate these errors. Zeros of varied moduli come out to their
-  /// condition (degree 50: backward error below 40 n eps). When many zeros
-  /// share one circle (random coefficients, zeros spread around the unit
-  /// circle) the zeros found first leave quotients with crowded zeros and large
-  /// coefficients: errors up to about 1e-9 at degree 50, 1e-3 at 100 and of
-  /// order 1 at 500, while the result still says all were found. Check
-  /// residuals there. Sizes its arrays once per call; O(degree^2).
+  /// A zero is accepted when |P(s)| is below 20 times the rounding-error bound
+  /// of its evaluation on the current quotient (a backward error of a few eps
+  /// there), then deflated forward. The quotients drift from the exact ones by
+  /// the rounding of each deflation, and that drift is amplified as the zeros
+  /// left behind crowd: zeros of varied moduli come out to their condition
+  /// (degree 50: backward error below 40 n eps), but when many zeros share one
+  /// circle (random coefficients, zeros spread around the unit circle) the
+  /// zeros found first leave quotients whose coefficients grow (sum |q_i| /
+  /// |q_0| from 1e2 up to 3e44 at degree 500). Zeros spread around the unit circle
+  /// then come out with errors up to 6e-10 at degree 50, 2e-3 at 100, 0.2 at
+  /// 150, 0.4 at 200 and 3.5 at 500, while the result still says all were
+  /// found. Check residuals on the original polynomial there: a few Newton
+  /// steps on it restore a few eps up to degree 100, not beyond (the zeros
+  /// have left their basins). Sizes its arrays once per call; O(degree^2).
   int FindRoots(double* cf, int degree, double* zeror, double* zeroi);
 
   /// Roots of a x^2 + b1 x + c without forming b1^2 - 4ac (no overflow, no

@@ -273,6 +273,13 @@ TEST(ConvergenceTester, ScoreTableKeepsEventOrderAcrossManyEntries) {
   EXPECT_EQ(p.efficiency(), 150000.0 / events);
   EXPECT_EQ(p.largest(), 7.0);
   EXPECT_EQ(p.largestEvent(), 13) << "first event with e % 7 == 6";
+  // History points reach across storage blocks: point 8 ends at event
+  // 150000 with 75000 non-zero scores, point 16 is the run.
+  const std::vector<std::vector<double>> h = p.history();
+  EXPECT_EQ(h[0][7], 150000.0);
+  EXPECT_EQ(h[8][7], 75000.0 / 150001.0);
+  EXPECT_EQ(h[8][15], p.efficiency());
+  ExpectRelative(h[1][15], p.mean(), 4 * eps, "last mean");
 }
 
 TEST(ConvergenceTester, NaNScoreIsRecordedButNeverRanked) {
@@ -363,7 +370,8 @@ TEST(ConvergenceTester, TailGateCutsTheTopScoresFromFiveHundredNonZero) {
   EXPECT_EQ(cout.str(), kNotice) << "no notice from 500 on";
   ASSERT_EQ(p.topScores().size(), 25u);  // 0.05 * 500
   for (int j = 0; j < 25; ++j) EXPECT_EQ(p.topScores()[j], 499.0 - j);
-  EXPECT_EQ(p.slope(), 0.0) << "the tail fit is not built";
+  EXPECT_TRUE(p.hasMinimizer()) << "the tail fit ran";
+  EXPECT_TRUE(p.slope() > 1.0 && p.slope() <= 10.0) << "1 + 1/k or 10, observed " << p.slope();
 
   // The cut is for good: a score equal to the new last entry stays out, a
   // larger one enters and the list grows.
@@ -451,4 +459,70 @@ TEST(ConvergenceTester, FiguresAgreeWithHighPrecisionReference) {
   }
   EXPECT_EQ(compared, figures.size()) << "every figure has a reference";
   EXPECT_EQ(cout.str(), "");
+}
+
+TEST(ConvergenceHistory, GridEndsEachSixteenthOfTheRun) {
+  const struct {
+    int n;
+    std::vector<double> grid;
+  } cases[] = {
+      {1000, {62, 124, 187, 249, 312, 374, 437, 499, 562, 624, 687, 749, 812, 874, 937, 999}},
+      {16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {17, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+      {1, std::vector<double>(16, 0.0)},
+      {0, std::vector<double>(16, 0.0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    KxConvergenceTester t;
+    for (int i = 0; i < c.n; ++i) t.AddScore(0.0);
+    t.calc_grid_point_of_history();
+    EXPECT_EQ(Probe(t).history()[0], c.grid);
+  }
+}
+
+TEST(ConvergenceHistory, EachPointHoldsTheFiguresOfItsFirstEvents) {
+  // The history at grid event g must equal calStat on a fresh tester fed the
+  // first g + 1 scores, except the FOM, which takes the time after g events.
+  const double step = 0.25;  // CPU seconds per event
+  kxtest::ScriptedClock clock(step, 0.0);
+  kxtest::CoutCapture cout;
+  std::vector<double> scores;
+  std::uint64_t s = 7;
+  for (int i = 0; i < 160; ++i) {
+    s = (s * 1103515245u + 12345u) % (1u << 31);
+    scores.push_back(s % 3 == 0 ? 0.0 : 1.0 + double(s % 1000) / 100.0);
+  }
+  KxConvergenceTester t;
+  Add(t, scores);
+  t.calStat();
+  const std::vector<std::vector<double>> h = Probe(t).history();
+  // A few roundings on O(1) sums; the two codes group the zero-score terms
+  // differently, and r2int cancels about tenfold.
+  const double tol = 32 * eps;
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE("point " + std::to_string(i + 1));
+    const int g = 10 * (i + 1) - 1;  // 160 / 16 * (i + 1) - 0.1, truncated
+    ASSERT_EQ(h[0][i], g);
+    KxConvergenceTester first;
+    Add(first, std::vector<double>(scores.begin(), scores.begin() + g + 1));
+    first.calStat();
+    const Probe f(first);
+    const double m = g + 1.0;
+    const struct {
+      const char* name;
+      std::size_t column;
+      double expected;
+    } figures[] = {
+        {"mean", 1, f.mean()},    {"var", 2, f.variance()}, {"sd", 3, f.sd()},
+        {"r", 4, f.r()},          {"vov", 5, f.vov()},      {"fom", 6, f.fom() * m / g},
+        {"shift", 7, f.shift()},  {"e", 8, f.efficiency()}, {"r2eff", 9, f.r2eff()},
+        {"r2int", 10, f.r2int()},
+    };
+    for (const auto& c : figures) ExpectRelative(h[c.column][i], c.expected, tol, c.name);
+  }
+  // The last point is the run itself.
+  const Probe p(t);
+  ExpectRelative(h[1][15], p.mean(), tol, "last mean");
+  ExpectRelative(h[5][15], p.vov(), tol, "last vov");
 }
