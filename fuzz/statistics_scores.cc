@@ -1,9 +1,10 @@
 // The weighted accumulator and the convergence tester on arbitrary streams
 // of scores and weights (NaN, infinities, negative and zero values), long
 // runs of repeated scores to pass the tail-fit threshold, and every
-// operation; notices go to a null Kxcout buffer.
+// operation, the reports included; reports and notices go to null buffers.
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include "FuzzSupport.hh"
 #include "KxConvergenceTester.hh"
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double lo = std::numeric_limits<double>::infinity();
   double hi = -lo;
   while (!in.Empty()) {
-    const int op = in.Int(0, 7);
+    const int op = in.Int(0, 8);
     const double x = in.Double();
     switch (op) {
       case 0: {
@@ -58,6 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 4:
         tester.calStat();
         break;
+      case 6: {
+        static kxfuzz::NullBuffer null;
+        std::ostream out(&null);
+        tester.ShowResult(out);
+        tester.ShowHistory(out);
+        const int passed = tester.GetChecksPassed();
+        Check(passed >= 0 && passed <= 8, "checks passed in [0, 8]", passed, 8);
+        (void)tester.GetSlope();
+        (void)tester.GetAffectedFOM();
+        break;
+      }
       case 5:
         stat.reset();
         wellFormed = true;
@@ -76,5 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)stat.rms();
   }
   tester.calStat();
+  const double slope = tester.GetSlope();
+  Check(std::isnan(slope) || (slope >= 0.0 && slope <= 10.0), "slope in [0, 10]", slope, 10.0);
   return 0;
 }

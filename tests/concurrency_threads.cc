@@ -29,13 +29,6 @@
 #include "KxStatDouble.hh"
 #include "KxTestSupport.hh"
 
-class KxConvergenceTesterProbe {
- public:
-  static std::vector<double> Figures(const KxConvergenceTester& t) {
-    return {t.fMean, t.fVariance, t.fRelError, t.fVOV, t.fShift, t.fLargestScore};
-  }
-};
-
 namespace {
 
 constexpr int kThreads = 8;
@@ -117,11 +110,22 @@ void UseEveryClass(std::vector<double>& out) {
     out.push_back(s.rms());
   }
   {
-    KxConvergenceTester t;
-    for (int i = 0; i < 1200; ++i) t.AddScore(i % 2 == 0 ? 0.0 : 1.0 + (i * 37 % 101) * 0.01);
-    t.calStat();
-    const std::vector<double> f = KxConvergenceTesterProbe::Figures(t);
-    out.insert(out.end(), f.begin(), f.end());
+    // A run long enough for the tail fit, and a short one that gives the
+    // notice; the reports go to per-thread streams.
+    for (int events : {2400, 40}) {
+      KxConvergenceTester t;
+      for (int i = 0; i < events; ++i)
+        t.AddScore(i % 2 == 0 ? 0.0 : 1.0 / (1.0 + (i * 37 % 101) * 0.01));
+      std::ostringstream report;
+      t.ShowResult(report);
+      t.ShowHistory(report);
+      for (double f : {t.GetMean(), t.GetVariance(), t.GetR(), t.GetVOV(), t.GetShift(),
+                       t.GetLargestScore(), t.GetSlope()})
+        out.push_back(f);
+      // The figures printed depend on CPU time, the layout does not.
+      const std::string text = report.str();
+      out.push_back(double(std::count(text.begin(), text.end(), '\n')));
+    }
   }
   {
     Bowl bowl;
@@ -156,6 +160,9 @@ TEST(Concurrency, DistinctObjectsInSeveralThreadsMatchOneThread) {
   const std::string noticesPerPass = cout.str();
   ASSERT_GT(reportsPerPass, 0u);
   ASSERT_EQ(CountLines(noticesPerPass, "[KxStatDouble::fill] WARNING: weight<=0. 0"), 10u)
+      << noticesPerPass;
+  ASSERT_EQ(CountLines(noticesPerPass, "Number of non zero history too small to calculate SLOPE"),
+            1u)
       << noticesPerPass;
 
   std::vector<std::vector<double>> results(kThreads * kRounds);
