@@ -161,7 +161,7 @@ void KxConvergenceTester::calStat() {
 
   // Tail of the score distribution.
   if (nonZero < 500) {
-    Kxcout << "Number of non zero history too small to calculate SLOPE" << std::endl;
+    KxcoutLine("Number of non zero history too small to calculate SLOPE");
   } else {
     const std::size_t keep = std::size_t(0.05 * k);
     if (fTopScores.size() > keep) fTopScores.resize(keep);

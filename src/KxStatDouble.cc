@@ -28,7 +28,7 @@ void KxStatDouble::fill(double x, double w) {
   fSumWX2 += (x * x) * w;
   fSumW += w;
   fSumW2 += w * w;
-  if (w <= 0.0) Kxcout << "[KxStatDouble::fill] WARNING: weight<=0. " << w << std::endl;
+  if (w <= 0.0) KxcoutLine("[KxStatDouble::fill] WARNING: weight<=0. ", w);
 }
 
 void KxStatDouble::scale(double s) {

@@ -68,14 +68,24 @@ class ReportRecorder {
   KxExceptionHandler fPrevious;
 };
 
-/// Captures what is written to Kxcout while alive.
+/// Captures what is written to Kxcout while alive. The buffer is swapped and
+/// read under KxcoutMutex(), so notices may arrive from other threads.
 class CoutCapture {
  public:
-  CoutCapture() : fOld(Kxcout.rdbuf(fBuffer.rdbuf())) {}
-  ~CoutCapture() { Kxcout.rdbuf(fOld); }
+  CoutCapture() {
+    std::lock_guard<std::mutex> lock(KxcoutMutex());
+    fOld = Kxcout.rdbuf(fBuffer.rdbuf());
+  }
+  ~CoutCapture() {
+    std::lock_guard<std::mutex> lock(KxcoutMutex());
+    Kxcout.rdbuf(fOld);
+  }
   CoutCapture(const CoutCapture&) = delete;
   CoutCapture& operator=(const CoutCapture&) = delete;
-  std::string str() const { return fBuffer.str(); }
+  std::string str() const {
+    std::lock_guard<std::mutex> lock(KxcoutMutex());
+    return fBuffer.str();
+  }
 
  private:
   std::ostringstream fBuffer;

@@ -1,0 +1,78 @@
+// Gauss–Chebyshev, Gauss–Hermite, Gauss–Laguerre and Gauss–Jacobi: bounded
+// orders of either sign, any exponents, any limits, an integrand that may
+// return NaN or infinity, and ln Gamma of any argument.
+#include <cmath>
+
+#include "FuzzSupport.hh"
+#include "KxGaussChebyshevQ.hh"
+#include "KxGaussHermiteQ.hh"
+#include "KxGaussJacobiQ.hh"
+#include "KxGaussLaguerreQ.hh"
+
+using kxfuzz::Check;
+using kxfuzz::Function;
+using kxfuzz::Integrand;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kxfuzz::SilenceHost();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput in(data, size);
+  const int rule = in.Int(0, 3);
+  const int n = in.Int(-300, 300);
+  const double alpha = in.Double();
+  const double beta = in.Double();
+  const double a = in.Double();
+  const double b = in.Double();
+  Integrand().Read(in);
+  const long before = kxfuzz::Reports();
+  switch (rule) {
+    case 0: {
+      const int m = in.Int(-1000, 1000);
+      KxGaussChebyshevQ q(&Function, m);
+      Check(q.GetNumber() == (m > 0 ? m : 0), "Chebyshev entries", q.GetNumber(), m);
+      for (int i = 0; i < q.GetNumber(); ++i) {
+        const double x = q.GetAbscissa(i);
+        Check(std::fabs(x) <= 1.0, "Chebyshev node in [-1, 1]", x, 1.0);
+        Check(i == 0 || x <= q.GetAbscissa(i - 1), "Chebyshev nodes descending", x);
+        Check(q.GetWeight(i) >= 0.0, "Chebyshev weight >= 0", q.GetWeight(i));
+      }
+      (void)q.Integral(a, b);
+      Check(Integrand().calls == q.GetNumber(), "Chebyshev calls", Integrand().calls,
+            q.GetNumber());
+      Check(kxfuzz::Reports() == before, "Chebyshev reports nothing");
+      break;
+    }
+    case 1: {
+      KxGaussHermiteQ q(&Function, n);
+      const int expected = n > 0 ? (n + 1) / 2 : 0;
+      Check(q.GetNumber() == expected, "Hermite entries", q.GetNumber(), expected);
+      (void)q.Integral();
+      // Up to order 198 the roots are distinct and only an odd order's middle
+      // node is 0, called once; beyond, roots may coincide (documented).
+      if (n <= 198)
+        Check(Integrand().calls == (n > 0 ? n : 0), "Hermite calls", Integrand().calls, n);
+      break;
+    }
+    case 2: {
+      KxGaussLaguerreQ q(&Function, alpha, n);
+      const int expected = n > 0 && alpha > -1.0 ? n : 0;
+      Check(q.GetNumber() == expected, "Laguerre entries", q.GetNumber(), expected);
+      (void)q.Integral();
+      Check(Integrand().calls == expected, "Laguerre calls", Integrand().calls, expected);
+      (void)q.GammaLogarithm(a);
+      break;
+    }
+    default: {
+      KxGaussJacobiQ q(&Function, alpha, beta, n);
+      const int expected = n > 0 && alpha > -1.0 && beta > -1.0 ? n : 0;
+      Check(q.GetNumber() == expected, "Jacobi entries", q.GetNumber(), expected);
+      (void)q.Integral();
+      Check(Integrand().calls == expected, "Jacobi calls", Integrand().calls, expected);
+      break;
+    }
+  }
+  return 0;
+}

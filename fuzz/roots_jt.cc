@@ -1,0 +1,100 @@
+// Jenkins–Traub: arbitrary coefficient bytes (NaN, infinities, subnormals,
+// zeros) at degrees up to 100, negative degrees, and polynomials built from
+// small integer roots, which the zeros found must reproduce.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "FuzzSupport.hh"
+#include "KxJTPolynomialSolver.hh"
+
+using kxfuzz::Check;
+
+namespace {
+
+constexpr double kSentinel = -12345.678;
+
+// FindRoots on exactly sized arrays, with the checks that hold for any input.
+// Returns the result; the zeros are left in re and im.
+int Solve(KxJTPolynomialSolver& solver, const std::vector<double>& cf, int degree,
+          std::vector<double>& re, std::vector<double>& im) {
+  std::vector<double> copy = cf;
+  const size_t m = degree > 0 ? size_t(degree) : 0;
+  re.assign(m, kSentinel);
+  im.assign(m, kSentinel);
+  const int result = solver.FindRoots(copy.data(), degree, re.data(), im.data());
+  Check(std::memcmp(copy.data(), cf.data(), cf.size() * sizeof(double)) == 0, "cf only read");
+  Check(result == -1 || (result >= 0 && result <= degree), "result", result, degree);
+  bool finite = degree >= 0 && cf[0] != 0.0;
+  for (int i = 0; i <= degree; ++i) finite = finite && std::isfinite(cf[i]);
+  if (!finite) {
+    Check(result == -1, "invalid input gives -1", result, -1);
+    for (size_t i = 0; i < m; ++i)
+      Check(re[i] == kSentinel && im[i] == kSentinel, "invalid input writes nothing", re[i]);
+  }
+  if (result > 0) {
+    // Zeros stored up to the result, nothing beyond; complex ones as
+    // conjugate pairs in adjacent positions.
+    for (int i = 0; i < result; ++i) Check(re[i] != kSentinel, "zero stored", i, result);
+    for (size_t i = size_t(result); i < m; ++i)
+      Check(re[i] == kSentinel, "nothing beyond the zeros found", i, result);
+    for (int i = 0; i < result; ++i) {
+      if (im[i] == 0.0) continue;
+      const bool pairedNext = i + 1 < result && im[i + 1] == -im[i] && re[i + 1] == re[i];
+      const bool pairedPrev = i > 0 && im[i - 1] == -im[i] && re[i - 1] == re[i];
+      Check(pairedNext || pairedPrev, "complex zeros in conjugate pairs", im[i], i);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kxfuzz::SilenceHost();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput in(data, size);
+  KxJTPolynomialSolver solver;
+  std::vector<double> re, im;
+  if (in.Int(0, 1) == 0) {
+    const int degree = in.Int(-3, 100);
+    std::vector<double> cf(degree >= 0 ? size_t(degree) + 1 : 1);
+    for (double& c : cf) c = in.Double();
+    Solve(solver, cf, degree, re, im);
+    return 0;
+  }
+  // A monic polynomial with integer roots in [-8, 8] (exact coefficients),
+  // solved twice on the same object: each call rebuilds its state.
+  const int degree = in.Int(1, 8);
+  std::vector<double> roots(degree);
+  for (double& z : roots) z = in.Int(-8, 8);
+  const std::vector<double> p = kxfuzz::FromRoots(roots);
+  bool repeated = false;
+  for (size_t i = 0; i < roots.size(); ++i)
+    for (size_t j = 0; j < i; ++j) repeated = repeated || roots[i] == roots[j];
+  for (int pass = 0; pass < 2; ++pass) {
+    const int result = Solve(solver, p, degree, re, im);
+    bool zeroRootsOnly = true;
+    for (double z : roots) zeroRootsOnly = zeroRootsOnly && z == 0.0;
+    Check(result == (zeroRootsOnly ? -1 : degree), "all zeros found", result, degree);
+    if (result != degree) continue;
+    for (int i = 0; i < degree; ++i)
+      Check(std::isfinite(re[i]) && std::isfinite(im[i]), "finite zeros", re[i], im[i]);
+    // A repeated zero comes out to only eps^(1/k), and its deflation passes
+    // that error on to the zeros found after it ((x - 8)(x + 8)^7 puts 8 off
+    // by 3e-11, 1e4 times its sensitivity): only distinct zeros are held to
+    // the bound.
+    if (repeated) continue;
+    for (double z : roots) {
+      // 1024: the documented backward error of 40 n eps (320 at degree 8), with
+      // room for what the deflations pass on.
+      const double tol = 1024.0 * kxfuzz::RootSensitivity(p, roots, z);
+      const double nearest = kxfuzz::Nearest(z, re.data(), im.data(), degree);
+      Check(nearest <= tol, "zero reproduced", nearest, tol);
+    }
+  }
+  return 0;
+}
