@@ -28,7 +28,12 @@
 /// smaller than R is formed at R's scale: with roots from 1e-3 to 1e3 errors
 /// reach 1e4 eps R. Near a root of multiplicity k the error grows like
 /// eps^(1/k): a double root comes out to about 1e-8 relative, and a root pair
-/// 1e-6 apart to 5e-9 (QuarticRoots) or 5e-11 (BiquadRoots).
+/// 1e-6 apart to 5e-9 (QuarticRoots) or 5e-11 (BiquadRoots). QuarticRoots
+/// works on the unshifted coefficients and loses much more where its resolvent
+/// has a double root or the roots cluster far from 0: (x-1)^2 (x-2)^2 to
+/// 4.5e-4, (x-5)^2 (x+8)^2 to 3.8e-4, and (x-100)(x-101)(x-102)(x-103) wrong
+/// by O(1). BiquadRoots, which works on the shifted form, is right on all
+/// three: prefer it for such quartics.
 
 #ifndef KxAnalyticalPolSolver_hh
 #define KxAnalyticalPolSolver_hh
