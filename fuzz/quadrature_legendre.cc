@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "FuzzInput.hh"
-#include "KxException.hh"
+#include "FuzzSupport.hh"
 #include "KxGaussLegendreQ.hh"
 
 namespace {
@@ -14,7 +14,7 @@ double Fuzzed(double x) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  KxSetExceptionHandler([](const char*, const char*, KxExceptionSeverity, const char*) {});
+  kxfuzz::SilenceHost();
   return 0;
 }
 

@@ -6,14 +6,12 @@
 #include <ostream>
 #include <vector>
 
+#include "FuzzSupport.hh"
 #include "KxConvergenceTester.hh"
-#include "KxException.hh"
-#include "KxIos.hh"
 #include "KxStatDouble.hh"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  KxSetExceptionHandler([](const char*, const char*, KxExceptionSeverity, const char*) {});
-  Kxcout.rdbuf(nullptr);  // drop the notices
+  kxfuzz::SilenceHost();
   return 0;
 }
 

@@ -62,6 +62,7 @@
 #define KxConvergenceTester_hh
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -264,9 +265,14 @@ class KxConvergenceTester {
     std::size_t fSize = 0;
   };
 
+  /// Records the non-zero score x of `event`: the table, the top-score list
+  /// and the sum, by the rule every scoring path (AddScore, Merge) shares.
+  void RecordScore(std::int32_t event, double x);
   /// Inserts x into fTopScores before the first smaller entry; keeps at most
   /// fMaxTopScores entries.
   void InsertTopScore(double x);
+  /// The ten history arrays, in the order of the history table's columns.
+  std::array<std::vector<double>*, 10> HistoryColumns();
   /// The figures, history, tail arrays and minimiser of a new tester.
   void ClearFigures();
   /// calStat if scores were added since the last one.

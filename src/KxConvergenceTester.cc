@@ -1,12 +1,12 @@
 #include "KxConvergenceTester.hh"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <ostream>
 
-#include "KxException.hh"
 #include "KxIos.hh"
 #include "KxPackedBytes.hh"
 
@@ -19,14 +19,11 @@ KxConvergenceTester::KxConvergenceTester()
       fTailBins(10),
       fChecksTotal(8),
       fStatsCurrent(true) {
-  fScoresByEvent.clear();
-  fTopScores.clear();
   fTopScores.reserve(fMaxTopScores + 1);  // insertion never allocates
   fTopScores.push_back(0.0);              // the placeholder
   ClearFigures();
   fTimer = std::make_unique<KxTimer>();
   fTimer->Start();
-  fCpuTimes.clear();
   fCpuTimes.push_back(0.0);
 }
 
@@ -38,9 +35,7 @@ void KxConvergenceTester::ClearFigures() {
   fLargestScoreEvent = 0;
   fChecksPassed = 0;
   fGridEvents.assign(std::size_t(fHistPoints), 0);
-  for (std::vector<double>* h : {&fHistMean, &fHistVar, &fHistSD, &fHistR, &fHistVOV, &fHistFOM,
-                                 &fHistShift, &fHistEfficiency, &fHistR2Eff, &fHistR2Int})
-    h->assign(std::size_t(fHistPoints), 0.0);
+  for (std::vector<double>* h : HistoryColumns()) h->assign(std::size_t(fHistPoints), 0.0);
   fTailX.clear();
   fTailDensity.clear();
   fMinimizer.reset();
@@ -54,17 +49,21 @@ void KxConvergenceTester::AddScore(double x) {
   const double user = fTimer->GetUserElapsed();
   fCpuTimes.push_back(fTimeOffset + (user + system));
 
-  if (x == 0.0) {
-    fEventCount += 1;
-    fStatsCurrent = false;
-    return;
-  }
-  fScoresByEvent.push_back(fEventCount, x);
+  if (x != 0.0) RecordScore(fEventCount, x);  // NaN is recorded too
+  fEventCount += 1;
+  fStatsCurrent = false;
+}
+
+void KxConvergenceTester::RecordScore(std::int32_t event, double x) {
+  fScoresByEvent.push_back(event, x);
   // Only a score above the last entry enters; NaN never does.
   if (x > fTopScores.back()) InsertTopScore(x);
   fScoreSum += x;
-  fEventCount += 1;
-  fStatsCurrent = false;
+}
+
+std::array<std::vector<double>*, 10> KxConvergenceTester::HistoryColumns() {
+  return {&fHistMean, &fHistVar,   &fHistSD,         &fHistR,     &fHistVOV,
+          &fHistFOM,  &fHistShift, &fHistEfficiency, &fHistR2Eff, &fHistR2Int};
 }
 
 void KxConvergenceTester::InsertTopScore(double x) {
@@ -455,10 +454,7 @@ void KxConvergenceTester::ShowHistory(std::ostream& out) {
   for (int i = 1; i <= fHistPoints; ++i) {
     const std::size_t j = std::size_t(i - 1);
     out << i << " " << fGridEvents[j];
-    for (const std::vector<double>* h :
-         {&fHistMean, &fHistVar, &fHistSD, &fHistR, &fHistVOV, &fHistFOM, &fHistShift,
-          &fHistEfficiency, &fHistR2Eff, &fHistR2Int})
-      out << " " << (*h)[j];
+    for (const std::vector<double>* h : HistoryColumns()) out << " " << (*h)[j];
     out << " " << std::endl;
   }
 }
@@ -525,10 +521,7 @@ constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kHeaderSize = 5 * 4 + 8;
 constexpr std::uint32_t kMaxEvents = std::uint32_t(std::numeric_limits<std::int32_t>::max());
 
-bool Refuse(const char* origin, const char* message) {
-  KxException(origin, "InvalidCall", KxExceptionSeverity(0), message);
-  return false;
-}
+using kxpacked::Refuse;
 }  // namespace
 
 void KxConvergenceTester::Merge(const KxConvergenceTester& other) {
@@ -550,11 +543,7 @@ void KxConvergenceTester::Merge(const KxConvergenceTester& other) {
 
   // Other's table holds every non-zero score, also those its own list dropped.
   const std::int32_t base = fEventCount;
-  other.fScoresByEvent.ForEach([&](std::int32_t e, double x) {
-    fScoresByEvent.push_back(base + e, x);
-    if (x > fTopScores.back()) InsertTopScore(x);
-    fScoreSum += x;
-  });
+  other.fScoresByEvent.ForEach([&](std::int32_t e, double x) { RecordScore(base + e, x); });
   fEventCount += other.fEventCount;
   if (other.fEventCount > 0) fStatsCurrent = false;
 }

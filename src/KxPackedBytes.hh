@@ -10,7 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "KxException.hh"
+
 namespace kxpacked {
+
+/// Reports a refused call of `origin` ("InvalidCall") and returns false.
+inline bool Refuse(const char* origin, const char* message) {
+  KxException(origin, "InvalidCall", KxExceptionSeverity(0), message);
+  return false;
+}
 
 class Writer {
  public:

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "KxException.hh"
 #include "KxIos.hh"
 #include "KxPackedBytes.hh"
 
@@ -64,10 +63,7 @@ namespace {
 constexpr char kMagic[5] = "KXSD";
 constexpr std::uint32_t kVersion = 1;
 
-bool Refuse(const char* origin, const char* message) {
-  KxException(origin, "InvalidCall", KxExceptionSeverity(0), message);
-  return false;
-}
+using kxpacked::Refuse;
 }  // namespace
 
 void KxStatDouble::merge(const KxStatDouble& other) {
