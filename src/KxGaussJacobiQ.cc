@@ -5,11 +5,28 @@
 #include "KxException.hh"
 #include "KxNewtonRoot.hh"
 
+namespace {
+
+const char* const kOrigin = "KxGaussJacobiQ::KxGaussJacobiQ()";
+
+// Gamma(x) / Gamma(y), by tgamma where both are finite.
+double GammaRatio(double x, double y) {
+  if (x < 170.0 && y < 170.0) return std::tgamma(x) / std::tgamma(y);
+  return std::exp(kxgauss::LogGamma(x) - kxgauss::LogGamma(y));
+}
+
+}  // namespace
+
 KxGaussJacobiQ::KxGaussJacobiQ(KxFunction pFunction, double alpha, double beta, int n)
     : KxVGaussianQuadrature(pFunction) {
   if (!(alpha > -1.0 && beta > -1.0)) {
-    KxException("KxGaussJacobiQ::KxGaussJacobiQ()", "InvalidCall", KxExceptionSeverity(0),
+    KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0),
                 "Invalid alpha or beta argument: both must exceed -1");
+    fSound = false;
+    return;
+  }
+  if (kxgauss::OrderTooLarge(kOrigin, n)) {
+    fSound = false;
     return;
   }
   Allocate(n);
@@ -18,13 +35,13 @@ KxGaussJacobiQ::KxGaussJacobiQ(KxFunction pFunction, double alpha, double beta, 
   const double d = alpha - beta;
   const double t0 = 2.0 + s;
   const double dn = n;
-  double temp = 0.0;
-  double p2 = 0.0;
   double pp = 0.0;
-  auto newtonStep = [&](double z) {
-    temp = t0;
+  // P_n' at z from the three-term recurrence; returns the Newton
+  // correction and keeps pp.
+  auto eval = [&](double z) {
+    double temp = t0;
     double p1 = (d + temp * z) * 0.5;
-    p2 = 1.0;
+    double p2 = 1.0;
     for (int j = 2; j <= n; ++j) {
       const double p3 = p2;
       p2 = p1;
@@ -34,14 +51,19 @@ KxGaussJacobiQ::KxGaussJacobiQ(KxFunction pFunction, double alpha, double beta, 
            (2 * j * (j + s) * (temp - 2.0));
     }
     // p1 = P_n(z), p2 = P_(n-1)(z), temp = 2n + s
-    pp = (n * (d - temp * z) * p1 + 2.0 * (alpha + n) * (beta + n) * p2) / ((1.0 - z * z) * temp);
-    return z - p1 / pp;
+    pp = (n * (d - temp * z) * p1 + 2.0 * (alpha + n) * (beta + n) * p2) /
+         ((1.0 - z) * (1.0 + z) * temp);
+    return -p1 / pp;
   };
-  const double gammaFactor = std::exp(GammaLogarithm(beta + dn) + GammaLogarithm(alpha + dn) -
-                                      GammaLogarithm(dn + 1.0) - GammaLogarithm(s + dn + 1.0));
-  const double twoToS = std::pow(2.0, s);
+  const double spread = 1.0 + std::fabs(alpha) + std::fabs(beta);
+  auto scale = [spread](double z) { return (1.0 - z) * (1.0 + z) / spread; };
+  // w = c / ((1 - z^2) P_n'^2) with c = 2^(s+1) (alpha + n)(beta + n) G,
+  // G = Gamma(beta + n) Gamma(alpha + n) / (Gamma(n + 1) Gamma(s + n + 1)).
+  const double g = GammaRatio(beta + dn, dn + 1.0) * GammaRatio(alpha + dn, s + dn + 1.0);
+  const double c = std::pow(2.0, s + 1.0) * (alpha + dn) * (beta + dn) * g;
   const double* x = fAbscissa.get();
   double z = 0.0;
+  bool converged = true;
   for (int i = 1; i <= n; ++i) {
     if (i == 1) {
       const double a = alpha / dn;
@@ -73,10 +95,29 @@ KxGaussJacobiQ::KxGaussJacobiQ(KxFunction pFunction, double alpha, double beta, 
     } else {
       z = 3.0 * x[i - 2] - 3.0 * x[i - 3] + x[i - 4];
     }
-    z = KxNewtonRoot(z, 1e-12, newtonStep, "KxGaussJacobiQ::KxGaussJacobiQ()",
-                     "Too many iterations in constructor.");
-    fAbscissa[i - 1] = z;
-    fWeight[i - 1] = gammaFactor * temp * twoToS / (p2 * pp);
+    double dz = 0.0;
+    if (!kxgauss::NewtonToConvergence(z, dz, eval, scale, 12)) {
+      KxException(kOrigin, "OutOfRange", KxExceptionSeverity(0),
+                  "Too many iterations in constructor.");
+      converged = false;
+    }
+    fAbscissa[i - 1] = z + dz;
+    // w at z, moved to the root z + dz along
+    // d ln w / dz = 2 (beta - alpha - (alpha + beta + 1) z) / (1 - z^2).
+    const double oneMinus = (1.0 - z) * (1.0 + z);
+    fWeight[i - 1] = c / (oneMinus * pp * pp) *
+                     (1.0 + 2.0 * (beta - alpha - (s + 1.0) * z) * dz / oneMinus);
+    z += dz;
+  }
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += fWeight[i];
+  const double moment = std::pow(2.0, s + 1.0) * std::exp(kxgauss::LogGamma(alpha + 1.0) +
+                                                          kxgauss::LogGamma(beta + 1.0) -
+                                                          kxgauss::LogGamma(s + 2.0));
+  if (!converged ||
+      !kxgauss::RuleIsSound(fAbscissa.get(), fWeight.get(), n, true, -1.0, 1.0, sum, moment)) {
+    fSound = false;
+    kxgauss::ReportUnusable(kOrigin);
   }
 }
 
