@@ -203,8 +203,7 @@ BENCHMARK_TEMPLATE(BM_BoostGaussIntegral, 1000);
 #endif
 
 // ---------------------------------------------------------------- weighted rules
-// Orders 10, 100 and the largest that converges (Hermite 188, Laguerre 362 for
-// alpha = 0.5), 1000 where that is larger.
+// Orders 10, 100 and 1000.
 
 static void BM_ChebyshevConstruct(benchmark::State& state) {
   Construct<KxGaussChebyshevQ>(state, &ExpOverChebyshevWeight, int(state.range(0)));
@@ -221,19 +220,19 @@ BENCHMARK(BM_ChebyshevIntegral)->Arg(10)->Arg(100)->Arg(1000);
 static void BM_HermiteConstruct(benchmark::State& state) {
   Construct<KxGaussHermiteQ>(state, &Cos, int(state.range(0)));
 }
-BENCHMARK(BM_HermiteConstruct)->Arg(10)->Arg(100)->Arg(188);
+BENCHMARK(BM_HermiteConstruct)->Arg(10)->Arg(100)->Arg(1000);
 
 static void BM_HermiteIntegral(benchmark::State& state) {
   KxGaussHermiteQ rule(&Cos, int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(rule.Integral());
   SetError(state, rule.Integral(), std::sqrt(kPi) * std::exp(-0.25));
 }
-BENCHMARK(BM_HermiteIntegral)->Arg(10)->Arg(100)->Arg(188);
+BENCHMARK(BM_HermiteIntegral)->Arg(10)->Arg(100)->Arg(1000);
 
 static void BM_LaguerreConstruct(benchmark::State& state) {
   Construct<KxGaussLaguerreQ>(state, &Cos, 0.5, int(state.range(0)));
 }
-BENCHMARK(BM_LaguerreConstruct)->Arg(10)->Arg(100)->Arg(362);
+BENCHMARK(BM_LaguerreConstruct)->Arg(10)->Arg(100)->Arg(1000);
 
 static void BM_LaguerreIntegral(benchmark::State& state) {
   KxGaussLaguerreQ rule(&Cos, 0.5, int(state.range(0)));
@@ -242,7 +241,7 @@ static void BM_LaguerreIntegral(benchmark::State& state) {
   SetError(state, rule.Integral(),
            std::tgamma(1.5) * std::pow(2.0, -0.75) * std::cos(3.0 * kPi / 8.0));
 }
-BENCHMARK(BM_LaguerreIntegral)->Arg(10)->Arg(100)->Arg(362);
+BENCHMARK(BM_LaguerreIntegral)->Arg(10)->Arg(100)->Arg(1000);
 
 static void BM_JacobiConstruct(benchmark::State& state) {
   Construct<KxGaussJacobiQ>(state, &Cos, 0.5, -0.5, int(state.range(0)));

@@ -87,11 +87,10 @@ KxGaussHermiteQ::KxGaussHermiteQ(KxFunction pFunction, int n) : KxVGaussianQuadr
   // (n + 1)/2 without forming n + 1; n <= 0 stores nothing.
   Allocate(n / 2 + n % 2);
   if (fNumber == 0) return;
-  // Up to order 256 the recurrence runs in long double (where wider than
-  // double), which keeps its rounding noise below the weights' last bit.
-  const bool converged = n <= 256
-                             ? HermiteRoots<long double>(n, fNumber, fAbscissa.get(), fWeight.get())
-                             : HermiteRoots<double>(n, fNumber, fAbscissa.get(), fWeight.get());
+  // The recurrence runs in long double (where wider than double), which keeps
+  // its rounding noise below the weights' last bit (100 eps at order 1000 in
+  // double).
+  const bool converged = HermiteRoots<long double>(n, fNumber, fAbscissa.get(), fWeight.get());
   double sum = 0.0;
   for (int i = 0; i < fNumber; ++i) sum += 2.0 * fWeight[i];
   if (n % 2 == 1) sum -= fWeight[fNumber - 1];

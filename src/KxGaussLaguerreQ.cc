@@ -127,11 +127,9 @@ KxGaussLaguerreQ::KxGaussLaguerreQ(KxFunction pFunction, double alpha, int n)
   }
   Allocate(n);
   if (fNumber == 0) return;
-  // Up to order 256 the recurrence runs in long double (where wider than
-  // double), which keeps its rounding noise below the weights' last bit.
-  const bool converged = n <= 256
-                             ? LaguerreRoots<long double>(n, alpha, fAbscissa.get(), fWeight.get())
-                             : LaguerreRoots<double>(n, alpha, fAbscissa.get(), fWeight.get());
+  // The recurrence runs in long double (where wider than double): in double
+  // its rounding noise reaches 1e-12 in the weights at order 500.
+  const bool converged = LaguerreRoots<long double>(n, alpha, fAbscissa.get(), fWeight.get());
   double sum = 0.0;
   for (int i = 0; i < fNumber; ++i) sum += fWeight[i];
   if (!converged || !kxgauss::RuleIsSound(fAbscissa.get(), fWeight.get(), fNumber, false, 0.0,
