@@ -1,6 +1,7 @@
 #include "KxGaussJacobiQ.hh"
 
 #include <cmath>
+#include <vector>
 
 #include "KxException.hh"
 #include "KxNewtonRoot.hh"
@@ -8,12 +9,6 @@
 namespace {
 
 const char* const kOrigin = "KxGaussJacobiQ::KxGaussJacobiQ()";
-
-// Gamma(x) / Gamma(y), by tgamma where both are finite.
-double GammaRatio(double x, double y) {
-  if (x < 170.0 && y < 170.0) return std::tgamma(x) / std::tgamma(y);
-  return std::exp(kxgauss::LogGamma(x) - kxgauss::LogGamma(y));
-}
 
 }  // namespace
 
@@ -38,34 +33,39 @@ KxGaussJacobiQ::KxGaussJacobiQ(KxFunction pFunction, double alpha, double beta, 
   // In long double (where wider than double), which keeps the recurrence's
   // rounding noise, largest near the ends, below the weights' last bit.
   using T = long double;
+  // P_j = (ra_j + rb_j z) P_(j-1) - rc_j P_(j-2), j >= 2.
+  std::vector<T> ra(size_t(n) + 1), rb(size_t(n) + 1), rc(size_t(n) + 1);
+  for (int j = 2; j <= n; ++j) {
+    const T temp = T(2 * j) + T(s);
+    const T denominator = T(2 * j) * (T(j) + T(s)) * (temp - 2);
+    ra[j] = (temp - 1) * (T(alpha) * T(alpha) - T(beta) * T(beta)) / denominator;
+    rb[j] = (temp - 1) * temp * (temp - 2) / denominator;
+    rc[j] = 2 * (T(alpha) + T(j - 1)) * (T(j - 1) + T(beta)) * temp / denominator;
+  }
+  const T tn = T(2 * n) + T(s);
+  const T dd = T(d);
+  const T cn = 2 * (T(alpha) + T(n)) * (T(beta) + T(n));
   T pp = 0.0;
   // P_n' at z from the three-term recurrence; returns the Newton correction
   // and keeps pp.
   auto eval = [&](double zd) {
     const T z = zd;
-    const T a = alpha;
-    const T b = beta;
-    T temp = t0;
-    T p1 = (T(d) + temp * z) * T(0.5);
+    T p1 = (dd + T(t0) * z) * T(0.5);
     T p2 = 1.0;
     for (int j = 2; j <= n; ++j) {
       const T p3 = p2;
       p2 = p1;
-      temp = T(2 * j) + T(s);
-      p1 = (p2 * (temp - 1) * (a * a - b * b + temp * (temp - 2) * z) -
-            2 * (a + T(j - 1)) * (T(j - 1) + b) * temp * p3) /
-           (T(2 * j) * (T(j) + T(s)) * (temp - 2));
+      p1 = (ra[j] + rb[j] * z) * p2 - rc[j] * p3;
     }
-    // p1 = P_n(z), p2 = P_(n-1)(z), temp = 2n + s
-    pp = (T(n) * (T(d) - temp * z) * p1 + 2 * (a + T(n)) * (b + T(n)) * p2) /
-         ((1 - z) * (1 + z) * temp);
+    // p1 = P_n(z), p2 = P_(n-1)(z)
+    pp = (T(n) * (dd - tn * z) * p1 + cn * p2) / ((1 - z) * (1 + z) * tn);
     return double(-p1 / pp);
   };
   const double spread = 1.0 + std::fabs(alpha) + std::fabs(beta);
   auto scale = [spread](double z) { return (1.0 - z) * (1.0 + z) / spread; };
   // w = c / ((1 - z^2) P_n'^2) with c = 2^(s+1) (alpha + n)(beta + n) G,
   // G = Gamma(beta + n) Gamma(alpha + n) / (Gamma(n + 1) Gamma(s + n + 1)).
-  const double g = GammaRatio(beta + dn, dn + 1.0) * GammaRatio(alpha + dn, s + dn + 1.0);
+  const double g = kxgauss::GammaRatio(dn, beta, 1.0) * kxgauss::GammaRatio(dn, alpha, s + 1.0);
   const double c = std::pow(2.0, s + 1.0) * (alpha + dn) * (beta + dn) * g;
   // Gatteschi and Pittaluga's expansion of the i-th root from +1 in
   // theta = arccos x, error O(n^-4) for |alpha|, |beta| <= 1/2 and a small

@@ -32,6 +32,27 @@ inline double LogGamma(double x) {
 #endif
 }
 
+/// Gamma(x + a) / Gamma(x + b) for x > 0, x + a > 0, x + b > 0, to a few eps
+/// relative: by std::tgamma where both values are finite; for x >= 100 and
+/// |a|, |b| <= x/2 by Stirling's series written so that nothing of size
+/// x ln x cancels; otherwise by the C library's lgamma (absolute error of
+/// the exponent about eps ln Gamma).
+inline double GammaRatio(double x, double a, double b) {
+  if (x + a < 170.0 && x + b < 170.0) return std::tgamma(x + a) / std::tgamma(x + b);
+  if (x >= 100.0 && std::fabs(a) <= 0.5 * x && std::fabs(b) <= 0.5 * x) {
+    // ln Gamma(z) = (z - 1/2) ln z - z + ln(2 pi)/2 + S(z); with z = x + a,
+    // (z - 1/2) ln z = (z - 1/2) (ln x + log1p(a/x)).
+    auto series = [](double z) {
+      const double r = 1.0 / (z * z);
+      return (1.0 / 12.0 - r * (1.0 / 360.0 - r * (1.0 / 1260.0 - r / 1680.0))) / z;
+    };
+    const double lr = (a - b) * (std::log(x) - 1.0) + (x + a - 0.5) * std::log1p(a / x) -
+                      (x + b - 0.5) * std::log1p(b / x) + series(x + a) - series(x + b);
+    return std::exp(lr);
+  }
+  return std::exp(LogGamma(x + a) - LogGamma(x + b));
+}
+
 /// Newton iteration from the first guess z. `eval(z)` evaluates the
 /// polynomial at z, keeps what the weight needs and returns the correction
 /// dz = -p(z)/p'(z); `scale(z)` is the length over which the polynomial's

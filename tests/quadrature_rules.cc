@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -585,12 +586,13 @@ TEST(GaussRules, IntegralsCallTheIntegrandOncePerNodeInIndexOrder) {
 
 // ---------------------------------------------------------------- reference data
 
-// Nodes and weights from tools/quadrature_rules.py (60-digit Golub–Welsch).
-// Nodes: the n-term recurrence rounds each step, so n ulps of max(1, |x|).
-// Weights: the relative accuracy each header states for the rule.
+// Nodes and weights from tools/quadrature_rules.py (60-digit Golub–Welsch,
+// orders up to 150) and tools/quadrature_high_orders.py (40-digit Newton and
+// Christoffel numbers, Hermite 200 and 1000, Laguerre 500 and 1000).
+// Nodes within 2 eps of max(1, |x|) (measured at most 0.96), weights within
+// 64 eps relative (measured at most 34, Laguerre order 1000); weights below
+// the double range are compared to their subnormal or zero reference.
 TEST(GaussRules, MatchHighPrecisionReference) {
-  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/quadrature_rules.txt");
-  ASSERT_TRUE(in.good());
   struct Rule {
     std::string kind;
     double alpha, beta;
@@ -598,21 +600,25 @@ TEST(GaussRules, MatchHighPrecisionReference) {
     std::vector<double> nodes, weights;
   };
   std::vector<Rule> rules;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    Rule r;
-    int index;
-    double x, w;
-    fields >> r.kind >> r.alpha >> r.beta >> r.n >> index >> x >> w;
-    ASSERT_FALSE(fields.fail()) << line;
-    if (rules.empty() || rules.back().kind != r.kind || rules.back().alpha != r.alpha ||
-        rules.back().beta != r.beta || rules.back().n != r.n)
-      rules.push_back(r);
-    ASSERT_EQ(size_t(index), rules.back().nodes.size()) << line;
-    rules.back().nodes.push_back(x);
-    rules.back().weights.push_back(w);
+  for (const char* file : {"/quadrature_rules.txt", "/quadrature_high_orders.txt"}) {
+    std::ifstream in(std::string(KX_TEST_DATA_DIR) + file);
+    ASSERT_TRUE(in.good()) << file;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      Rule r;
+      int index;
+      double x, w;
+      fields >> r.kind >> r.alpha >> r.beta >> r.n >> index >> x >> w;
+      ASSERT_FALSE(fields.fail()) << line;
+      if (rules.empty() || rules.back().kind != r.kind || rules.back().alpha != r.alpha ||
+          rules.back().beta != r.beta || rules.back().n != r.n)
+        rules.push_back(r);
+      ASSERT_EQ(size_t(index), rules.back().nodes.size()) << line;
+      rules.back().nodes.push_back(x);
+      rules.back().weights.push_back(w);
+    }
   }
   ASSERT_FALSE(rules.empty());
   kxtest::ReportRecorder reports;
@@ -620,21 +626,21 @@ TEST(GaussRules, MatchHighPrecisionReference) {
     SCOPED_TRACE(::testing::Message()
                  << r.kind << " alpha " << r.alpha << " beta " << r.beta << " n " << r.n);
     std::unique_ptr<KxVGaussianQuadrature> rule;
-    double weightTol = 1e-8;
     if (r.kind == "hermite") {
       rule.reset(new KxGaussHermiteQ(&One, r.n));
-      weightTol = r.n <= 10 ? 1e-14 : r.n <= 64 ? 1e-11 : 1e-10;
     } else if (r.kind == "laguerre") {
       rule.reset(new KxGaussLaguerreQ(&One, r.alpha, r.n));
     } else {
       rule.reset(new KxGaussJacobiQ(&One, r.alpha, r.beta, r.n));
     }
+    EXPECT_TRUE(rule->IsSound());
     ASSERT_EQ(size_t(rule->GetNumber()), r.nodes.size());
+    const double tiny = std::numeric_limits<double>::denorm_min();
     for (int i = 0; i < rule->GetNumber(); ++i) {
       const double x = r.nodes[i];
-      EXPECT_NEAR(rule->GetAbscissa(i), x, r.n * eps * std::fmax(1.0, std::fabs(x)))
-          << "node " << i;
-      EXPECT_NEAR(rule->GetWeight(i), r.weights[i], weightTol * r.weights[i]) << "weight " << i;
+      const double w = r.weights[i];
+      EXPECT_NEAR(rule->GetAbscissa(i), x, 2 * eps * std::fmax(1.0, std::fabs(x))) << "node " << i;
+      EXPECT_NEAR(rule->GetWeight(i), w, 64 * eps * w + 2 * tiny) << "weight " << i;
     }
   }
   EXPECT_EQ(reports.size(), 0u);
