@@ -35,7 +35,7 @@ class KxGaussLegendreQ : public KxVGaussianQuadrature {
   explicit KxGaussLegendreQ(KxFunction pFunction);
 
   /// Computes the half rule of even order nLegendre by Newton iteration on
-  /// P_n from Tricomi's asymptotic first guesses, four roots at a time, until
+  /// P_n from Tricomi's asymptotic first guesses, eight roots at a time, until
   /// the step is below 1e-9 (1 - x^2); each weight is taken at the converged
   /// node, corrected to first order for the node's last step. Near 1 the
   /// recurrence runs on the differences P_k - P_(k-1) in 1 - x, which do not

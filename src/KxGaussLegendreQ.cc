@@ -30,7 +30,7 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
     const double s = std::sin(theta);
     return (c0 - (39.0 - 28.0 / (s * s)) * c4) * std::cos(theta);
   };
-  constexpr int kLanes = 4;
+  constexpr int kLanes = 8;
   const int maxSteps = 20;
   bool converged = true;
   for (int j0 = 1; j0 <= number; j0 += kLanes) {
