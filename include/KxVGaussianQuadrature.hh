@@ -10,6 +10,7 @@
 #ifndef KxVGaussianQuadrature_hh
 #define KxVGaussianQuadrature_hh
 
+#include <cstddef>
 #include <memory>
 
 /// Integrand of the integration and approximation classes.
@@ -25,16 +26,17 @@ class KxVGaussianQuadrature {
   KxVGaussianQuadrature& operator=(const KxVGaussianQuadrature&) = delete;
 
   /// Stored node `index`. Not validated: requires 0 <= index < GetNumber().
-  double GetAbscissa(int index) const { return fAbscissa[index]; }
+  double GetAbscissa(int index) const { return fAbscissa[static_cast<std::size_t>(index)]; }
   /// Weight of stored node `index`. Not validated: requires 0 <= index < GetNumber().
-  double GetWeight(int index) const { return fWeight[index]; }
+  double GetWeight(int index) const { return fWeight[static_cast<std::size_t>(index)]; }
   /// Number of stored entries.
   int GetNumber() const { return fNumber; }
 
   /// True when the stored rule is what the rule's header promises: false
   /// exactly when the constructor made a report (an invalid argument, a root
   /// that did not converge, or a rule that failed its final check of order,
-  /// finiteness and weight sum). An empty rule built from order 0 is sound.
+  /// finiteness and weight sum). An empty rule built from order 0 is sound,
+  /// and so is every Chebyshev rule (it never reports). O(1).
   bool IsSound() const { return fSound; }
 
   /// ln Gamma(x) for x > 0 by the six-term Lanczos series; within 2e-10 of the

@@ -54,8 +54,7 @@ bool HermiteRoots(int n, int number, double* xs, double* ws) {
   const double nu = 2.0 * n + 1.0;
   auto guess = [&](int i) {
     const double c = pi * (4.0 * i - 1.0) / nu;
-    double u = std::cbrt(6.0 * c);
-    for (int m = 0; m < 8; ++m) u = std::fmin(pi, u - (u - std::sin(u) - c) / (1.0 - std::cos(u)));
+    const double u = kxgauss::KeplerAngle(c);
     return std::sqrt(nu) * std::cos(0.5 * u);
   };
   bool converged = true;

@@ -89,14 +89,15 @@ KxGaussJacobiQ::KxGaussJacobiQ(KxFunction pFunction, double alpha, double beta, 
     // w at z, moved to the root z + dz along
     // d ln w / dz = 2 (beta - alpha - (alpha + beta + 1) z) / (1 - z^2).
     const double oneMinus = (1.0 - z) * (1.0 + z);
-    fWeight[i - 1] = double(T(c) / (T(oneMinus) * pp * pp) *
-                            (1 + 2 * (T(beta) - T(alpha) - T(s + 1.0) * T(z)) * T(dz) / T(oneMinus)));
+    fWeight[i - 1] =
+        double(T(c) / (T(oneMinus) * pp * pp) *
+               (1 + 2 * (T(beta) - T(alpha) - T(s + 1.0) * T(z)) * T(dz) / T(oneMinus)));
   }
   double sum = 0.0;
   for (int i = 0; i < n; ++i) sum += fWeight[i];
-  const double moment = std::pow(2.0, s + 1.0) * std::exp(kxgauss::LogGamma(alpha + 1.0) +
-                                                          kxgauss::LogGamma(beta + 1.0) -
-                                                          kxgauss::LogGamma(s + 2.0));
+  const double moment =
+      std::pow(2.0, s + 1.0) * std::exp(kxgauss::LogGamma(alpha + 1.0) +
+                                        kxgauss::LogGamma(beta + 1.0) - kxgauss::LogGamma(s + 2.0));
   if (!converged ||
       !kxgauss::RuleIsSound(fAbscissa.get(), fWeight.get(), n, true, -1.0, 1.0, sum, moment)) {
     fSound = false;

@@ -30,8 +30,8 @@ bool LaguerreRoots(int n, double alpha, double* xs, double* ws) {
     ib[k] = T(1) / b[k];
   }
   const double lg = kxgauss::LogGamma(alpha + 1.0);
-  const T q00 = alpha + 1.0 < 170.0 ? T(1) / std::sqrt(T(std::tgamma(alpha + 1.0)))
-                                    : std::exp(T(-0.5 * lg));
+  const T q00 =
+      alpha + 1.0 < 170.0 ? T(1) / std::sqrt(T(std::tgamma(alpha + 1.0))) : std::exp(T(-0.5 * lg));
   // q_n'(z) z = n q_n - B_n q_(n-1) = qd 2^e; values grow like e^(z/2) and are
   // rescaled so that they never overflow.
   T qd = 0;
@@ -74,8 +74,7 @@ bool LaguerreRoots(int n, double alpha, double* xs, double* ws) {
   auto guess = [&](int i) {
     // Without the Langer term, x = nu cos^2(u/2) with nu (u - sin u)/4 = pi (i - 1/4).
     const double c = pi * (4.0 * i - 1.0) / nu;
-    double u = std::cbrt(6.0 * c);
-    for (int m = 0; m < 8; ++m) u = std::fmin(pi, u - (u - std::sin(u) - c) / (1.0 - std::cos(u)));
+    const double u = kxgauss::KeplerAngle(c);
     double x = nu * std::cos(0.5 * u) * std::cos(0.5 * u);
     // Newton on the phase with the Langer term, kept inside (lo, hi).
     const double target = 2.0 * pi * (i - 0.25);
@@ -87,7 +86,7 @@ bool LaguerreRoots(int n, double alpha, double* xs, double* ws) {
       double next = x - f / df;
       if (!(next > lo)) next = 0.5 * (x + lo);
       if (!(next < hi)) next = 0.5 * (x + hi);
-      const bool done = std::fabs(next - x) <= 1e-12 * x;
+      const bool done = std::fabs(next - x) <= 1e-8 * x;
       x = next;
       if (done) break;
     }

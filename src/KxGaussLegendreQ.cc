@@ -9,10 +9,11 @@
 namespace {
 
 // Newton iteration on P_n for the half rule of order n, kLanes roots at a
-// time: their recurrences are independent, so the processor overlaps them.
+// time: their recurrences are independent, so the processor overlaps them
+// (8 in double; 2 in long double, whose registers are few).
 // Arithmetic in T. Roots j = 1, 2, ... (the largest first) go to index
 // number - j of x and w, ascending. Returns false if a root did not converge.
-template <class T>
+template <class T, int kLanes>
 bool LegendreRoots(int n, int number, double* xs, double* ws) {
   // P_k = a_k z P_(k-1) - b_k P_(k-2); a_k - b_k = 1.
   std::vector<T> a(size_t(n) + 1), b(size_t(n) + 1);
@@ -30,7 +31,6 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
     const double s = std::sin(theta);
     return (c0 - (39.0 - 28.0 / (s * s)) * c4) * std::cos(theta);
   };
-  constexpr int kLanes = 8;
   const int maxSteps = 20;
   bool converged = true;
   for (int j0 = 1; j0 <= number; j0 += kLanes) {
@@ -152,15 +152,14 @@ KxGaussLegendreQ::KxGaussLegendreQ(KxFunction pFunction, int nLegendre)
   // Up to order 256 the recurrence runs in long double (where wider than
   // double), which keeps its rounding noise below the weights' last bit.
   const bool converged =
-      n <= 256 ? LegendreRoots<long double>(n, fNumber, fAbscissa.get(), fWeight.get())
-               : LegendreRoots<double>(n, fNumber, fAbscissa.get(), fWeight.get());
+      n <= 256 ? LegendreRoots<long double, 2>(n, fNumber, fAbscissa.get(), fWeight.get())
+               : LegendreRoots<double, 8>(n, fNumber, fAbscissa.get(), fWeight.get());
   if (n % 2 == 1) fAbscissa[0] = 0.0;  // the middle root, exactly
-  if (!fSound) return;  // odd order: the rule counts its node 0 twice
+  if (!fSound) return;                 // odd order: the rule counts its node 0 twice
   double sum = 0.0;
   for (int i = 0; i < fNumber; ++i) sum += fWeight[i];
-  if (!converged ||
-      !kxgauss::RuleIsSound(fAbscissa.get(), fWeight.get(), fNumber, false, 0.0, 1.0, 2.0 * sum,
-                            2.0)) {
+  if (!converged || !kxgauss::RuleIsSound(fAbscissa.get(), fWeight.get(), fNumber, false, 0.0, 1.0,
+                                          2.0 * sum, 2.0)) {
     fSound = false;
     kxgauss::ReportUnusable(origin);
   }

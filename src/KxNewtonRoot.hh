@@ -53,6 +53,21 @@ inline double GammaRatio(double x, double a, double b) {
   return std::exp(LogGamma(x + a) - LogGamma(x + b));
 }
 
+/// The u in (0, pi] with u - sin u = c, for 0 < c <= pi, to 1e-8: the
+/// phase equation of the WKB first guesses. Newton from cbrt(6c), where
+/// u - sin u ~ u^3/6, converges in a few steps.
+inline double KeplerAngle(double c) {
+  const double pi = 3.141592653589793;
+  double u = std::cbrt(6.0 * c);
+  for (int m = 0; m < 10; ++m) {
+    const double next = std::fmin(pi, u - (u - std::sin(u) - c) / (1.0 - std::cos(u)));
+    const bool done = std::fabs(next - u) <= 1e-8;
+    u = next;
+    if (done) break;
+  }
+  return u;
+}
+
 /// Newton iteration from the first guess z. `eval(z)` evaluates the
 /// polynomial at z, keeps what the weight needs and returns the correction
 /// dz = -p(z)/p'(z); `scale(z)` is the length over which the polynomial's
