@@ -38,11 +38,7 @@ bool HermiteRoots(int n, int number, double* xs, double* ws) {
       const T p3 = p2;
       p2 = p1;
       p1 = c1[j] * z * p2 - c2[j] * p3;
-      if (std::fabs(p1) > T(kxgauss::kBig)) {
-        p1 *= T(kxgauss::kSmall);
-        p2 *= T(kxgauss::kSmall);
-        e += kxgauss::kBigExponent;
-      }
+      kxgauss::Rescale(p1, p2, e);
     }
     pm = p2;
     return double(-p1 / (sqrt2n * p2));
@@ -61,11 +57,9 @@ bool HermiteRoots(int n, int number, double* xs, double* ws) {
   for (int i = 1; i <= number; ++i) {
     double z = guess(i);
     double dz = 0.0;
-    if (!kxgauss::NewtonToConvergence(z, dz, eval, scale, 12)) {
-      KxException(kOrigin, "OutOfRange", KxExceptionSeverity(0),
-                  "Too many iterations in Gauss-Hermite constructor.");
+    if (!kxgauss::NewtonRoot(z, dz, eval, scale, kOrigin,
+                             "Too many iterations in Gauss-Hermite constructor."))
       converged = false;
-    }
     // The middle root of an odd order is 0 by symmetry; Integral recognises it.
     xs[i - 1] = n % 2 == 1 && i == number ? 0.0 : z + dz;
     // w = 2 / p_n'^2 = 1 / (n p_(n-1)^2) at z, moved to the root z + dz along

@@ -80,11 +80,8 @@ KxGaussJacobiQ::KxGaussJacobiQ(KxFunction pFunction, double alpha, double beta, 
     const double t = std::tan(0.5 * phi);
     double z = std::cos(phi + (ca / t - cb * t) / (4.0 * rho * rho));
     double dz = 0.0;
-    if (!kxgauss::NewtonToConvergence(z, dz, eval, scale, 12)) {
-      KxException(kOrigin, "OutOfRange", KxExceptionSeverity(0),
-                  "Too many iterations in constructor.");
+    if (!kxgauss::NewtonRoot(z, dz, eval, scale, kOrigin, "Too many iterations in constructor."))
       converged = false;
-    }
     fAbscissa[i - 1] = z + dz;
     // w at z, moved to the root z + dz along
     // d ln w / dz = 2 (beta - alpha - (alpha + beta + 1) z) / (1 - z^2).

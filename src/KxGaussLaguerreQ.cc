@@ -45,11 +45,7 @@ bool LaguerreRoots(int n, double alpha, double* xs, double* ws) {
       const T q2 = ((T(2 * k + 1) + a - z) * q1 - b[k] * q0) * ib[k + 1];
       q0 = q1;
       q1 = q2;
-      if (std::fabs(q1) > T(kxgauss::kBig)) {
-        q1 *= T(kxgauss::kSmall);
-        q0 *= T(kxgauss::kSmall);
-        e += kxgauss::kBigExponent;
-      }
+      kxgauss::Rescale(q1, q0, e);
     }
     qd = T(n) * q1 - b[n] * q0;
     return double(-z * q1 / qd);
@@ -96,11 +92,9 @@ bool LaguerreRoots(int n, double alpha, double* xs, double* ws) {
   for (int i = 1; i <= n; ++i) {
     double z = guess(i);
     double dz = 0.0;
-    if (!kxgauss::NewtonToConvergence(z, dz, eval, scale, 12)) {
-      KxException(kOrigin, "OutOfRange", KxExceptionSeverity(0),
-                  "Too many iterations in Gauss-Laguerre constructor");
+    if (!kxgauss::NewtonRoot(z, dz, eval, scale, kOrigin,
+                             "Too many iterations in Gauss-Laguerre constructor"))
       converged = false;
-    }
     xs[n - i] = z + dz;
     // w = 1 / (z q_n'^2) at z, moved to the root z + dz along
     // d ln w / dz = (2 alpha + 1 - 2z) / z.

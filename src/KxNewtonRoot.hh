@@ -21,6 +21,17 @@ constexpr double kBig = 0x1p256;
 constexpr double kSmall = 0x1p-256;
 constexpr int kBigExponent = 256;
 
+/// Keeps the last two values p1, p0 of a recurrence below kBig: when p1
+/// exceeds it both are scaled by kSmall and e counts the exponent taken out.
+template <class T>
+void Rescale(T& p1, T& p0, int& e) {
+  if (std::fabs(p1) > T(kBig)) {
+    p1 *= T(kSmall);
+    p0 *= T(kSmall);
+    e += kBigExponent;
+  }
+}
+
 /// ln Gamma(x) as the C library computes it (a few ulps); lgamma_r where it
 /// exists, so that concurrent constructions do not share the sign variable.
 inline double LogGamma(double x) {
@@ -86,6 +97,16 @@ bool NewtonToConvergence(double& z, double& dz, Eval eval, Scale scale, int maxS
     if (step >= maxSteps || !std::isfinite(dz)) return false;
     z += dz;
   }
+}
+
+/// NewtonToConvergence with at most 12 steps; a root that does not converge
+/// is reported once as (origin, "OutOfRange", 0, description).
+template <class Eval, class Scale>
+bool NewtonRoot(double& z, double& dz, Eval eval, Scale scale, const char* origin,
+                const char* description) {
+  if (NewtonToConvergence(z, dz, eval, scale, 12)) return true;
+  KxException(origin, "OutOfRange", KxExceptionSeverity(0), description);
+  return false;
 }
 
 /// True when the m nodes are finite, inside [lo, hi] and strictly ascending
