@@ -10,7 +10,6 @@
 #ifndef KxVGaussianQuadrature_hh
 #define KxVGaussianQuadrature_hh
 
-#include <cstddef>
 #include <memory>
 
 /// Integrand of the integration and approximation classes.
@@ -26,9 +25,9 @@ class KxVGaussianQuadrature {
   KxVGaussianQuadrature& operator=(const KxVGaussianQuadrature&) = delete;
 
   /// Stored node `index`. Not validated: requires 0 <= index < GetNumber().
-  double GetAbscissa(int index) const { return fAbscissa[static_cast<std::size_t>(index)]; }
+  double GetAbscissa(int index) const { return fAbscissa.get()[index]; }
   /// Weight of stored node `index`. Not validated: requires 0 <= index < GetNumber().
-  double GetWeight(int index) const { return fWeight[static_cast<std::size_t>(index)]; }
+  double GetWeight(int index) const { return fWeight.get()[index]; }
   /// Number of stored entries.
   int GetNumber() const { return fNumber; }
 
