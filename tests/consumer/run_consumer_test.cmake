@@ -1,9 +1,9 @@
 # Installs the package into a temporary prefix, then builds and runs a consumer
 # that calls no host function, through find_package(KxNumerics CONFIG) and
-# through pkg-config, with no library path set.
-#   KX_KIND=shared: installs the build in KX_BINARY_DIR.
-#   KX_KIND=static: builds the library from KX_SOURCE_DIR with
-#                   BUILD_SHARED_LIBS=OFF (KX_JOBS jobs) and installs that.
+# through pkg-config, with no library path set. KX_KIND (shared or static) is
+# the kind of library expected; the package is the install of KX_BINARY_DIR
+# when given, else a build of KX_SOURCE_DIR of that kind (KX_JOBS jobs).
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${KX_WORK_DIR})
 set(prefix ${KX_WORK_DIR}/prefix)
 
@@ -31,16 +31,23 @@ function(dynamic_section file var)
   set(${var} "${dyn}" PARENT_SCOPE)
 endfunction()
 
-if(KX_KIND STREQUAL "shared")
+if(NOT KX_KIND MATCHES "^(shared|static)$")
+  message(FATAL_ERROR "KX_KIND must be shared or static")
+endif()
+if(KX_BINARY_DIR)
   run(${CMAKE_COMMAND} --install ${KX_BINARY_DIR} --prefix ${prefix})
-elseif(KX_KIND STREQUAL "static")
+else()
+  if(KX_KIND STREQUAL "shared")
+    set(build_shared ON)
+  else()
+    set(build_shared OFF)
+  endif()
   run(${CMAKE_COMMAND} -S ${KX_SOURCE_DIR} -B ${KX_WORK_DIR}/library -G ${KX_GENERATOR}
-      -DCMAKE_CXX_COMPILER=${KX_CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
-      -DKX_BUILD_TESTS=OFF -DKX_BUILD_EXAMPLES=OFF -DKX_BUILD_BENCHMARKS=OFF)
+      -DCMAKE_CXX_COMPILER=${KX_CXX_COMPILER} -DCMAKE_BUILD_TYPE=Release
+      -DBUILD_SHARED_LIBS=${build_shared} -DKX_BUILD_TESTS=OFF -DKX_BUILD_EXAMPLES=OFF
+      -DKX_BUILD_BENCHMARKS=OFF)
   run(${CMAKE_COMMAND} --build ${KX_WORK_DIR}/library --parallel ${KX_JOBS})
   run(${CMAKE_COMMAND} --install ${KX_WORK_DIR}/library --prefix ${prefix})
-else()
-  message(FATAL_ERROR "KX_KIND must be shared or static")
 endif()
 
 # What the package must hold besides the libraries.

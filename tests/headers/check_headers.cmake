@@ -3,6 +3,7 @@
 # a user's strict warnings, with one compiler:
 #   cmake -DCXX=g++ -DSOURCE_DIR=<repo> -DGENERATED_DIR=<build>/generated/include
 #         -DWORK_DIR=<dir> -P check_headers.cmake
+cmake_minimum_required(VERSION 3.25)
 set(flags -std=c++17 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror
     -fsyntax-only)
 set(includes -I${SOURCE_DIR}/include -I${SOURCE_DIR}/host/include -I${GENERATED_DIR})

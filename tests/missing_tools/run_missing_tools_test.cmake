@@ -2,6 +2,7 @@
 # with a pkg-config that knows no module: configure prints the project's own
 # line about MPI and no pkg-config noise, and the docs and plots targets exist
 # and fail with one line naming what to install.
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../support/run.cmake)
 file(REMOVE_RECURSE ${KX_WORK_DIR})
 file(MAKE_DIRECTORY ${KX_WORK_DIR}/no-modules)

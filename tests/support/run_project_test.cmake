@@ -3,6 +3,7 @@
 #   cmake -DKX_PROJECT=<dir> -DKX_WORK_DIR=<dir> -DKX_GENERATOR=... -DKX_CXX_COMPILER=...
 #         -DKX_SOURCE_DIR=<repo> -DKX_PROGRAM=<name> [-DKX_CONFIGURE_ARGS=a;b]
 #         -P run_project_test.cmake
+cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 file(REMOVE_RECURSE ${KX_WORK_DIR})
 run(${CMAKE_COMMAND} -S ${KX_PROJECT} -B ${KX_WORK_DIR} -G ${KX_GENERATOR}
