@@ -65,22 +65,54 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
+#include "KxConvergenceCheck.hh"
 #include "KxSimplexDownhill.hh"
 #include "KxTimer.hh"
 
+class KxTesterClockSource;
+
 class KxConvergenceTester {
  public:
-  /// An empty tester; creates and starts its timer (the CPU-time origin).
+  /// An empty tester on the ProcessCpu clock; creates and starts its timer
+  /// (the CPU-time origin).
   KxConvergenceTester();
-  /// Releases the timer, the minimiser if any, and all containers.
+  /// An empty tester on the given clock, started now. ProcessCpu is the
+  /// default tester. ThreadCpu reads the CPU time of the calling thread (one
+  /// clock_gettime per score): feed the tester from one thread. EventCount
+  /// reads nothing and stores no times: event e takes one unit, T is the
+  /// number of events, the FOM is per event and a seeded run gives the same
+  /// report, byte for byte, every time.
+  explicit KxConvergenceTester(KxTesterClock clock);
+  /// An empty tester timed by the caller's clock, any callable returning
+  /// seconds (from any origin: the first reading, taken here, is the origin).
+  /// The callable is stored (std::function, one allocation at most, here)
+  /// and called once per AddScore, on the calling thread. An empty callable
+  /// gives the ProcessCpu tester.
+  explicit KxConvergenceTester(std::function<double()> clock);
+  /// Releases the clock, the minimiser if any, and all containers.
   ~KxConvergenceTester();
 
   KxConvergenceTester(const KxConvergenceTester&) = delete;
   KxConvergenceTester& operator=(const KxConvergenceTester&) = delete;
+
+  /// Moves the whole state, clock, scores, figures and fit included; the
+  /// moved-to tester answers exactly as other did (the minimiser of the last
+  /// fit is rebuilt on the moved-to tester, so it never points at other).
+  /// other is left valid and empty: a new EventCount tester, ready for
+  /// AddScore. Allocates other's empty state (a few hundred bytes).
+  KxConvergenceTester(KxConvergenceTester&& other);
+  /// The same as assignment; the previous state of this tester is released.
+  /// Self-assignment does nothing.
+  KxConvergenceTester& operator=(KxConvergenceTester&& other);
+
+  /// The clock of the tester; empty (std::nullopt) for a caller's clock.
+  std::optional<KxTesterClock> GetClock() const;
 
   /// Records the score of the next event. Reads the CPU time once (timer
   /// Stop() and two reads) for every score; a non-zero score is appended to
@@ -136,6 +168,29 @@ class KxConvergenceTester {
   /// Number of the eight checks passed, as the pass line of ShowResult would
   /// print it; runs the checks (updating the count) without printing them.
   int GetChecksPassed();
+
+  /// Number of checks GetCheck serves: 10. Checks 0 ... 7 are those of
+  /// ShowResult, in its order, and agree with its lines; 8 and 9 are two more
+  /// that ShowResult and its pass count leave out.
+  int GetCheckCount() const;
+  /// Check i after bringing the figures up to date (as ShowResult does):
+  ///   0 "mean_random"    t of (grid event, mean) < 0.429318
+  ///   1 "r_inverse_sqrt" t of (1 / sqrt(grid event), r) > 1.090546
+  ///   2 "r_decreasing"   r never rises (value: the largest rise, threshold 0)
+  ///   3 "r_small"        r of the last point < 0.1
+  ///   4 "vov_inverse"    t of (1 / grid event, VOV) > 1.090546
+  ///   5 "vov_decreasing" VOV never rises (value: the largest rise, threshold 0)
+  ///   6 "fom_random"     t of (grid event, FOM) < 0.429318
+  ///   7 "slope"          slope of the score tail >= 3
+  ///   8 "vov_small"      VOV of the final result < 0.1
+  ///   9 "fom_constant"   FOM statistically constant over the second half:
+  ///                      |t of (grid event, FOM)| < 2.446912, the two-sided
+  ///                      95 % limit of Student's t with 6 degrees of freedom
+  /// Each t is the Student t of a correlation over history points 9 to 16.
+  /// A NaN figure fails its check (a NaN never counts as a rise). An i
+  /// outside [0, 10) gives a failed check with NaN value and threshold and
+  /// the name "out_of_range". Runs the checks (O(1)); prints nothing.
+  KxConvergenceCheck GetCheck(int i);
 
   /// Appends other's events as if they had been scored here after this
   /// tester's own: event indices shifted by this tester's event count, CPU
@@ -286,14 +341,20 @@ class KxConvergenceTester {
   }
   /// Checks 1 to 7 and the slope check on out; fChecksPassed counts them.
   void RunChecks(std::ostream& out);
+  /// Time from the tester's origin to the start of the j-th AddScore call:
+  /// the stored reading, or j itself on the EventCount clock.
+  double TimeAt(std::size_t j) const { return fClock ? fCpuTimes[j] : double(j); }
+  /// Exchanges every member with other's, then rebuilds each minimiser on
+  /// its new owner.
+  void Swap(KxConvergenceTester& other);
 
   static constexpr std::size_t fMaxTopScores = 201;
 
   ScoreTable fScoresByEvent;
   int fEventCount;
   double fScoreSum;
-  std::unique_ptr<KxTimer> fTimer;
-  std::vector<double> fCpuTimes;
+  std::unique_ptr<KxTesterClockSource> fClock;  // none for EventCount
+  std::vector<double> fCpuTimes;                // empty for EventCount
   double fTimeOffset;  // CPU time of merged or unpacked events, added to the timer's
   double fMean;
   double fVariance;

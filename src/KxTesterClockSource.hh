@@ -1,0 +1,69 @@
+// The clock reader of a convergence tester: the time, in seconds, since the
+// reader was started, taken from the process's CPU time through the host's
+// KxTimer, from the calling thread's CPU time, or from a caller's callable.
+// EventCount needs no reader: a tester on it counts its events instead.
+//
+// Private to the library: not installed.
+#ifndef KxTesterClockSource_hh
+#define KxTesterClockSource_hh
+
+#include <time.h>
+
+#include <functional>
+#include <utility>
+
+#include "KxConvergenceCheck.hh"
+#include "KxTimer.hh"
+
+class KxTesterClockSource {
+ public:
+  /// A reader of ProcessCpu or ThreadCpu (not EventCount), started.
+  explicit KxTesterClockSource(KxTesterClock clock) : fThread(clock == KxTesterClock::ThreadCpu) {
+    Start();
+  }
+  /// A reader of the caller's clock (seconds, any origin), started.
+  explicit KxTesterClockSource(std::function<double()> clock)
+      : fThread(false), fCaller(std::move(clock)) {
+    Start();
+  }
+
+  bool IsCaller() const { return static_cast<bool>(fCaller); }
+  bool IsThread() const { return fThread; }
+
+  /// Takes the origin reading: the timer's Start() for ProcessCpu.
+  void Start() {
+    if (fCaller) {
+      fOrigin = fCaller();
+    } else if (fThread) {
+      fOrigin = ThreadSeconds();
+    } else {
+      fTimer.Start();
+    }
+  }
+
+  /// Seconds since Start(). ProcessCpu: one timer Stop() and its system and
+  /// user readings, summed as user + system.
+  double Elapsed() {
+    if (fCaller) return fCaller() - fOrigin;
+    if (fThread) return ThreadSeconds() - fOrigin;
+    fTimer.Stop();
+    const double system = fTimer.GetSystemElapsed();
+    const double user = fTimer.GetUserElapsed();
+    return user + system;
+  }
+
+  /// CPU time of the calling thread in seconds (0 if the clock is missing).
+  static double ThreadSeconds() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0.0;
+    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+  }
+
+ private:
+  bool fThread;
+  std::function<double()> fCaller;
+  KxTimer fTimer;  // ProcessCpu only
+  double fOrigin = 0.0;
+};
+
+#endif
