@@ -495,9 +495,17 @@ int KxConvergenceTester::GetChecksPassed() {
 
 namespace {
 constexpr char kMagic[5] = "KXCT";
-constexpr std::uint32_t kVersion = 1;
-constexpr std::size_t kHeaderSize = 5 * 4 + 8;
+constexpr std::uint32_t kVersion = 2;
+// Magic, version, n, k, t (32 bits each) and the slope; version 2 has the
+// clock after the version and closes with the checksum.
+constexpr std::size_t kHeaderSizeV1 = 5 * 4 + 8;
+constexpr std::size_t kHeaderSize = kHeaderSizeV1 + 4;
 constexpr std::uint32_t kMaxEvents = std::uint32_t(std::numeric_limits<std::int32_t>::max());
+// Clock codes of the packed form.
+constexpr std::uint32_t kProcessCpuCode = 0;
+constexpr std::uint32_t kThreadCpuCode = 1;
+constexpr std::uint32_t kEventCountCode = 2;
+constexpr std::uint32_t kCallerCode = 3;
 
 using kxpacked::Refuse;
 }  // namespace
@@ -537,43 +545,70 @@ std::vector<unsigned char> KxConvergenceTester::Pack() const {
   const std::size_t n = std::size_t(fEventCount);
   const std::size_t k = fScoresByEvent.size();
   const std::size_t t = fTopScores.size();
-  kxpacked::Writer out(kHeaderSize + 8 * n + 12 * k + 8 * t);
+  const std::size_t times = fClock ? n : 0;
+  kxpacked::Writer out(kHeaderSize + 8 * times + 12 * k + 8 * t + kxpacked::kChecksumSize);
   out.Magic(kMagic);
   out.U32(kVersion);
+  const std::optional<KxTesterClock> clock = GetClock();
+  out.U32(!clock                                ? kCallerCode
+          : *clock == KxTesterClock::ThreadCpu  ? kThreadCpuCode
+          : *clock == KxTesterClock::EventCount ? kEventCountCode
+                                                : kProcessCpuCode);
   out.U32(std::uint32_t(n));
   out.U32(std::uint32_t(k));
   out.U32(std::uint32_t(t));
   out.F64(fSlope);
-  for (std::size_t i = 1; i <= n; ++i) out.F64(TimeAt(i));
+  for (std::size_t i = 1; i <= times; ++i) out.F64(fCpuTimes[i]);
   fScoresByEvent.ForEach([&](std::int32_t e, double x) {
     out.I32(e);
     out.F64(x);
   });
   for (double x : fTopScores) out.F64(x);
+  out.Checksum();
   return out.Take();
 }
 
 bool KxConvergenceTester::Unpack(const unsigned char* data, std::size_t size) {
   const char* origin = "KxConvergenceTester::Unpack";
-  if (data == nullptr || size < kHeaderSize) return Refuse(origin, "Bad buffer size !");
+  if (data == nullptr || size < kHeaderSizeV1) return Refuse(origin, "Bad buffer size !");
   kxpacked::Reader in(data, size);
   if (!in.Magic(kMagic)) return Refuse(origin, "Bad magic number !");
-  if (in.U32() != kVersion) return Refuse(origin, "Unsupported version !");
+  const std::uint32_t version = in.U32();
+  if (version != 1 && version != kVersion) return Refuse(origin, "Unsupported version !");
+  std::uint32_t clock = kProcessCpuCode;  // the only clock of version 1
+  std::size_t header = kHeaderSizeV1;
+  std::size_t trailer = 0;
+  if (version == kVersion) {
+    if (size < kHeaderSize + kxpacked::kChecksumSize) return Refuse(origin, "Bad buffer size !");
+    clock = in.U32();
+    header = kHeaderSize;
+    trailer = kxpacked::kChecksumSize;
+  }
   const std::uint32_t n = in.U32();
   const std::uint32_t k = in.U32();
   const std::uint32_t t = in.U32();
   if (n > kMaxEvents || k > n || t < 1 || t > fMaxTopScores) return Refuse(origin, "Bad counts !");
+  const bool timed = clock != kEventCountCode;
   // No overflow: n, k < 2^31 and t <= 201.
-  if (size != kHeaderSize + 8 * std::uint64_t(n) + 12 * std::uint64_t(k) + 8 * std::uint64_t(t))
+  if (size != header + (timed ? 8 * std::uint64_t(n) : 0) + 12 * std::uint64_t(k) +
+                  8 * std::uint64_t(t) + trailer)
     return Refuse(origin, "Bad buffer size !");
+  // The layout fits the counts; now every byte must be as written.
+  if (trailer > 0 && !kxpacked::ChecksumMatches(data, size))
+    return Refuse(origin, "Bad checksum !");
+  if (clock > kCallerCode) return Refuse(origin, "Bad clock !");
+  if (clock == kCallerCode && !(fClock && fClock->IsCaller()))
+    return Refuse(origin, "Needs a tester with a caller's clock !");
   const double slope = in.F64();
 
   // The size is now known to hold every entry: the allocations below are
   // bounded by it.
   std::vector<double> times;
-  times.reserve(std::size_t(n) + 1);
-  times.push_back(0.0);
-  for (std::uint32_t i = 0; i < n; ++i) times.push_back(in.F64());
+  if (timed) {
+    times.reserve(std::size_t(n) + 1);
+    times.push_back(0.0);
+    for (std::uint32_t i = 0; i < n; ++i) times.push_back(in.F64());
+  }
 
   ScoreTable table;
   double sum = 0.0;
@@ -598,6 +633,21 @@ bool KxConvergenceTester::Unpack(const unsigned char* data, std::size_t size) {
     top.push_back(x);
   }
 
+  // The packed clock: a caller's clock stays this tester's own; another
+  // clock is kept if it is already this tester's, otherwise made anew.
+  std::unique_ptr<KxTesterClockSource> source;
+  if (clock == kCallerCode) {
+    source = std::move(fClock);
+  } else if (clock != kEventCountCode) {
+    const KxTesterClock wanted =
+        clock == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
+    if (GetClock() == wanted) {
+      source = std::move(fClock);
+    } else {
+      source = std::make_unique<KxTesterClockSource>(wanted);
+    }
+  }
+
   fEventCount = std::int32_t(n);
   fScoreSum = sum;
   fScoresByEvent = std::move(table);
@@ -605,8 +655,9 @@ bool KxConvergenceTester::Unpack(const unsigned char* data, std::size_t size) {
   fTopScores = std::move(top);
   fSlope = slope;
   ClearFigures();
+  fClock = std::move(source);
   if (fClock) fClock->Start();
-  fTimeOffset = fCpuTimes.back();
+  fTimeOffset = fClock ? fCpuTimes.back() : 0.0;
   fStatsCurrent = n == 0;
   return true;
 }
