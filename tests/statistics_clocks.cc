@@ -25,6 +25,8 @@ class KxConvergenceTesterProbe {
   const std::vector<double>& cpuTimes() const { return t.fCpuTimes; }
   std::vector<int>& grid() { return t.fGridEvents; }
   std::vector<double>& fom() { return t.fHistFOM; }
+  std::vector<double>& r() { return t.fHistR; }
+  std::vector<double>& vov() { return t.fHistVOV; }
   bool hasMinimizer() const { return t.fMinimizer != nullptr; }
   /// Runs the kept minimiser's search again on the tester's tail.
   double refitShape() { return t.fMinimizer->GetMinimumPoint()[1]; }
@@ -246,8 +248,8 @@ TEST(TesterChecks, AgreeWithTheReportLinesOverATableOfRuns) {
       EXPECT_TRUE(Same(vov.value, t.GetVOV()));
       EXPECT_EQ(vov.passed, t.GetVOV() < 0.1);
       const KxConvergenceCheck fom = t.GetCheck(9);
-      EXPECT_TRUE(Same(fom.value, t.GetCheck(6).value)) << "the same t, judged two-sided";
-      EXPECT_EQ(fom.passed, std::fabs(fom.value) < 2.446912);
+      EXPECT_STREQ(fom.name, "fom_constant");
+      EXPECT_EQ(fom.passed, fom.value < fom.threshold);
     }
   }
   EXPECT_GE(passCounts.size(), 3u) << "the table spans several verdicts";
@@ -272,17 +274,20 @@ TEST(TesterChecks, NamesAreStableAndOutOfRangeIsAFailedCheck) {
 }
 
 TEST(TesterChecks, ConstantFomCatchesAFallTheOneSidedCheckCallsRandom) {
-  // Second-half FOMs: steady, falling 5 % per point, and rising.
+  // Second-half FOMs: steady, falling by 5 % of the first per point, and
+  // rising; r = 0.01 and VOV = 0.0004 at the last point, so the band is
+  // 2 sqrt(0.0008) = 5.7 %.
   const double u[8] = {0, 1, 1, 0, 0, 1, 1, 0};
   const struct {
     const char* name;
-    double slope;   // per point
-    bool random;    // check 6
-    bool constant;  // check 9
+    double slope;      // per point
+    bool random;       // check 6
+    bool constant;     // check 9
+    double deviation;  // largest |FOM / mean - 1|, by hand
   } cases[] = {
-      {"steady", 0.0, true, true},
-      {"falling", -5.0, true, false},
-      {"rising", 5.0, false, false},
+      {"steady", 0.0, true, true, 0.5 / 100.5},     // mean 100.5
+      {"falling", -5.0, true, false, 18.0 / 83.0},  // 65 against a mean of 83
+      {"rising", 5.0, false, false, 18.0 / 118.0},  // 100 against a mean of 118
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,11 +295,14 @@ TEST(TesterChecks, ConstantFomCatchesAFallTheOneSidedCheckCallsRandom) {
     Probe p(t);
     for (int i = 0; i < 16; ++i) p.grid()[std::size_t(i)] = 100 * (i + 1);
     for (int j = 0; j < 8; ++j) p.fom()[std::size_t(8 + j)] = 100.0 + c.slope * j + u[j];
+    p.r()[15] = 0.01;
+    p.vov()[15] = 0.0004;
     const KxConvergenceCheck random = t.GetCheck(6);
     const KxConvergenceCheck constant = t.GetCheck(9);
     EXPECT_EQ(random.passed, c.random) << random.value;
     EXPECT_EQ(constant.passed, c.constant) << constant.value;
-    EXPECT_EQ(constant.threshold, 2.446912);
+    EXPECT_NEAR(constant.threshold, 2.0 * std::sqrt(0.0008), 4 * kxtest::eps);
+    EXPECT_NEAR(constant.value, c.deviation, 4 * kxtest::eps);
   }
 }
 
