@@ -370,6 +370,8 @@ class KxConvergenceTester {
   }
   /// Checks 1 to 7 and the slope check on out; fChecksPassed counts them.
   void RunChecks(std::ostream& out);
+  /// All checks, in GetCheck's order, on the stored history and figures.
+  std::array<KxConvergenceCheck, 10> EvaluateChecks();
   /// Time from the tester's origin to the start of the j-th AddScore call:
   /// the stored reading, or j itself on the EventCount clock.
   double TimeAt(std::size_t j) const { return fClock ? fCpuTimes[j] : double(j); }

@@ -39,18 +39,7 @@ namespace {
 
 using Probe = KxConvergenceTesterProbe;
 
-// Uniform numbers in (0, 1) from a seeded 64-bit linear congruential generator.
-class Uniform {
- public:
-  explicit Uniform(std::uint64_t seed) : fState(seed) {}
-  double operator()() {
-    fState = fState * 6364136223846793005u + 1442695040888963407u;
-    return (double(fState >> 11) + 0.5) * 0x1.0p-53;
-  }
-
- private:
-  std::uint64_t fState;
-};
+using kxtest::Uniform;
 
 enum class Kind { kConverging, kHeavyTail, kNoScores, kFewScores };
 
