@@ -98,7 +98,9 @@ class KxConvergenceTester {
   KxConvergenceTester();
   /// An empty tester on the given clock, started now. ProcessCpu is the
   /// default tester. ThreadCpu reads the CPU time of the calling thread (one
-  /// clock_gettime per score): feed the tester from one thread. EventCount
+  /// getrusage(RUSAGE_THREAD) per score, microsecond resolution): feed the
+  /// tester from one thread; made on one thread and fed on another, it counts
+  /// the feeding thread's time from its first score there. EventCount
   /// reads nothing and stores no times: event e takes one unit, T is the
   /// number of events, the FOM is per event and a seeded run gives the same
   /// report, byte for byte, every time.
@@ -115,11 +117,12 @@ class KxConvergenceTester {
   KxConvergenceTester(const KxConvergenceTester&) = delete;
   KxConvergenceTester& operator=(const KxConvergenceTester&) = delete;
 
-  /// Moves the whole state, clock, scores, figures and fit included; the
-  /// moved-to tester answers exactly as other did (the minimiser of the last
-  /// fit is rebuilt on the moved-to tester, so it never points at other).
+  /// Moves the whole state, clock, scores, figures and fit results included;
+  /// the moved-to tester answers exactly as other did. The minimiser of the
+  /// last fit points at its tester, so the moved-to tester gets a new one of
+  /// its own (it would search afresh if asked; nothing in the tester asks).
   /// other is left valid and empty: a new EventCount tester, ready for
-  /// AddScore. Allocates other's empty state (a few hundred bytes).
+  /// AddScore. Allocates other's empty state (about 3 KiB), so not noexcept.
   KxConvergenceTester(KxConvergenceTester&& other);
   /// The same as assignment; the previous state of this tester is released.
   /// Self-assignment does nothing.
@@ -130,7 +133,7 @@ class KxConvergenceTester {
 
   /// Records the score of the next event. Reads the clock once for every
   /// score (ProcessCpu: timer Stop() and two reads; ThreadCpu: one
-  /// clock_gettime; EventCount: nothing); a non-zero score is appended to
+  /// getrusage; EventCount: nothing); a non-zero score is appended to
   /// the table, added to the sum and, if greater than the last of the top
   /// scores, inserted after all equal entries (binary search, list of at most
   /// 201). A zero score (either sign) touches only the count and the times.
