@@ -13,8 +13,9 @@
 /// weights of the largest roots of high orders underflow gracefully to 0. No
 /// ln Gamma enters the weights beyond Gamma(alpha + 1) of the normalisation
 /// (std::tgamma, or exp of the C library's lgamma above 170). Nodes within
-/// 2 eps max(1, x), weights within a few eps relative (3 eps measured at
-/// order 500, alpha = 0.5; with long double only double, about 1e-11 at 500).
+/// 2 eps max(1, x), weights within a few eps relative (at most 1 eps in the
+/// references to order 100, 2 eps at order 500 and 32 eps at 1000 for
+/// alpha = 0.5; with long double only double, about 5e-12 at 500).
 /// For 1 <= n <= 1000 and -0.5 <= alpha <= 100 every root converges and the
 /// weights sum to Gamma(alpha + 1) within (n + 8) eps relative. Construction
 /// O(n^2), about 3 recurrence passes per root.

@@ -65,7 +65,7 @@ bool HermiteRoots(int n, int number, double* xs, double* ws) {
     // w = 2 / p_n'^2 = 1 / (n p_(n-1)^2) at z, moved to the root z + dz along
     // d ln w / dz = -4z; it underflows to 0 for the largest roots of high orders.
     const T w = (T(1) - T(4) * T(z) * T(dz)) / (dn * pm * pm);
-    ws[i - 1] = std::ldexp(double(w), -2 * e);
+    ws[i - 1] = double(std::ldexp(w, -2 * e));
   }
   return converged;
 }

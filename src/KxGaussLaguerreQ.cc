@@ -99,7 +99,7 @@ bool LaguerreRoots(int n, double alpha, double* xs, double* ws) {
     // w = 1 / (z q_n'^2) at z, moved to the root z + dz along
     // d ln w / dz = (2 alpha + 1 - 2z) / z.
     const T w = T(z) / (qd * qd) * (T(1) + (T(2 * alpha + 1) - T(2 * z)) * T(dz) / T(z));
-    ws[n - i] = std::ldexp(double(w), -2 * e);
+    ws[n - i] = double(std::ldexp(w, -2 * e));
   }
   return converged;
 }
