@@ -35,14 +35,15 @@ class KxGaussLegendreQ : public KxVGaussianQuadrature {
   explicit KxGaussLegendreQ(KxFunction pFunction);
 
   /// Computes the half rule of even order nLegendre by Newton iteration on
-  /// P_n from Tricomi's asymptotic first guesses, eight roots at a time, until
+  /// P_n from Tricomi's asymptotic first guesses, several roots at a time, until
   /// the step is below 1e-9 (1 - x^2); each weight is taken at the converged
   /// node, corrected to first order for the node's last step. Near 1 the
   /// recurrence runs on the differences P_k - P_(k-1) in 1 - x, which do not
   /// cancel; up to order 256 it runs in long double (where wider than
-  /// double). Nodes within 1 ulp, weights within 4 eps relative up to order
-  /// 256 and 1e-13 at 1000 (where long double is only double: about 15 eps
-  /// at 100). O(n^2), about 1.5 recurrence passes per root.
+  /// double). Nodes within 1 ulp; weights within 4 eps relative up to order
+  /// 256 (1 eps measured at 200 and 256), about 20 eps just above and 1.1e-14
+  /// at 1000 (where long double is only double: about 15 eps at 100). Never
+  /// seen to fail. O(n^2), one to three recurrence passes per root.
   KxGaussLegendreQ(KxFunction pFunction, int nLegendre);
 
   ~KxGaussLegendreQ() override;
