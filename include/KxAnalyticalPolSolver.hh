@@ -38,6 +38,9 @@
 #ifndef KxAnalyticalPolSolver_hh
 #define KxAnalyticalPolSolver_hh
 
+#include <array>
+#include <complex>
+
 class KxAnalyticalPolSolver {
  public:
   KxAnalyticalPolSolver();
@@ -52,7 +55,7 @@ class KxAnalyticalPolSolver {
   /// Real roots: r[1][1] = beta - delta <= r[1][2] = beta + delta. A complex
   /// pair: column 1 has imaginary part +delta, column 2 -delta. p is not
   /// written. Returns 2.
-  int QuadRoots(double* p, double (*r)[5]);
+  int QuadRoots(const double* p, double (*r)[5]);
 
   /// Roots of p[0] x^3 + ... + p[3] by Cardano's formula, with the
   /// trigonometric form when all three roots are real and distinct (D < 0).
@@ -93,6 +96,22 @@ class KxAnalyticalPolSolver {
   /// Otherwise m > 0 and m < 0 give the two-quadratics forms with w =
   /// sqrt(|m|). Returns 4.
   int QuarticRoots(double* p, double (*r)[5]);
+
+  /// Roots of a closed form: roots[k - 1] is column k of the raw form's r
+  /// (same order, same bits), count the degree; entries beyond it are 0.
+  struct Roots {
+    std::array<std::complex<double>, 4> roots{};  ///< column k in roots[k - 1]
+    int count = 0;                                ///< the degree: 2, 3 or 4
+  };
+  /// The raw forms on a copy of p (p is not written): the same roots, bit for
+  /// bit, in the same order. No allocation; cost as the raw form.
+  Roots QuadRoots(const std::array<double, 3>& p);
+  /// \copydoc QuadRoots(const std::array<double, 3>&)
+  Roots CubicRoots(const std::array<double, 4>& p);
+  /// \copydoc QuadRoots(const std::array<double, 3>&)
+  Roots BiquadRoots(const std::array<double, 5>& p);
+  /// \copydoc QuadRoots(const std::array<double, 3>&)
+  Roots QuarticRoots(const std::array<double, 5>& p);
 };
 
 #endif
