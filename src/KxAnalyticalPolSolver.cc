@@ -1,11 +1,12 @@
 #include "KxAnalyticalPolSolver.hh"
 
+#include "KxCompensatedHorner.hh"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -300,50 +301,72 @@ int QuarticWritten(double* p, double (*r)[5]) {
 // ---- polishing: keep the written roots unless a better set is found --------
 
 using Cx = std::complex<double>;
-using LCx = std::complex<long double>;
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 // Written roots with a backward error up to this stay as they are.
 constexpr double kGoodEnough = 4.0 * kEps;
 
 // Largest relative backward error |q(z)| / sum |q_k| |z|^k over the roots z
-// of the monic q = x^n + c[0] x^(n-1) + ... + c[n-1], in long double. NaN
-// when a root is not finite.
+// of the monic q = x^n + c[0] x^(n-1) + ... + c[n-1], q(z) by compensated
+// Horner. NaN when a root is not finite.
 double BackwardError(const double* c, int n, const Cx* z) {
+  double q[5] = {1.0};
+  for (int i = 0; i < n; ++i) q[i + 1] = c[i];
   double worst = 0.0;
   for (int k = 0; k < n; ++k) {
-    if (!std::isfinite(z[k].real()) || !std::isfinite(z[k].imag()))
-      return std::numeric_limits<double>::quiet_NaN();
-    const LCx x(z[k].real(), z[k].imag());
-    const long double ax = std::abs(x);
-    LCx v = 1.0L;
-    long double m = 1.0L;
-    for (int i = 0; i < n; ++i) {
-      v = v * x + static_cast<long double>(c[i]);
-      m = m * ax + std::fabs(static_cast<long double>(c[i]));
-    }
-    worst = std::fmax(worst, static_cast<double>(std::abs(v) / m));
+    const double zr = z[k].real();
+    const double zi = z[k].imag();
+    if (!std::isfinite(zr) || !std::isfinite(zi)) return std::numeric_limits<double>::quiet_NaN();
+    const double az = std::sqrt(zr * zr + zi * zi);
+    double m = 1.0;
+    for (int i = 0; i < n; ++i) m = m * az + std::fabs(c[i]);
+    Cx v, dv;
+    kxdetail::CompensatedHorner(q, n, 1, zr, zi, v, dv);
+    worst = std::fmax(worst, std::sqrt(v.real() * v.real() + v.imag() * v.imag()) / m);
   }
   return worst;
+}
+
+// True when every root is certainly within the backward error kGoodEnough:
+// |q(z)| plus the running error bound of plain Horner below kGoodEnough
+// times sum |q_k| |z|^k. A cheap screen before the compensated evaluation.
+bool ClearlyGood(const double* c, int n, const Cx* z) {
+  for (int k = 0; k < n; ++k) {
+    const double x = z[k].real();
+    const double y = z[k].imag();
+    const double az = std::sqrt(x * x + y * y);
+    double m = 1.0;   // sum |q_k| |z|^k
+    double mu = 0.0;  // running error bound, in units of eps
+    double sr = 1.0, si = 0.0;
+    for (int i = 0; i < n; ++i) {
+      // s z rounds within sqrt(5) u |s| |z|, the sum within u |s'| (u = eps/2,
+      // taken twice over; |.|_1 bounds the modulus).
+      const double old = std::fabs(sr) + std::fabs(si);
+      const double nr = sr * x - si * y + c[i];
+      si = sr * y + si * x;
+      sr = nr;
+      m = m * az + std::fabs(c[i]);
+      mu = mu * az + 2.25 * old * az + std::fabs(sr) + std::fabs(si);
+    }
+    const double v = std::fabs(sr) + std::fabs(si);
+    if (!(v + kEps * mu <= kGoodEnough * m)) return false;
+  }
+  return true;
 }
 
 bool Better(double candidate, double best) {
   return candidate < best || (std::isnan(best) && !std::isnan(candidate));
 }
 
-// One Newton step on the monic q at z, in long double; z itself when the
-// step is not finite. A real z stays real.
+// One Newton step on the monic q at z, q(z) by compensated Horner; z itself
+// when the step is not finite. A real z stays real.
 Cx NewtonStep(const double* c, int n, Cx z) {
-  const LCx x(z.real(), z.imag());
-  LCx v = 1.0L;
-  LCx dv = 0.0L;
-  for (int i = 0; i < n; ++i) {
-    dv = dv * x + v;
-    v = v * x + static_cast<long double>(c[i]);
-  }
-  const LCx next = x - v / dv;
-  const Cx out(static_cast<double>(next.real()),
-               z.imag() == 0.0 ? 0.0 : static_cast<double>(next.imag()));
+  double q[5] = {1.0};
+  for (int i = 0; i < n; ++i) q[i + 1] = c[i];
+  Cx v, dv;
+  kxdetail::CompensatedHorner(q, n, 1, z.real(), z.imag(), v, dv);
+  const Cx next = z - v / dv;
+  const Cx out(next.real(), z.imag() == 0.0 ? 0.0 : next.imag());
   return (std::isfinite(out.real()) && std::isfinite(out.imag())) ? out : z;
 }
 
@@ -364,26 +387,36 @@ void SolveFactor(double b, double c, Cx* z) {
 // Splits four roots into two real quadratic factors x^2 + f[0] x + f[1] and
 // x^2 + f[2] x + f[3]: conjugates together, real roots in sorted neighbours.
 bool Factors(const Cx* z, double* f) {
-  std::vector<Cx> real, upper, lower;
-  for (int k = 0; k < 4; ++k)
-    (z[k].imag() == 0.0 ? real : z[k].imag() > 0.0 ? upper : lower).push_back(z[k]);
-  if (upper.size() != lower.size()) return false;
-  std::sort(real.begin(), real.end(), [](Cx a, Cx b) { return a.real() < b.real(); });
-  int k = 0;
-  for (std::size_t i = 0; i < upper.size(); ++i) {
-    // The nearest conjugate of this root among the lower ones.
-    std::size_t j = 0;
-    for (std::size_t t = 1; t < lower.size(); ++t)
-      if (std::abs(upper[i] - std::conj(lower[t])) < std::abs(upper[i] - std::conj(lower[j])))
-        j = t;
-    const Cx m = 0.5 * (upper[i] + std::conj(lower[j]));
-    lower.erase(lower.begin() + static_cast<std::ptrdiff_t>(j));
-    f[k++] = -2.0 * m.real();
-    f[k++] = std::norm(m);
+  double real[4];
+  Cx upper[2], lower[2];
+  int nr = 0, nu = 0, nl = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (z[k].imag() == 0.0)
+      real[nr++] = z[k].real();
+    else if (z[k].imag() > 0.0 && nu < 2)
+      upper[nu++] = z[k];
+    else if (z[k].imag() < 0.0 && nl < 2)
+      lower[nl++] = z[k];
+    else
+      return false;
   }
-  for (std::size_t i = 0; i + 1 < real.size(); i += 2) {
-    f[k++] = -(real[i].real() + real[i + 1].real());
-    f[k++] = real[i].real() * real[i + 1].real();
+  if (nu != nl) return false;
+  for (int i = 1; i < nr; ++i)  // insertion sort of at most four
+    for (int j = i; j > 0 && real[j] < real[j - 1]; --j) std::swap(real[j], real[j - 1]);
+  int k = 0;
+  for (int i = 0; i < nu; ++i) {
+    // The nearest conjugate of this root among the lower ones left.
+    int j = i;
+    if (i == 0 && nu == 2 &&
+        std::norm(upper[0] - std::conj(lower[1])) < std::norm(upper[0] - std::conj(lower[0])))
+      std::swap(lower[0], lower[1]);
+    const Cx m = 0.5 * (upper[i] + std::conj(lower[j]));
+    f[k++] = -2.0 * m.real();
+    f[k++] = m.real() * m.real() + m.imag() * m.imag();
+  }
+  for (int i = 0; i + 1 < nr; i += 2) {
+    f[k++] = -(real[i] + real[i + 1]);
+    f[k++] = real[i] * real[i + 1];
   }
   return k == 4;
 }
@@ -441,14 +474,17 @@ void RefineFactors(const double* a, double* f) {
 
 // Writes the roots z[0 ... n-1] into columns 1 ... n, each to the column of
 // the nearest of the roots `old` that were there (the assignment with the
-// least total distance; in order when the old roots are not finite).
+// least total distance |dx| + |dy|; in order when the old roots are not
+// finite).
 void PlaceNearest(const Cx* z, const Cx* old, int n, double (*r)[5]) {
   int perm[4] = {0, 1, 2, 3};
   int best[4] = {0, 1, 2, 3};
   double bestCost = std::numeric_limits<double>::infinity();
   do {
     double cost = 0.0;
-    for (int k = 0; k < n; ++k) cost += std::abs(z[perm[k]] - old[k]);
+    for (int k = 0; k < n; ++k)
+      cost += std::fabs(z[perm[k]].real() - old[k].real()) +
+              std::fabs(z[perm[k]].imag() - old[k].imag());
     if (cost < bestCost) {
       bestCost = cost;
       std::copy(perm, perm + 4, best);
@@ -461,14 +497,12 @@ void PlaceNearest(const Cx* z, const Cx* old, int n, double (*r)[5]) {
 }
 
 // Power of two e with the roots of the monic polynomial c scaled by 2^-e near
-// 1: from the largest |c_k|^(1/k). 0 when no scaling is needed.
+// 1: from the largest exponent of |c_k|^(1/k). 0 when no scaling is needed.
 int ScaleExponent(const double* c, int n) {
-  double big = 0.0;
+  int e = std::numeric_limits<int>::min();
   for (int k = 0; k < n; ++k)
-    if (c[k] != 0.0) big = std::fmax(big, std::pow(std::fabs(c[k]), 1.0 / (k + 1)));
-  if (!(big > 0.0) || !std::isfinite(big)) return 0;
-  const int e = std::ilogb(big);
-  return (e > 60 || e < -60) ? e : 0;
+    if (c[k] != 0.0) e = std::max(e, std::ilogb(c[k]) / (k + 1));
+  return (e > 60 || (e < -60 && e != std::numeric_limits<int>::min())) ? e : 0;
 }
 
 // The roots in r (columns 1 ... n) of the monic x^n + a[0] x^(n-1) + ... are
@@ -484,11 +518,14 @@ void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double
   Cx written[4];
   for (int k = 0; k < n; ++k) written[k] = Cx(r[1][k + 1], r[2][k + 1]);
   const int e = ScaleExponent(a, n);
-  double b[4];
-  for (int k = 0; k < n; ++k) b[k] = std::ldexp(a[k], -e * (k + 1));
+  double b[4] = {};
   Cx best[4];
-  for (int k = 0; k < n; ++k)
-    best[k] = Cx(std::ldexp(written[k].real(), -e), std::ldexp(written[k].imag(), -e));
+  for (int k = 0; k < n; ++k) {
+    b[k] = e == 0 ? a[k] : std::ldexp(a[k], -e * (k + 1));
+    best[k] = e == 0 ? written[k]
+                     : Cx(std::ldexp(written[k].real(), -e), std::ldexp(written[k].imag(), -e));
+  }
+  if (ClearlyGood(b, n, best)) return;
   double bestError = BackwardError(b, n, best);
   if (bestError <= kGoodEnough) return;
   const double writtenError = bestError;
@@ -501,20 +538,27 @@ void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double
     }
   };
   if (n == 4) {
-    double q[5] = {1.0, b[0], b[1], b[2], b[3]};
-    double rr[3][5] = {};
-    if (other(q, rr) == 4) {
-      Cx z[4];
-      for (int k = 0; k < 4; ++k) z[k] = Cx(rr[1][k + 1], rr[2][k + 1]);
-      if (Better(BackwardError(b, 4, z), bestError)) consider(z);
-    }
-    double f[4];
-    if (Factors(best, f)) {
+    // Refined factors of the written roots; if still not good enough, the
+    // other form's roots and their refined factors.
+    auto refine = [&](const Cx* from) {
+      double f[4];
+      if (!Factors(from, f)) return;
       RefineFactors(b, f);
       Cx z[4];
       SolveFactor(f[0], f[1], z);
       SolveFactor(f[2], f[3], z + 2);
       consider(z);
+    };
+    refine(best);
+    if (!(bestError <= kGoodEnough)) {
+      double q[5] = {1.0, b[0], b[1], b[2], b[3]};
+      double rr[3][5] = {};
+      if (other(q, rr) == 4) {
+        Cx z[4];
+        for (int k = 0; k < 4; ++k) z[k] = Cx(rr[1][k + 1], rr[2][k + 1]);
+        consider(z);
+        refine(z);
+      }
     }
   } else {
     // The real root of largest magnitude, one Newton step; the other two from

@@ -1,5 +1,7 @@
 #include "KxJTPolynomialSolver.hh"
 
+#include "KxCompensatedHorner.hh"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -122,17 +124,6 @@ Evaluation Evaluate(const std::vector<double>& a, Complex z) {
   return e;
 }
 
-// Error-free transformations.
-inline void TwoSum(double a, double b, double& s, double& e) {
-  s = a + b;
-  const double bb = s - a;
-  e = (a - (s - bb)) + (b - bb);
-}
-inline void TwoProduct(double a, double b, double& p, double& e) {
-  p = a * b;
-  e = std::fma(a, b, -p);
-}
-
 // One Newton step z - p(z)/p'(z) with p(z) by compensated Horner (p' plain),
 // on p directly where |z|^n stays far from overflow, else on the reversed
 // polynomial. Returns z unchanged when the step is not finite.
@@ -141,32 +132,9 @@ Complex CompensatedNewton(const std::vector<double>& a, Complex z) {
   const double az = std::abs(z);
   const bool reversed = az > 1.0 && double(n) * std::log2(az) > 900.0;
   const Complex x = reversed ? Reciprocal(z) : z;
-  const double xr = x.real();
-  const double xi = x.imag();
-  const double* c = reversed ? a.data() + n : a.data();
-  const int step = reversed ? -1 : 1;
-  double sr = *c, si = 0.0, cr = 0.0, ci = 0.0, dr = 0.0, di = 0.0;
-  for (int k = 1; k <= n; ++k) {
-    c += step;
-    const double ndr = dr * xr - di * xi + sr;
-    di = dr * xi + di * xr + si;
-    dr = ndr;
-    double p1, e1, p2, e2, p3, e3, p4, e4, h1, e5, h2, e6, g1, e7;
-    TwoProduct(sr, xr, p1, e1);
-    TwoProduct(si, xi, p2, e2);
-    TwoProduct(sr, xi, p3, e3);
-    TwoProduct(si, xr, p4, e4);
-    TwoSum(p1, -p2, h1, e5);
-    TwoSum(h1, *c, h2, e6);
-    TwoSum(p3, p4, g1, e7);
-    const double ncr = cr * xr - ci * xi + (e1 - e2 + e5 + e6);
-    ci = cr * xi + ci * xr + (e3 + e4 + e7);
-    cr = ncr;
-    sr = h2;
-    si = g1;
-  }
-  const Complex p(sr + cr, si + ci);
-  const Complex dp(dr, di);
+  Complex p, dp;
+  kxdetail::CompensatedHorner(reversed ? a.data() + n : a.data(), n, reversed ? -1 : 1, x.real(),
+                              x.imag(), p, dp);
   Complex corr;
   if (!reversed) {
     corr = p / dp;

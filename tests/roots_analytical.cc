@@ -599,8 +599,10 @@ TEST(AnalyticalRoots, ShiftedDoubleRootQuarticsWithinTheirCluster) {
 TEST(AnalyticalRoots, ArrayFormsGiveTheSameBits) {
   KxAnalyticalPolSolver solver;
   const std::vector<std::vector<double>> polys{
-      {1, -3, 2}, {2, 0, 2}, {1, -6, 11, -6}, {1, 0, 0, 1}, {1, 1e4, 200, 1},
-      {2, -22, 82, -122, 60}, {1, -4, 6, -4, 1}, {1, -406, 61811, -4182206, 106110600}};
+      {1, -3, 2},        {2, 0, 2},
+      {1, -6, 11, -6},   {1, 0, 0, 1},
+      {1, 1e4, 200, 1},  {2, -22, 82, -122, 60},
+      {1, -4, 6, -4, 1}, {1, -406, 61811, -4182206, 106110600}};
   for (const std::vector<double>& c : polys) {
     SCOPED_TRACE(c.size());
     std::vector<Method> methods;
