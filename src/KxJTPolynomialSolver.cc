@@ -80,18 +80,19 @@ void Horner(const double* a, int n, int step, double x, double y, Complex& p, Co
   } else {
     for (int k = 1; k <= n; ++k) {
       c += step;
-      const double as = std::hypot(sr, si);
-      md = md * az + m + kSqrt5 * std::hypot(dr, di) * az;
+      // |.|_1 bounds the moduli in the error bounds (no square roots).
+      const double as = std::fabs(sr) + std::fabs(si);
+      md = md * az + m + kSqrt5 * (std::fabs(dr) + std::fabs(di)) * az;
       const double ndr = dr * x - di * y + sr;
       di = dr * y + di * x + si;
       dr = ndr;
-      md += std::hypot(dr, di);
+      md += std::fabs(dr) + std::fabs(di);
       const double pr = sr * x - si * y;
       const double pi = sr * y + si * x;
       m = m * az + kSqrt5 * as * az;
       sr = pr + *c;
       si = pi;
-      m += std::hypot(sr, si);
+      m += std::fabs(sr) + std::fabs(si);
     }
   }
   p = {sr, si};
@@ -205,8 +206,8 @@ void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps
         if (++done[i] >= 2) continue;
       } else {
         done[i] = 0;
+        moved = true;
       }
-      moved = true;
       double sr = 0.0, si = 0.0;  // sum of 1 / (z_i - z_j)
       const double xr = z[i].real(), xi = z[i].imag();
       for (std::size_t j = 0; j < n; ++j) {
