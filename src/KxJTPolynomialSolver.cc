@@ -404,12 +404,26 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
     MarkIsolated(s.re.data(), s.im.data(), s.radius.data(), w, s.isolated);
   };
 
+  // Zero z (and its conjugate in u + 1 for a pair) into place u, checked.
+  std::vector<char> pass(std::size_t(d), 1);
+  auto store = [&](ZeroSet& s, std::size_t u, Complex z, const Evaluation& e, bool pair) {
+    s.re[u] = z.real();
+    s.im[u] = z.imag();
+    s.radius[u] = e.Radius(n);
+    pass[u] = e.Passes() ? 1 : 0;
+    if (pair) {
+      s.re[u + 1] = z.real();
+      s.im[u + 1] = -z.imag();
+      s.radius[u + 1] = s.radius[u];
+      pass[u + 1] = pass[u];
+    }
+  };
+
   // Check of the fast path: at most two Newton steps for a zero that fails.
   ZeroSet fast;
   fast.re.assign(fWorkRe.begin(), fWorkRe.end());
   fast.im.assign(fWorkIm.begin(), fWorkIm.end());
   fast.radius.assign(std::size_t(d), 0.0);
-  std::vector<char> pass(std::size_t(d), 1);
   bool allPass = true;
   for (int i = z0; i < got; ++i) {
     const std::size_t u = std::size_t(i);
@@ -423,18 +437,9 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
       z = pair ? next : Complex(next.real(), 0.0);
       e = Evaluate(a, z);
     }
-    pass[u] = e.Passes() ? 1 : 0;
+    store(fast, u, z, e, pair);
     allPass = allPass && pass[u];
-    fast.re[u] = z.real();
-    fast.im[u] = z.imag();
-    fast.radius[u] = e.Radius(n);
-    if (pair) {
-      fast.re[u + 1] = z.real();
-      fast.im[u + 1] = -z.imag();
-      fast.radius[u + 1] = fast.radius[u];
-      pass[u + 1] = pass[u];
-      ++i;
-    }
+    if (pair) ++i;
   }
   compact(fast, pass, got);
   ZeroSet* chosen = &fast;
@@ -491,17 +496,8 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
       Complex zi = CompensatedNewton(a, zs[i]);
       if (pair && !(zi.imag() > 0.0)) zi = zs[i];  // the step crossed the axis
       const Evaluation e = Evaluate(a, zi);
-      slow.re[u] = zi.real();
-      slow.im[u] = zi.imag();
-      slow.radius[u] = e.Radius(n);
-      pass[u] = e.Passes() ? 1 : 0;
-      if (pair) {
-        slow.re[u + 1] = zi.real();
-        slow.im[u + 1] = -zi.imag();
-        slow.radius[u + 1] = slow.radius[u];
-        pass[u + 1] = pass[u];
-        ++i;
-      }
+      store(slow, u, zi, e, pair);
+      if (pair) ++i;
     }
     compact(slow, pass, d);
     // The fallback wins with more zeros that pass, or with as many when one

@@ -329,6 +329,17 @@ std::vector<double> FromRoots(const std::vector<Complex>& roots) {
   return p;
 }
 
+// The column nearest to z among those not used yet, marked used.
+size_t NearestUnusedColumn(const Result& res, Complex z, std::vector<bool>& used) {
+  const size_t n = res.root.size();
+  size_t best = n;
+  for (size_t k = 0; k < n; ++k)
+    if (!used[k] && (best == n || std::abs(res.root[k] - z) < std::abs(res.root[best] - z)))
+      best = k;
+  used[best] = true;
+  return best;
+}
+
 // Every known root is matched to its nearest unmatched column and must lie
 // within 32 eps-rounding units of its condition, (eps S(|z|) / |q(z)|)^(1/m)
 // for a root of multiplicity m with p = (x - z)^m q and S the polynomial of
@@ -345,11 +356,7 @@ void ExpectKnownRoots(const Result& res, const std::vector<double>& p,
 
   std::vector<bool> used(n, false);
   for (const Complex& z : known) {
-    size_t best = n;
-    for (size_t k = 0; k < n; ++k)
-      if (!used[k] && (best == n || std::abs(res.root[k] - z) < std::abs(res.root[best] - z)))
-        best = k;
-    used[best] = true;
+    const size_t best = NearestUnusedColumn(res, z, used);
     int mult = 0;
     Complex q = 1.0;
     for (const Complex& w : known) {
@@ -506,11 +513,7 @@ void ExpectPolished(const Result& res, const std::vector<double>& p,
   ASSERT_EQ(res.root.size(), n);
   std::vector<bool> used(n, false);
   for (const Complex& z : known) {
-    size_t best = n;
-    for (size_t k = 0; k < n; ++k)
-      if (!used[k] && (best == n || std::abs(res.root[k] - z) < std::abs(res.root[best] - z)))
-        best = k;
-    used[best] = true;
+    const size_t best = NearestUnusedColumn(res, z, used);
     // q: p without the cluster of z (the roots within 1e-3 of it, relative).
     int cluster = 0;
     Complex q = 1.0;
