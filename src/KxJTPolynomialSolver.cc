@@ -172,15 +172,33 @@ std::vector<Complex> StartingPoints(const std::vector<double>& a) {
     }
     hull.push_back(k);
   }
-  std::vector<Complex> z;
-  z.reserve(std::size_t(n));
-  const double twoPi = 6.283185307179586;
+  // Edges whose radii differ by less than a factor 2 share one circle (their
+  // mean log radius, weighted by the count): zeros on one circle whose
+  // coefficients swell in the middle would otherwise start on two circles,
+  // one inside and one outside, and converge slowly.
+  struct Circle {
+    double logRadius;
+    int count;
+  };
+  std::vector<Circle> circles;
   for (std::size_t e = 0; e + 1 < hull.size(); ++e) {
     const int k = hull[e];
     const int l = hull[e + 1];
-    const int m = l - k;
-    double u = std::exp((lg[std::size_t(k)] - lg[std::size_t(l)]) / double(m));
-    u = std::min(std::max(u, 1e-300), 1e300);
+    const double lu = (lg[std::size_t(k)] - lg[std::size_t(l)]) / double(l - k);
+    if (!circles.empty() && lu - circles.back().logRadius < 0.6931471805599453) {
+      Circle& c = circles.back();
+      c.logRadius = (c.logRadius * c.count + lu * (l - k)) / double(c.count + l - k);
+      c.count += l - k;
+    } else {
+      circles.push_back({lu, l - k});
+    }
+  }
+  std::vector<Complex> z;
+  z.reserve(std::size_t(n));
+  const double twoPi = 6.283185307179586;
+  for (std::size_t e = 0; e < circles.size(); ++e) {
+    const int m = circles[e].count;
+    const double u = std::min(std::max(std::exp(circles[e].logRadius), 1e-300), 1e300);
     const double offset = twoPi * double(e + 1) / double(n) + 0.4;
     for (int j = 0; j < m; ++j) {
       const double theta = twoPi * double(j) / double(m) + offset;
@@ -190,24 +208,19 @@ std::vector<Complex> StartingPoints(const std::vector<double>& a) {
   return z;
 }
 
-// Ehrlich–Aberth iteration with Gauss–Seidel updates on all zeros of a; a
-// zero stops moving once it passes the check. At most maxSweeps sweeps.
+// Ehrlich–Aberth iteration with Gauss–Seidel updates on all zeros of a, at
+// most maxSweeps sweeps.
 void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps) {
   const std::size_t n = z.size();
-  std::vector<char> done(n, 0);
   for (int sweep = 0; sweep < maxSweeps; ++sweep) {
-    bool moved = false;
+    // Every zero moves in every sweep (a zero held still in a cluster would
+    // misplace the implicit deflation of the others); the sweeps end when all
+    // pass in one sweep.
+    bool allPass = true;
     for (std::size_t i = 0; i < n; ++i) {
-      if (done[i] >= 2) continue;
       const Evaluation e = Evaluate(a, z[i]);
-      if (e.Passes()) {
-        // Passing twice in a row: the implicit deflation of the others has
-        // settled around it.
-        if (++done[i] >= 2) continue;
-      } else {
-        done[i] = 0;
-        moved = true;
-      }
+      if (e.P == 0.0) continue;
+      allPass = allPass && e.Passes();
       double sr = 0.0, si = 0.0;  // sum of 1 / (z_i - z_j)
       const double xr = z[i].real(), xi = z[i].imag();
       for (std::size_t j = 0; j < n; ++j) {
@@ -224,7 +237,7 @@ void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps
       const Complex corr = 1.0 / (logd - Complex(sr, si));
       if (std::isfinite(corr.real()) && std::isfinite(corr.imag())) z[i] -= corr;
     }
-    if (!moved) break;
+    if (allPass) break;
   }
 }
 
@@ -450,15 +463,18 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
     // Fallback: all zeros at once on the caller's polynomial.
     std::vector<Complex> z = StartingPoints(a);
     Aberth(a, z, kMaxSweeps);
-    // Conjugate symmetry: a zero whose disc meets the real axis becomes real;
-    // the others are paired with the nearest conjugate and averaged.
+    // Conjugate symmetry: real zeros made exactly real, the others paired
+    // with the nearest conjugate and averaged.
     std::vector<int> upper, lower;
     std::vector<Complex> zs;
     zs.reserve(std::size_t(n));
     for (std::size_t i = 0; i < z.size(); ++i) {
-      const double r = Evaluate(a, z[i]).Radius(n);
-      if (z[i].imag() == 0.0 || std::fabs(z[i].imag()) <= r)
-        zs.emplace_back(z[i].real(), 0.0);
+      // Real when its disc meets the axis and its real part passes the check
+      // (not so for a member of a complex pair in a cluster).
+      const Complex x(z[i].real(), 0.0);
+      if (z[i].imag() == 0.0 ||
+          (std::fabs(z[i].imag()) <= Evaluate(a, z[i]).Radius(n) && Evaluate(a, x).Passes()))
+        zs.push_back(x);
       else
         (z[i].imag() > 0.0 ? upper : lower).push_back(int(i));
     }
@@ -495,7 +511,12 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
       const bool pair = zs[i].imag() > 0.0;
       Complex zi = CompensatedNewton(a, zs[i]);
       if (pair && !(zi.imag() > 0.0)) zi = zs[i];  // the step crossed the axis
-      const Evaluation e = Evaluate(a, zi);
+      Evaluation e = Evaluate(a, zi);
+      if (!e.Passes()) {
+        // In a cluster the step may leave the region where the check holds.
+        const Evaluation before = Evaluate(a, zs[i]);
+        if (before.Passes()) zi = zs[i], e = before;
+      }
       store(slow, u, zi, e, pair);
       if (pair) ++i;
     }
