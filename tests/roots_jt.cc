@@ -593,6 +593,32 @@ TEST(JenkinsTraub, RadiiAndIsolationOfClustersAndOrigin) {
   EXPECT_TRUE(std::isnan(solver.GetRootRadius(0)));
 }
 
+TEST(JenkinsTraub, MultipleZerosAreAllStored) {
+  // (x + 7)(x - 5)(x + 6)^3 (x - 2)(x + 8)^2, exact in double: the fast
+  // path's double zero fails the check, and the fallback must keep all three
+  // members of the triple zero (a member held still, or a pair member made
+  // real, once lost one). Each disc holds a true zero.
+  const std::vector<double> roots{-7, 5, -6, -6, -6, 2, -8, -8};
+  std::vector<double> cf{1};
+  for (double z : roots) {
+    cf.push_back(0);
+    for (std::size_t i = cf.size() - 1; i > 0; --i) cf[i] -= z * cf[i - 1];
+  }
+  KxJTPolynomialSolver solver;
+  const Solution s = Solve(solver, cf, 8);
+  ASSERT_EQ(s.result, 8);
+  ExpectConjugatePairsAdjacent(s);
+  for (int i = 0; i < 8; ++i) {
+    const Complex z(s.re[std::size_t(i)], s.im[std::size_t(i)]);
+    double nearest = HUGE_VAL;
+    for (double r : roots) nearest = std::min(nearest, std::abs(z - r));
+    EXPECT_LE(nearest, solver.GetRootRadius(i)) << z;
+    // A relative change e = 320 eps of the coefficients moves the triple zero
+    // by (e S(6) / |q(-6)|)^(1/3) = 4.3e-3 (S(6) = sum |a_k| 6^k, q = p / (x + 6)^3).
+    EXPECT_LE(nearest, 4.3e-3) << z;
+  }
+}
+
 TEST(JenkinsTraub, VectorFormGivesTheSameBits) {
   const std::vector<std::vector<double>> polys{
       {1, 0, 0, 2, 0, 0},
