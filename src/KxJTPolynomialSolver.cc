@@ -229,8 +229,9 @@ void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps
         const double di = xi - z[j].imag();
         const double den = dr * dr + di * di;
         if (den == 0.0 || !(den < kInf)) continue;
-        sr += dr / den;
-        si -= di / den;
+        const double inv = 1.0 / den;
+        sr += dr * inv;
+        si -= di * inv;
       }
       // p'/p = D / P.
       const Complex logd = e.D / e.P;
@@ -516,6 +517,14 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
         // In a cluster the step may leave the region where the check holds.
         const Evaluation before = Evaluate(a, zs[i]);
         if (before.Passes()) zi = zs[i], e = before;
+      }
+      // A zero made real without a partner (a cluster split unevenly across
+      // the axis): a few real Newton steps, linear on a multiple zero.
+      for (int step = 0; step < 8 && !pair && !e.Passes(); ++step) {
+        const double next = zi.real() - (e.P / e.D).real();
+        if (!std::isfinite(next)) break;
+        zi = Complex(next, 0.0);
+        e = Evaluate(a, zi);
       }
       store(slow, u, zi, e, pair);
       if (pair) ++i;
