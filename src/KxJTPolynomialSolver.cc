@@ -59,7 +59,7 @@ Complex Reciprocal(Complex z) {
 // for the reversed polynomial.
 void Horner(const double* a, int n, int step, double x, double y, Complex& p, Complex& dp,
             double& ep, double& edp) {
-  const double az = std::hypot(x, y);
+  const double az = std::sqrt(x * x + y * y);  // |x + i y| <= 1 here
   const double* c = step > 0 ? a : a + n;
   double sr = *c;
   double si = 0.0;
@@ -385,8 +385,11 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
     double big = 0.0;
     for (double c : a) big = std::max(big, std::fabs(c));
     const int k = std::ilogb(big);
-    bool exact = true;
-    for (double c : a) exact = exact && std::ldexp(std::ldexp(c, -k), k) == c;
+    // |x| <= 1 in Horner: the largest coefficient in [1, 2) keeps every sum
+    // far from overflow. Skipped when no scaling is needed or it is inexact.
+    bool exact = k != 0;
+    for (std::size_t i = 0; i < a.size() && exact; ++i)
+      exact = std::ldexp(std::ldexp(a[i], -k), k) == a[i];
     if (exact)
       for (double& c : a) c = std::ldexp(c, -k);
   }
