@@ -94,13 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<double> p = kxfuzz::FromRoots(roots);
   for (int i = 0; i <= d; ++i) coeffs[i] = p[i];
   Run(op, coeffs, r);
-  // A repeated root comes out only to about eps^(1/k), and passes that on to
-  // the others' columns: only distinct roots are held to the bound.
-  for (size_t i = 0; i < roots.size(); ++i)
-    for (size_t j = 0; j < i; ++j)
-      if (roots[i] == roots[j]) return 0;
-  // Each true root is matched to within its sensitivity, with room for the
-  // polish's threshold (a backward error of 4 eps) and the written forms'
+  // Each true root, repeated ones included, is matched to within its
+  // sensitivity (which grows like eps^(1/k) for a k-fold root), with room for
+  // the polish's threshold (a backward error of 4 eps) and the written forms'
   // rounding.
   for (double z : roots) {
     const double tol = 64.0 * kxfuzz::RootSensitivity(p, roots, z);
