@@ -1,19 +1,20 @@
-// Time per solve and accuracy of the Jenkins–Traub solver, beside GSL's
-// companion-matrix solver and Eigen's PolynomialSolver when they are found.
+// Time per solve and accuracy of the checked Jenkins–Traub solver, beside
+// GSL's companion-matrix solver and Eigen's PolynomialSolver when they are
+// found.
 //
-// Two sets per degree, fixed seeds:
-// - known roots: conjugate pairs spread over the circle, one per sector of
-//   angle 2 pi / n, moduli in [0.99, 1.01], expanded in double (a well-
+// Three sets per degree, fixed seeds:
+// - set 0, known roots: conjugate pairs spread over the circle, one per sector
+//   of angle 2 pi / n, moduli in [0.99, 1.01], expanded in double (a well-
 //   conditioned set, so the error measures the solver, not the problem); the
 //   counter max_err is the largest distance of a computed zero from its known
 //   zero (matched one to one, nearest first).
-// - random coefficients, uniform in [-1, 1]; the counter max_bwd is the largest
-//   |p(z)| / sum |a_i| |z|^(n-i) over the computed zeros (backward error).
+// - set 1, random coefficients, uniform in [-1, 1].
+// - set 2, x^n - 1 (exact coefficients, the n-th roots of unity as zeros).
+// Every set reports max_bwd, the largest |p(z)| / sum |a_i| |z|^(n-i) over the
+// computed zeros in units of eps (backward error); the known sets also
+// report max_err. For FindRoots, discs_ok is the fraction of inclusion discs
+// that hold their known zero, and isolated the fraction of isolated discs.
 // A counter "found" below the degree means the solver gave up on some zeros.
-// BM_KxJTPolished adds, inside the timed loop, what a caller can do afterwards:
-// up to six Newton steps per zero on the original polynomial, each kept only
-// when it lowers the scale-free residual. It shows how far the deflation has
-// carried the zeros: polishing recovers zeros still in their own basin.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -111,60 +112,31 @@ double MaxBackward(const std::vector<Complex>& zeros, const std::vector<double>&
   return worst;
 }
 
-// Scale-free residual |p(z)| / sum |a_i| |z|^(n-i) and Newton step p / p',
-// from the reversed polynomial outside the unit disc (no overflow).
-struct Newton {
-  double residual;
-  Complex step;
-};
-
-Newton Evaluate(const std::vector<double>& cf, Complex z) {
-  const int n = int(cf.size()) - 1;
-  Complex p = 0.0, dp = 0.0;
-  double m = 0.0;
-  if (std::abs(z) <= 1.0) {
-    const double az = std::abs(z);
-    for (int i = 0; i <= n; ++i) {
-      dp = dp * z + p;
-      p = p * z + cf[i];
-      m = m * az + std::fabs(cf[i]);
-    }
-    return {std::abs(p) / m, p / dp};
-  }
-  // q(w) = w^n p(1/w); p / p' = z q / (n q - w q').
-  const Complex w = 1.0 / z;
-  const double aw = std::abs(w);
-  for (int i = n; i >= 0; --i) {
-    dp = dp * w + p;
-    p = p * w + cf[i];
-    m = m * aw + std::fabs(cf[i]);
-  }
-  return {std::abs(p) / m, z * p / (double(n) * p - w * dp)};
-}
-
-Complex Polish(const std::vector<double>& cf, Complex z) {
-  Newton e = Evaluate(cf, z);
-  for (int k = 0; k < 6 && e.residual > 0.0; ++k) {
-    const Complex next = z - e.step;
-    const Newton f = Evaluate(cf, next);
-    if (!(f.residual < e.residual)) break;
-    z = next;
-    e = f;
-  }
-  return z;
-}
-
 void Report(benchmark::State& state, const Problem& p, const std::vector<Complex>& zeros) {
   state.counters["found"] = double(zeros.size());
-  if (!p.known.empty())
-    state.counters["max_err"] = MaxError(zeros, p.known);
-  else
-    state.counters["max_bwd"] = MaxBackward(zeros, p.cf);
+  if (!p.known.empty()) state.counters["max_err"] = MaxError(zeros, p.known);
+  state.counters["max_bwd"] = MaxBackward(zeros, p.cf) / 2.220446049250313e-16;
+}
+
+Problem RootsOfUnity(int n) {
+  Problem p;
+  p.cf.assign(std::size_t(n) + 1, 0.0);
+  p.cf[0] = 1.0;
+  p.cf[std::size_t(n)] = -1.0;
+  for (int k = 0; k < n; ++k) p.known.push_back(std::polar(1.0, 2 * M_PI * k / n));
+  return p;
 }
 
 Problem Make(const benchmark::State& state) {
   const int n = int(state.range(0));
-  return state.range(1) == 0 ? KnownRoots(n) : RandomCoefficients(n);
+  switch (state.range(1)) {
+    case 0:
+      return KnownRoots(n);
+    case 1:
+      return RandomCoefficients(n);
+    default:
+      return RootsOfUnity(n);
+  }
 }
 
 void BM_KxJT(benchmark::State& state) {
@@ -181,27 +153,19 @@ void BM_KxJT(benchmark::State& state) {
   std::vector<Complex> zeros;
   for (int i = 0; i < found; ++i) zeros.emplace_back(re[i], im[i]);
   Report(state, p, zeros);
-}
-
-void BM_KxJTPolished(benchmark::State& state) {
-  const Problem p = Make(state);
-  const int n = int(p.cf.size()) - 1;
-  std::vector<double> cf = p.cf, re(n), im(n);
-  KxJTPolynomialSolver solver;
-  int found = 0;
-  for (auto _ : state) {
-    found = solver.FindRoots(cf.data(), n, re.data(), im.data());
+  if (!p.known.empty() && found > 0) {
+    int inside = 0;
+    int isolated = 0;
+    std::vector<bool> used(p.known.size(), false);
     for (int i = 0; i < found; ++i) {
-      const Complex z = Polish(p.cf, Complex(re[i], im[i]));
-      re[i] = z.real();
-      im[i] = z.imag();
+      double nearest = HUGE_VAL;
+      for (const Complex& k : p.known) nearest = std::min(nearest, std::abs(zeros[i] - k));
+      inside += nearest <= solver.GetRootRadius(i);
+      isolated += solver.IsRootIsolated(i);
     }
-    benchmark::DoNotOptimize(re.data());
-    benchmark::ClobberMemory();
+    state.counters["discs_ok"] = double(inside) / found;
+    state.counters["isolated"] = double(isolated) / found;
   }
-  std::vector<Complex> zeros;
-  for (int i = 0; i < found; ++i) zeros.emplace_back(re[i], im[i]);
-  Report(state, p, zeros);
 }
 
 #ifdef KX_HAVE_GSL
@@ -244,16 +208,15 @@ void BM_Eigen(benchmark::State& state) {
 #endif
 
 void Degrees(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"degree", "random"});
-  for (int set : {0, 1})
-    for (int n : {10, 20, 50, 100, 150, 200, 500}) b->Args({n, set});
+  b->ArgNames({"degree", "set"});
+  for (int set : {0, 1, 2})
+    for (int n : {10, 20, 50, 100, 200, 500, 1000}) b->Args({n, set});
   b->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
 
 BENCHMARK(BM_KxJT)->Apply(Degrees);
-BENCHMARK(BM_KxJTPolished)->Apply(Degrees);
 #ifdef KX_HAVE_GSL
 BENCHMARK(BM_GSL)->Apply(Degrees);
 #endif

@@ -53,6 +53,21 @@ void Run(int op, const double* coeffs, double (*r)[5]) {
   if (op == 0)
     for (int i = 0; i <= d; ++i)
       Check(std::memcmp(&p[i], &coeffs[i], sizeof(double)) == 0, "QuadRoots leaves p", p[i]);
+  // The array form on the caller's coefficients: the same bits, p unwritten.
+  KxAnalyticalPolSolver solver;
+  KxAnalyticalPolSolver::Roots a;
+  if (op == 0) a = solver.QuadRoots({coeffs[0], coeffs[1], coeffs[2]});
+  if (op == 1) a = solver.CubicRoots({coeffs[0], coeffs[1], coeffs[2], coeffs[3]});
+  if (op == 2) a = solver.BiquadRoots({coeffs[0], coeffs[1], coeffs[2], coeffs[3], coeffs[4]});
+  if (op == 3) a = solver.QuarticRoots({coeffs[0], coeffs[1], coeffs[2], coeffs[3], coeffs[4]});
+  Check(a.count == d, "array form count", a.count, d);
+  for (int j = 1; j <= d; ++j) {
+    const double re = a.roots[size_t(j - 1)].real();
+    const double im = a.roots[size_t(j - 1)].imag();
+    Check(std::memcmp(&re, &r[1][j], sizeof(double)) == 0 &&
+              std::memcmp(&im, &r[2][j], sizeof(double)) == 0,
+          "array form gives the same bits", re, r[1][j]);
+  }
 }
 
 }  // namespace
@@ -79,16 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<double> p = kxfuzz::FromRoots(roots);
   for (int i = 0; i <= d; ++i) coeffs[i] = p[i];
   Run(op, coeffs, r);
-  // Ferrari's form loses far more when a root repeats, at every root:
-  // (x - 5)^2 (x + 8)^2 comes out as 5 +- 3.8e-4 and (x + 7)^2 (x + 6)(x + 8)
-  // puts -8 1e3 sensitivities off. Only distinct roots are held to the bound.
-  for (size_t i = 0; i < roots.size(); ++i)
-    for (size_t j = 0; j < i; ++j)
-      if (op == 3 && roots[i] == roots[j]) return 0;
-  // Each true root is matched to within its sensitivity times the factor of
-  // about 1e3 the quartic forms are documented to lose to cancellation.
+  // Each true root, repeated ones included, is matched to within its
+  // sensitivity (which grows like eps^(1/k) for a k-fold root), with room for
+  // the polish's threshold (a backward error of 4 eps) and the written forms'
+  // rounding.
   for (double z : roots) {
-    const double tol = 1024.0 * kxfuzz::RootSensitivity(p, roots, z);
+    const double tol = 64.0 * kxfuzz::RootSensitivity(p, roots, z);
     const double nearest = kxfuzz::Nearest(z, &r[1][1], &r[2][1], d);
     Check(nearest <= tol, "root reproduced", nearest, tol);
   }

@@ -32,6 +32,22 @@ int Solve(KxJTPolynomialSolver& solver, const std::vector<double>& cf, int degre
     for (size_t i = 0; i < m; ++i)
       Check(re[i] == kSentinel && im[i] == kSentinel, "invalid input writes nothing", re[i]);
   }
+  // The vector form: the same result and bits; a radius for every zero stored.
+  {
+    KxJTPolynomialSolver other;
+    const std::vector<double> v(cf.begin(), cf.begin() + (degree >= 0 ? degree + 1 : 0));
+    const KxJTPolynomialSolver::Roots roots = other.FindRoots(v);
+    Check(roots.found == result, "vector form result", roots.found, result);
+    Check(roots.zeros.size() == roots.radius.size(), "a radius per zero");
+    for (size_t i = 0; i < roots.zeros.size() && i < m; ++i) {
+      Check(roots.zeros[i].real() == re[i] ||
+                (std::isnan(re[i]) && std::isnan(roots.zeros[i].real())),
+            "vector form zero", roots.zeros[i].real(), re[i]);
+      Check(roots.zeros[i].imag() == im[i] || std::isnan(im[i]), "vector form zero", im[i]);
+      Check(roots.radius[i] >= 0.0, "radius >= 0", roots.radius[i]);
+      Check(roots.radius[i] == solver.GetRootRadius(int(i)), "same radius", roots.radius[i]);
+    }
+  }
   if (result > 0) {
     // Zeros stored up to the result, nothing beyond; complex ones as
     // conjugate pairs in adjacent positions.
@@ -83,10 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result != degree) continue;
     for (int i = 0; i < degree; ++i)
       Check(std::isfinite(re[i]) && std::isfinite(im[i]), "finite zeros", re[i], im[i]);
+    // Every inclusion disc holds one of the (exact) integer roots.
+    for (int i = 0; i < degree; ++i) {
+      double nearest = HUGE_VAL;
+      for (double z : roots) nearest = std::fmin(nearest, std::hypot(re[i] - z, im[i]));
+      Check(nearest <= solver.GetRootRadius(i), "disc holds a root", nearest,
+            solver.GetRootRadius(i));
+    }
     // A repeated zero comes out to only eps^(1/k), and its deflation passes
-    // that error on to the zeros found after it ((x - 8)(x + 8)^7 puts 8 off
-    // by 3e-11, 1e4 times its sensitivity): only distinct zeros are held to
-    // the bound.
+    // that error on to the zeros found after it: only distinct zeros are held
+    // to the bound.
     if (repeated) continue;
     for (double z : roots) {
       // 1024: the documented backward error of 40 n eps (320 at degree 8), with

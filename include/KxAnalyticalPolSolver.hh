@@ -12,31 +12,46 @@
 /// Normalisation: CubicRoots, BiquadRoots and QuarticRoots divide p[1..n] by
 /// p[0] in place and set p[0] = 1 (skipped when p[0] is exactly 1.0); the two
 /// quartic operations then reuse p as working storage. QuadRoots only reads p.
+/// These raw forms keep writing p as documented; the std::array forms take p
+/// by const reference, work on a copy, and return the roots by value.
 ///
 /// Nothing is validated or reported. A zero leading coefficient yields infinite
 /// or not-a-number roots (and coefficients) and the usual return value. All tests
 /// against zero are exact, with one exception in QuarticRoots (below). The class
 /// has no state: any instance, a temporary included, serves; calls on distinct
-/// arrays may run concurrently. Each call does a fixed amount of work, no
-/// allocation, no iteration.
+/// arrays may run concurrently. No allocation; bounded work (at most eight
+/// Newton steps on a quartic's factors).
 ///
-/// Accuracy (measured on polynomials with exactly representable roots, R the
-/// largest root magnitude): well-separated roots of comparable size come out
-/// within a few times their condition, eps |p|(|z|) / |p'(z)| (BiquadRoots to
-/// about 1 ulp of R, QuarticRoots to a few hundred: 830 eps on the root 5 of
-/// (x-1)(x-2)(x-3)(x-5)). None of the forms avoids cancellation, so a root much
-/// smaller than R is formed at R's scale: with roots from 1e-3 to 1e3 errors
-/// reach 1e4 eps R. Near a root of multiplicity k the error grows like
-/// eps^(1/k): a double root comes out to about 1e-8 relative, and a root pair
-/// 1e-6 apart to 5e-9 (QuarticRoots) or 5e-11 (BiquadRoots). QuarticRoots
-/// works on the unshifted coefficients and loses much more where its resolvent
-/// has a double root or the roots cluster far from 0: (x-1)^2 (x-2)^2 to
-/// 4.5e-4, (x-5)^2 (x+8)^2 to 3.8e-4, and (x-100)(x-101)(x-102)(x-103) wrong
-/// by O(1). BiquadRoots, which works on the shifted form, is right on all
-/// three: prefer it for such quartics.
+/// Polishing (CubicRoots, BiquadRoots, QuarticRoots): the written steps below
+/// run as documented and fill r and p. Their roots are kept, bit for bit, when
+/// each has a backward error |q(z)| / sum |q_k| |z|^k of at most 4 eps on the
+/// normalised q (a cheap bound first, then compensated Horner). Otherwise, on
+/// the coefficients scaled by a power of two when the roots lie beyond 2^+-60,
+/// the candidates are: Newton's method on the two real quadratic factors of
+/// the quartic (from the written roots, then from the other quartic form's),
+/// each factor re-solved without cancellation; for the cubic, one Newton step
+/// on the largest real root and the other two from the deflated quadratic
+/// (Vieta, in whichever form cancels less), each finished by a Newton step.
+/// The set with the smallest backward error wins, and its roots go to the
+/// columns of the nearest written roots (the assignment of least total
+/// distance). p keeps what the written steps leave in it.
+///
+/// Accuracy (measured, R the largest root magnitude): well-separated roots within
+/// 10 times their condition eps S(|z|) / |p'(z)| (S the polynomial of the
+/// coefficient magnitudes), including roots from 1e-9 to 1e9 in one polynomial,
+/// shifted clusters such as (x-100)(x-101)(x-102)(x-103), nearly even quartics
+/// and roots scaled to 1e+-75; on 100 000 random quartics with roots in
+/// c + [-1, 1], c in [-100, 100], 1 root (QuarticRoots) and none (BiquadRoots)
+/// beyond that bound (worst 55 cond eps). Near a root of multiplicity k the
+/// error grows like eps^(1/k): double roots come out to about 1e-8 relative
+/// ((x-1)^2 (x-b)(x-c), b, c in [1.05, 3]: worst 1.1e-6 over 100 000), a
+/// near-triple cluster such as 4.98, 4.98, 4.99 to 2e-6.
 
 #ifndef KxAnalyticalPolSolver_hh
 #define KxAnalyticalPolSolver_hh
+
+#include <array>
+#include <complex>
 
 class KxAnalyticalPolSolver {
  public:
@@ -51,8 +66,9 @@ class KxAnalyticalPolSolver {
   /// real roots of very different size loses relative accuracy).
   /// Real roots: r[1][1] = beta - delta <= r[1][2] = beta + delta. A complex
   /// pair: column 1 has imaginary part +delta, column 2 -delta. p is not
-  /// written. Returns 2.
-  int QuadRoots(double* p, double (*r)[5]);
+  /// written (const since this release; non-const arrays pass as before).
+  /// Not polished. Returns 2.
+  int QuadRoots(const double* p, double (*r)[5]);
 
   /// Roots of p[0] x^3 + ... + p[3] by Cardano's formula, with the
   /// trigonometric form when all three roots are real and distinct (D < 0).
@@ -63,11 +79,15 @@ class KxAnalyticalPolSolver {
   /// holds the member with imaginary part +(A - B) sqrt(3)/2; the real root is
   /// in column 3 when its depressed part y and the shift s = p[1]/3 have
   /// opposite signs (y > 0 >= s or y < 0 < s), in column 1 otherwise, and the
-  /// conjugate in the remaining column. Returns 0 in every case.
+  /// conjugate in the remaining column. Then polished (class comment): a root
+  /// lost to cancellation moves to the column of the nearest written root,
+  /// and a pair that rounding made complex may come back as two real roots.
+  /// Returns 0 in every case.
   int CubicRoots(double* p, double (*r)[5]);
 
   /// Roots of p[0] x^4 + ... + p[4] by factorising the shifted quartic into two
-  /// quadratics through a resolvent cubic. Columns 1, 2 hold the roots of the
+  /// quadratics through a resolvent cubic (its first positive real root, then
+  /// polished as the class comment says). Columns 1, 2 hold the roots of the
   /// second factor solved, 3, 4 those of the first. On return p[0] = 1, p[4] is
   /// the normalised constant, p[3] = -G^2/64 of the shifted form, p[1], p[2]
   /// the last quadratic factor solved (F/2 and K for a four-fold root).
@@ -87,12 +107,28 @@ class KxAnalyticalPolSolver {
   /// magnitudes of the terms of R(y); second- or third-order near a multiple
   /// root, whichever is smallest). So quartics symmetric about -a1/4 take the
   /// m = 0 branch and come out right: an exact test gives +-1.58 +- 2.6e-8 i
-  /// for x^4 - 5x^2 + 4 and 5.38, 7.62 for (x-5)(x-6)(x-7)(x-8). Shifted far
-  /// beside their spread they still lose much: (x-100)(x-101)(x-102)(x-103)
-  /// is wrong by O(1) (BiquadRoots, which works on the shifted form, is right).
-  /// Otherwise m > 0 and m < 0 give the two-quadratics forms with w =
-  /// sqrt(|m|). Returns 4.
+  /// for x^4 - 5x^2 + 4 and 5.38, 7.62 for (x-5)(x-6)(x-7)(x-8). Otherwise
+  /// m > 0 and m < 0 give the two-quadratics forms with w = sqrt(|m|). The
+  /// written roots are then polished (class comment): a genuine small m that
+  /// the widened test takes for zero, or a shifted cluster, leaves a backward
+  /// error far above 4 eps and is mended there. Returns 4.
   int QuarticRoots(double* p, double (*r)[5]);
+
+  /// Roots of a closed form: roots[k - 1] is column k of the raw form's r
+  /// (same order, same bits), count the degree; entries beyond it are 0.
+  struct Roots {
+    std::array<std::complex<double>, 4> roots{};  ///< column k in roots[k - 1]
+    int count = 0;                                ///< the degree: 2, 3 or 4
+  };
+  /// The raw forms on a copy of p (p is not written): the same roots, bit for
+  /// bit, in the same order. No allocation; cost as the raw form.
+  Roots QuadRoots(const std::array<double, 3>& p);
+  /// \copydoc QuadRoots(const std::array<double, 3>&)
+  Roots CubicRoots(const std::array<double, 4>& p);
+  /// \copydoc QuadRoots(const std::array<double, 3>&)
+  Roots BiquadRoots(const std::array<double, 5>& p);
+  /// \copydoc QuadRoots(const std::array<double, 3>&)
+  Roots QuarticRoots(const std::array<double, 5>& p);
 };
 
 #endif

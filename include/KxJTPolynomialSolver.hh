@@ -1,15 +1,20 @@
 /// \class KxJTPolynomialSolver
-/// KxJTPolynomialSolver — all zeros of a real polynomial of any degree by the
-/// Jenkins–Traub three-stage method for real coefficients: a lower bound of the
-/// zero moduli, five unshifted K-polynomial steps, fixed-shift steps with the
-/// shift point rotated by 94 degrees on a circle, and a variable-shift iteration
-/// for a real zero or a real quadratic factor. Every zero found is deflated and
-/// the method restarts on the quotient; degrees one and two are closed forms.
+/// KxJTPolynomialSolver — all zeros of a real polynomial of any degree, with a
+/// checked inclusion radius for each. The fast path is the Jenkins–Traub
+/// three-stage method for real coefficients: a lower bound of the zero moduli,
+/// five unshifted K-polynomial steps, fixed-shift steps with the shift point
+/// rotated by 94 degrees on a circle, and a variable-shift iteration for a real
+/// zero or a real quadratic factor; every zero found is deflated and the method
+/// restarts on the quotient (degrees one and two are closed forms). Its zeros
+/// are then checked on the caller's polynomial; when the check fails, all zeros
+/// are recomputed by Ehrlich–Aberth iteration on the caller's polynomial.
 ///
 /// Coefficients come highest power first. Nothing is reported and nothing is
 /// thrown: failure is the result of FindRoots (-1, or the number of zeros found).
 /// An object may be reused for any number of calls; each call rebuilds the
 /// working state it reads. One object must not be used by two threads at once.
+/// Copying is deleted; a move leaves the source as a new object (no zeros
+/// stored, GetRootRadius NaN, every operation usable).
 ///
 /// Choices:
 /// - All operations are public. The working state is protected: the stage
@@ -22,9 +27,12 @@
 /// - The power-of-two scale factor is rounded to the nearest power of two; when
 ///   that rounding would carry the largest coefficient past the largest finite
 ///   double, the next lower power of two is used instead.
+/// - A zero that fails the check after the fallback is not stored: the stored
+///   zeros (those that passed) come first and the result counts only them.
 #ifndef KxJTPolynomialSolver_hh
 #define KxJTPolynomialSolver_hh
 
+#include <complex>
 #include <vector>
 
 class KxJTPolynomialSolver {
@@ -39,26 +47,52 @@ class KxJTPolynomialSolver {
 
   /// Zeros of cf[0] x^degree + ... + cf[degree] into zeror[0 ... degree-1] (real
   /// parts) and zeroi (imaginary parts). cf is only read. Zeros at the origin come
-  /// first, then the zeros in the order found; complex zeros as conjugate pairs in
-  /// adjacent positions. Returns degree when all were found; -1 (nothing written)
-  /// for cf[0] = 0, a negative degree or a non-finite coefficient; -1 with the
-  /// zero roots stored when no other zero is left (also for degree 0); degree - n
-  /// (zeros stored up to there) when 20 shifts fail on a quotient of degree n.
-  /// A zero is accepted when |P(s)| is below 20 times the rounding-error bound
-  /// of its evaluation on the current quotient (a backward error of a few eps
-  /// there), then deflated forward. The quotients drift from the exact ones by
-  /// the rounding of each deflation, and that drift is amplified as the zeros
-  /// left behind crowd: zeros of varied moduli come out to their condition
-  /// (degree 50: backward error below 40 n eps), but when many zeros share one
-  /// circle (random coefficients, zeros spread around the unit circle) the
-  /// zeros found first leave quotients whose coefficients grow (sum |q_i| /
-  /// |q_0| from 1e2 up to 3e44 at degree 500). Zeros spread around the unit circle
-  /// then come out with errors up to 6e-10 at degree 50, 2e-3 at 100, 0.2 at
-  /// 150, 0.4 at 200 and 3.5 at 500, while the result still says all were
-  /// found. Check residuals on the original polynomial there: a few Newton
-  /// steps on it restore a few eps up to degree 100, not beyond (the zeros
-  /// have left their basins). Sizes its arrays once per call; O(degree^2).
-  int FindRoots(double* cf, int degree, double* zeror, double* zeroi);
+  /// first; complex zeros as exact conjugate pairs in adjacent positions, the
+  /// positive imaginary part first. Returns degree when all were found; -1
+  /// (nothing written) for cf[0] = 0, a negative degree or a non-finite
+  /// coefficient; -1 with the zero roots stored when no other zero is left (also
+  /// for degree 0); degree - n when n zeros failed the check (the zeros stored
+  /// in positions 0 ... degree-n-1, nothing written beyond).
+  /// Check: a zero z passes when |p(z)| on the caller's polynomial is below the
+  /// running rounding bound of its Horner evaluation (reversed polynomial for
+  /// |z| > 1), after at most two Newton steps. The three-stage zeros are kept
+  /// when all pass and their inclusion discs are pairwise disjoint; otherwise
+  /// Ehrlich–Aberth iteration (Gauss–Seidel, starts from the Newton polygon of
+  /// |cf|, at most 150 sweeps) recomputes all zeros, each finished by a Newton
+  /// step with compensated Horner. Measured backward errors 2 to 30 eps (about
+  /// degree/6 eps on x^n - 1). Cost O(degree^2) per sweep: the checked fast
+  /// path 1.2 to 1.8 times the unchecked one; the fallback, which the drift of
+  /// deflation calls for from degree ~100, 5 to 15 sweeps on smooth sets.
+  int FindRoots(const double* cf, int degree, double* zeror, double* zeroi);
+
+  /// Zeros found by the vector form of FindRoots.
+  struct Roots {
+    int found = -1;                           ///< the result of the raw form
+    std::vector<std::complex<double>> zeros;  ///< every zero stored, in the raw order
+    std::vector<double> radius;               ///< GetRootRadius of each stored zero
+  };
+  /// FindRoots on cf (cf.size() - 1 the degree; an empty cf is refused): the same
+  /// zeros, bit for bit, as the raw form, with the count and the radii.
+  /// Allocates the result. O(degree^2).
+  Roots FindRoots(const std::vector<double>& cf);
+
+  /// Inclusion radius of stored zero i of the last FindRoots: the disc of this
+  /// radius about it contains a zero of the caller's polynomial (exact in its
+  /// double coefficients). Guaranteed: n (|p(z)| + e) / (|p'(z)| - e') with
+  /// rigorous evaluation bounds e, e' (terms of order eps^2 covered twice
+  /// over); infinite when |p'(z)| is within its bound, 0 for a zero at the
+  /// origin. NaN for i outside the stored zeros. O(1).
+  double GetRootRadius(int i) const;
+  /// True when the disc of stored zero i meets no other stored zero's disc.
+  /// When FindRoots returned the degree and every zero is isolated, each disc
+  /// holds exactly one zero (guaranteed); otherwise an isolated disc holds at
+  /// least one, and exactly one is an estimate. False for i out of range. O(1).
+  bool IsRootIsolated(int i) const;
+
+  /// Moves the state; the source is left as a new object. noexcept.
+  KxJTPolynomialSolver(KxJTPolynomialSolver&& other) noexcept;
+  /// Moves the state; the source is left as a new object. noexcept.
+  KxJTPolynomialSolver& operator=(KxJTPolynomialSolver&& other) noexcept;
 
   /// Roots of a x^2 + b1 x + c without forming b1^2 - 4ac (no overflow, no
   /// cancellation): (sr, si) first, (lr, li) second. Real roots: the first is the
@@ -131,6 +165,15 @@ class KxJTPolynomialSolver {
   double fRoot2Re = 0.0;               ///< second zero of a quadratic factor, real part
   double fRoot2Im = 0.0;               ///< second zero of a quadratic factor, imaginary part
   int fDegree = 0;                     ///< n, degree of P
+
+ private:
+  int ThreeStage(const double* cf, int d, double* zeror, double* zeroi);
+  void Reset() noexcept;
+
+  std::vector<double> fRadius;  ///< inclusion radius of each stored zero
+  std::vector<char> fIsolated;  ///< 1 when that disc meets no other
+  std::vector<double> fWorkRe;  ///< zeros before they are stored
+  std::vector<double> fWorkIm;  ///< imaginary parts of those
 };
 
 #endif

@@ -1,7 +1,11 @@
 #include "KxAnalyticalPolSolver.hh"
 
+#include "KxCompensatedHorner.hh"
+
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -60,13 +64,7 @@ double ResolventRootRounding(double y, const double* p, double a1, double a2, do
   return std::fmin(std::fmin(eps * ss / d1, std::sqrt(eps * ss / d2)), std::cbrt(eps * ss));
 }
 
-}  // namespace
-
-KxAnalyticalPolSolver::KxAnalyticalPolSolver() {}
-
-KxAnalyticalPolSolver::~KxAnalyticalPolSolver() {}
-
-int KxAnalyticalPolSolver::QuadRoots(double* p, double (*r)[5]) {
+int QuadWritten(const double* p, double (*r)[5]) {
   const double b = (-p[1] / p[0]) * 0.5;
   const double d = b * b - p[2] / p[0];
   if (d >= 0) {
@@ -85,7 +83,7 @@ int KxAnalyticalPolSolver::QuadRoots(double* p, double (*r)[5]) {
   return 2;
 }
 
-int KxAnalyticalPolSolver::CubicRoots(double* p, double (*r)[5]) {
+int CubicWritten(double* p, double (*r)[5]) {
   Normalise(p, 3);
   const double a1 = p[1];
   const double a2 = p[2];
@@ -159,7 +157,7 @@ int KxAnalyticalPolSolver::CubicRoots(double* p, double (*r)[5]) {
   return 0;
 }
 
-int KxAnalyticalPolSolver::BiquadRoots(double* p, double (*r)[5]) {
+int BiquadWritten(double* p, double (*r)[5]) {
   Normalise(p, 4);
   const double a1 = p[1];
   const double a2 = p[2];
@@ -184,7 +182,7 @@ int KxAnalyticalPolSolver::BiquadRoots(double* p, double (*r)[5]) {
   double c2 = 0;  // constant of the second factor y^2 - sigma y + c2
   bool factored = false;
   if (p[3] < 0) {
-    CubicRoots(p, r);
+    CubicWritten(p, r);
     for (int j = 1; j <= 3 && !factored; ++j) {
       if (r[2][j] == 0 && r[1][j] > 0) {
         const double z = r[1][j];
@@ -225,20 +223,20 @@ int KxAnalyticalPolSolver::BiquadRoots(double* p, double (*r)[5]) {
 
   p[1] = sigma;
   p[2] = c1;
-  QuadRoots(p, r);
+  QuadWritten(p, r);
   r[1][3] = r[1][1];
   r[1][4] = r[1][2];
   r[2][3] = r[2][1];
   r[2][4] = r[2][2];
   p[1] = -p[1];
   p[2] = c2;
-  QuadRoots(p, r);
+  QuadWritten(p, r);
 
   for (int j = 1; j <= 4; ++j) r[1][j] -= e;
   return 4;
 }
 
-int KxAnalyticalPolSolver::QuarticRoots(double* p, double (*r)[5]) {
+int QuarticWritten(double* p, double (*r)[5]) {
   Normalise(p, 4);
   const double a1 = p[1];
   const double a2 = p[2];
@@ -248,7 +246,7 @@ int KxAnalyticalPolSolver::QuarticRoots(double* p, double (*r)[5]) {
   p[1] = -a2;
   p[2] = a1 * a3 - 4.0 * a4;
   p[3] = 4.0 * a2 * a4 - a3 * a3 - a1 * a1 * a4;
-  CubicRoots(p, r);
+  CubicWritten(p, r);
 
   // y: the smallest real root of the resolvent; yScale: the largest magnitude
   // among its roots, the scale of the rounding Cardano's forms leave in y.
@@ -298,4 +296,369 @@ int KxAnalyticalPolSolver::QuarticRoots(double* p, double (*r)[5]) {
     }
   }
   return 4;
+}
+
+// ---- polishing: keep the written roots unless a better set is found --------
+
+using Cx = std::complex<double>;
+
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+// Written roots with a backward error up to this stay as they are.
+constexpr double kGoodEnough = 4.0 * kEps;
+
+// Largest relative backward error |q(z)| / sum |q_k| |z|^k over the roots z
+// of the monic q = x^n + c[0] x^(n-1) + ... + c[n-1], q(z) by compensated
+// Horner. NaN when a root is not finite.
+double BackwardError(const double* c, int n, const Cx* z) {
+  double q[5] = {1.0};
+  for (int i = 0; i < n; ++i) q[i + 1] = c[i];
+  double worst = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const double zr = z[k].real();
+    const double zi = z[k].imag();
+    if (!std::isfinite(zr) || !std::isfinite(zi)) return std::numeric_limits<double>::quiet_NaN();
+    const double az = std::sqrt(zr * zr + zi * zi);
+    double m = 1.0;
+    for (int i = 0; i < n; ++i) m = m * az + std::fabs(c[i]);
+    Cx v, dv;
+    kxdetail::CompensatedHorner(q, n, 1, zr, zi, v, dv);
+    worst = std::fmax(worst, std::sqrt(v.real() * v.real() + v.imag() * v.imag()) / m);
+  }
+  return worst;
+}
+
+// True when every root is certainly within the backward error kGoodEnough:
+// |q(z)| plus the running error bound of plain Horner below kGoodEnough
+// times sum |q_k| |z|^k. A cheap screen before the compensated evaluation.
+bool ClearlyGood(const double* c, int n, const Cx* z) {
+  for (int k = 0; k < n; ++k) {
+    const double x = z[k].real();
+    const double y = z[k].imag();
+    const double az = std::sqrt(x * x + y * y);
+    double m = 1.0;   // sum |q_k| |z|^k
+    double mu = 0.0;  // running error bound, in units of eps
+    double sr = 1.0, si = 0.0;
+    for (int i = 0; i < n; ++i) {
+      // s z rounds within sqrt(5) u |s| |z|, the sum within u |s'| (u = eps/2,
+      // taken twice over; |.|_1 bounds the modulus).
+      const double old = std::fabs(sr) + std::fabs(si);
+      const double nr = sr * x - si * y + c[i];
+      si = sr * y + si * x;
+      sr = nr;
+      m = m * az + std::fabs(c[i]);
+      mu = mu * az + 2.25 * old * az + std::fabs(sr) + std::fabs(si);
+    }
+    const double v = std::fabs(sr) + std::fabs(si);
+    if (!(v + kEps * mu <= kGoodEnough * m)) return false;
+  }
+  return true;
+}
+
+bool Better(double candidate, double best) {
+  return candidate < best || (std::isnan(best) && !std::isnan(candidate));
+}
+
+// One Newton step on the monic q at z, q(z) by compensated Horner; z itself
+// when the step is not finite. A real z stays real.
+Cx NewtonStep(const double* c, int n, Cx z) {
+  double q[5] = {1.0};
+  for (int i = 0; i < n; ++i) q[i + 1] = c[i];
+  Cx v, dv;
+  kxdetail::CompensatedHorner(q, n, 1, z.real(), z.imag(), v, dv);
+  const Cx next = z - v / dv;
+  const Cx out(next.real(), z.imag() == 0.0 ? 0.0 : next.imag());
+  return (std::isfinite(out.real()) && std::isfinite(out.imag())) ? out : z;
+}
+
+// Roots of x^2 + b x + c without cancellation, the pair with +im first.
+void SolveFactor(double b, double c, Cx* z) {
+  const double disc = b * b - 4.0 * c;
+  if (disc >= 0.0) {
+    const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+    z[0] = Cx(q, 0.0);
+    z[1] = Cx(q != 0.0 ? c / q : 0.0, 0.0);
+  } else {
+    const double im = 0.5 * std::sqrt(-disc);
+    z[0] = Cx(-0.5 * b, im);
+    z[1] = Cx(-0.5 * b, -im);
+  }
+}
+
+// Splits four roots into two real quadratic factors x^2 + f[0] x + f[1] and
+// x^2 + f[2] x + f[3]: conjugates together, real roots in sorted neighbours.
+bool Factors(const Cx* z, double* f) {
+  double real[4];
+  Cx upper[2], lower[2];
+  int nr = 0, nu = 0, nl = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (z[k].imag() == 0.0)
+      real[nr++] = z[k].real();
+    else if (z[k].imag() > 0.0 && nu < 2)
+      upper[nu++] = z[k];
+    else if (z[k].imag() < 0.0 && nl < 2)
+      lower[nl++] = z[k];
+    else
+      return false;
+  }
+  if (nu != nl) return false;
+  for (int i = 1; i < nr; ++i)  // insertion sort of at most four
+    for (int j = i; j > 0 && real[j] < real[j - 1]; --j) std::swap(real[j], real[j - 1]);
+  int k = 0;
+  for (int i = 0; i < nu; ++i) {
+    // The nearest conjugate of this root among the lower ones left.
+    int j = i;
+    if (i == 0 && nu == 2 &&
+        std::norm(upper[0] - std::conj(lower[1])) < std::norm(upper[0] - std::conj(lower[0])))
+      std::swap(lower[0], lower[1]);
+    const Cx m = 0.5 * (upper[i] + std::conj(lower[j]));
+    f[k++] = -2.0 * m.real();
+    f[k++] = m.real() * m.real() + m.imag() * m.imag();
+  }
+  for (int i = 0; i + 1 < nr; i += 2) {
+    f[k++] = -(real[i] + real[i + 1]);
+    f[k++] = real[i] * real[i + 1];
+  }
+  return k == 4;
+}
+
+// Newton's method on the factorisation (x^2 + b1 x + c1)(x^2 + b2 x + c2) of
+// the monic quartic with coefficients a[0 ... 3], from f = (b1, c1, b2, c2);
+// at most 8 steps, each kept only when it lowers the residual.
+void RefineFactors(const double* a, double* f) {
+  auto residual = [&](const double* g, double* res) {
+    res[0] = g[0] + g[2] - a[0];
+    res[1] = g[1] + g[3] + g[0] * g[2] - a[1];
+    res[2] = g[0] * g[3] + g[2] * g[1] - a[2];
+    res[3] = g[1] * g[3] - a[3];
+    double n = 0.0;
+    for (int i = 0; i < 4; ++i) n = std::fmax(n, std::fabs(res[i]) / (1.0 + std::fabs(a[i])));
+    return n;
+  };
+  double res[4];
+  double norm = residual(f, res);
+  for (int it = 0; it < 8 && norm > 0.0; ++it) {
+    // Jacobian columns: d/db1, d/dc1, d/db2, d/dc2.
+    double m[4][5] = {{1, 0, 1, 0, -res[0]},
+                      {f[2], 1, f[0], 1, -res[1]},
+                      {f[3], f[2], f[1], f[0], -res[2]},
+                      {0, f[3], 0, f[1], -res[3]}};
+    bool singular = false;
+    for (int c = 0; c < 4 && !singular; ++c) {
+      int piv = c;
+      for (int i = c + 1; i < 4; ++i)
+        if (std::fabs(m[i][c]) > std::fabs(m[piv][c])) piv = i;
+      if (m[piv][c] == 0.0) singular = true;
+      if (singular) break;
+      for (int j = 0; j < 5; ++j) std::swap(m[c][j], m[piv][j]);
+      for (int i = c + 1; i < 4; ++i) {
+        const double t = m[i][c] / m[c][c];
+        for (int j = c; j < 5; ++j) m[i][j] -= t * m[c][j];
+      }
+    }
+    if (singular) return;
+    double d[4];
+    for (int i = 3; i >= 0; --i) {
+      double t = m[i][4];
+      for (int j = i + 1; j < 4; ++j) t -= m[i][j] * d[j];
+      d[i] = t / m[i][i];
+    }
+    double g[4];
+    for (int i = 0; i < 4; ++i) g[i] = f[i] + d[i];
+    double gres[4];
+    const double gnorm = residual(g, gres);
+    if (!(gnorm < norm)) return;
+    for (int i = 0; i < 4; ++i) f[i] = g[i], res[i] = gres[i];
+    norm = gnorm;
+  }
+}
+
+// Writes the roots z[0 ... n-1] into columns 1 ... n, each to the column of
+// the nearest of the roots `old` that were there (the assignment with the
+// least total distance |dx| + |dy|; in order when the old roots are not
+// finite).
+void PlaceNearest(const Cx* z, const Cx* old, int n, double (*r)[5]) {
+  int perm[4] = {0, 1, 2, 3};
+  int best[4] = {0, 1, 2, 3};
+  double bestCost = std::numeric_limits<double>::infinity();
+  do {
+    double cost = 0.0;
+    for (int k = 0; k < n; ++k)
+      cost += std::fabs(z[perm[k]].real() - old[k].real()) +
+              std::fabs(z[perm[k]].imag() - old[k].imag());
+    if (cost < bestCost) {
+      bestCost = cost;
+      std::copy(perm, perm + 4, best);
+    }
+  } while (std::next_permutation(perm, perm + n));
+  for (int k = 0; k < n; ++k) {
+    r[1][k + 1] = z[best[k]].real();
+    r[2][k + 1] = z[best[k]].imag();
+  }
+}
+
+// Power of two e with the roots of the monic polynomial c scaled by 2^-e near
+// 1: from the largest exponent of |c_k|^(1/k). 0 when no scaling is needed.
+int ScaleExponent(const double* c, int n) {
+  int e = std::numeric_limits<int>::min();
+  for (int k = 0; k < n; ++k)
+    if (c[k] != 0.0) e = std::max(e, std::ilogb(c[k]) / (k + 1));
+  return (e > 60 || (e < -60 && e != std::numeric_limits<int>::min())) ? e : 0;
+}
+
+// The roots in r (columns 1 ... n) of the monic x^n + a[0] x^(n-1) + ... are
+// kept when their backward error is small. Otherwise, on the coefficients
+// scaled by a power of two, the better of: the written roots, the roots of
+// the other form (quartics), and those roots refined (Newton on the two
+// quadratic factors for a quartic; for a cubic a Newton step on its largest
+// real root, the others from the deflated factor); placed in the columns of
+// the nearest written roots.
+void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double (*)[5])) {
+  for (int k = 0; k < n; ++k)
+    if (!std::isfinite(a[k])) return;
+  Cx written[4];
+  for (int k = 0; k < n; ++k) written[k] = Cx(r[1][k + 1], r[2][k + 1]);
+  const int e = ScaleExponent(a, n);
+  double b[4] = {};
+  Cx best[4];
+  for (int k = 0; k < n; ++k) {
+    b[k] = e == 0 ? a[k] : std::ldexp(a[k], -e * (k + 1));
+    best[k] = e == 0 ? written[k]
+                     : Cx(std::ldexp(written[k].real(), -e), std::ldexp(written[k].imag(), -e));
+  }
+  if (ClearlyGood(b, n, best)) return;
+  double bestError = BackwardError(b, n, best);
+  if (bestError <= kGoodEnough) return;
+  const double writtenError = bestError;
+
+  auto consider = [&](const Cx* z) {
+    const double err = BackwardError(b, n, z);
+    if (Better(err, bestError) || (err == bestError && err == err)) {
+      bestError = err;
+      std::copy(z, z + n, best);
+    }
+  };
+  if (n == 4) {
+    // Refined factors of the written roots; if still not good enough, the
+    // other form's roots and their refined factors.
+    auto refine = [&](const Cx* from) {
+      double f[4];
+      if (!Factors(from, f)) return;
+      RefineFactors(b, f);
+      Cx z[4];
+      SolveFactor(f[0], f[1], z);
+      SolveFactor(f[2], f[3], z + 2);
+      consider(z);
+    };
+    refine(best);
+    if (!(bestError <= kGoodEnough)) {
+      double q[5] = {1.0, b[0], b[1], b[2], b[3]};
+      double rr[3][5] = {};
+      if (other(q, rr) == 4) {
+        Cx z[4];
+        for (int k = 0; k < 4; ++k) z[k] = Cx(rr[1][k + 1], rr[2][k + 1]);
+        consider(z);
+        refine(z);
+      }
+    }
+  } else {
+    // The real root of largest magnitude, one Newton step; the other two from
+    // x^2 + B x + C = q / (x - t), B from whichever of its two forms cancels less.
+    int j = -1;
+    for (int k = 0; k < 3; ++k)
+      if (best[k].imag() == 0.0 && (j < 0 || std::fabs(best[k].real()) > std::fabs(best[j].real())))
+        j = k;
+    if (j >= 0 && best[j].real() != 0.0) {
+      const double t = NewtonStep(b, 3, best[j]).real();
+      const double c = -b[2] / t;
+      const double b1 = b[0] + t;
+      const double b2 = (c - b[1]) / t;
+      const double k1 = (std::fabs(b[0]) + std::fabs(t)) / std::fabs(b1);
+      const double k2 = (std::fabs(c) + std::fabs(b[1])) / std::fabs(c - b[1]);
+      const double bb = k2 < k1 ? b2 : b1;
+      Cx z[3];
+      z[0] = Cx(t, 0.0);
+      SolveFactor(bb, c, z + 1);
+      z[1] = NewtonStep(b, 3, z[1]);
+      z[2] = z[2].imag() == 0.0 ? NewtonStep(b, 3, z[2]) : std::conj(z[1]);
+      consider(z);
+    }
+  }
+  if (!(Better(bestError, writtenError))) return;
+  Cx z[4];
+  for (int k = 0; k < n; ++k)
+    z[k] = Cx(std::ldexp(best[k].real(), e), std::ldexp(best[k].imag(), e));
+  PlaceNearest(z, written, n, r);
+}
+
+}  // namespace
+
+KxAnalyticalPolSolver::KxAnalyticalPolSolver() {}
+
+KxAnalyticalPolSolver::~KxAnalyticalPolSolver() {}
+
+int KxAnalyticalPolSolver::QuadRoots(const double* p, double (*r)[5]) {
+  return QuadWritten(p, r);
+}
+
+int KxAnalyticalPolSolver::CubicRoots(double* p, double (*r)[5]) {
+  Normalise(p, 3);
+  const double a[3] = {p[1], p[2], p[3]};
+  const int value = CubicWritten(p, r);
+  Polish(a, 3, r, nullptr);
+  return value;
+}
+
+int KxAnalyticalPolSolver::BiquadRoots(double* p, double (*r)[5]) {
+  Normalise(p, 4);
+  const double a[4] = {p[1], p[2], p[3], p[4]};
+  const int value = BiquadWritten(p, r);
+  if (value == 4) Polish(a, 4, r, QuarticWritten);
+  return value;
+}
+
+int KxAnalyticalPolSolver::QuarticRoots(double* p, double (*r)[5]) {
+  Normalise(p, 4);
+  const double a[4] = {p[1], p[2], p[3], p[4]};
+  const int value = QuarticWritten(p, r);
+  Polish(a, 4, r, BiquadWritten);
+  return value;
+}
+
+namespace {
+
+template <std::size_t N>
+KxAnalyticalPolSolver::Roots Collect(const double (&r)[3][5]) {
+  KxAnalyticalPolSolver::Roots out;
+  out.count = int(N) - 1;
+  for (std::size_t k = 1; k < N; ++k) out.roots[k - 1] = std::complex<double>(r[1][k], r[2][k]);
+  return out;
+}
+
+}  // namespace
+
+KxAnalyticalPolSolver::Roots KxAnalyticalPolSolver::QuadRoots(const std::array<double, 3>& p) {
+  double r[3][5] = {};
+  QuadRoots(p.data(), r);
+  return Collect<3>(r);
+}
+
+KxAnalyticalPolSolver::Roots KxAnalyticalPolSolver::CubicRoots(const std::array<double, 4>& p) {
+  std::array<double, 4> q = p;
+  double r[3][5] = {};
+  CubicRoots(q.data(), r);
+  return Collect<4>(r);
+}
+
+KxAnalyticalPolSolver::Roots KxAnalyticalPolSolver::BiquadRoots(const std::array<double, 5>& p) {
+  std::array<double, 5> q = p;
+  double r[3][5] = {};
+  BiquadRoots(q.data(), r);
+  return Collect<5>(r);
+}
+
+KxAnalyticalPolSolver::Roots KxAnalyticalPolSolver::QuarticRoots(const std::array<double, 5>& p) {
+  std::array<double, 5> q = p;
+  double r[3][5] = {};
+  QuarticRoots(q.data(), r);
+  return Collect<5>(r);
 }

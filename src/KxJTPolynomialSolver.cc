@@ -1,12 +1,568 @@
 #include "KxJTPolynomialSolver.hh"
 
+#include "KxCompensatedHorner.hh"
+
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <limits>
+#include <utility>
+
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double kEps = std::numeric_limits<double>::epsilon();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kSqrt5 = 2.23606797749979;
+constexpr int kMaxSweeps = 150;  // bound of the Ehrlich–Aberth iteration
+
+// p and p' at z, up to a common factor, with bounds of their rounding errors:
+// for |z| <= 1 P = p(z), D = p'(z); for |z| > 1, from the reversed polynomial
+// R(w) = w^n p(1/w) at w = 1/z, P = z^2 R(w) and D = n z R(w) - R'(w), which
+// is z^(2-n) times p and p' (no overflow for any z). eP and eD bound the
+// rounding errors by the running error bounds of Horner's scheme (first
+// order, taken at twice the unit roundoff; that of p' includes what the
+// errors of the partial sums of p pass on).
+struct Evaluation {
+  Complex P;
+  Complex D;
+  double eP = kInf;
+  double eD = kInf;
+  /// |p(z)| within the rounding of its evaluation: z is a zero of a
+  /// polynomial within the rounding bound of the caller's.
+  bool Passes() const { return std::abs(P) <= eP && eP < kInf; }
+  /// n (|p| + e) / (|p'| - e'): a disc radius that holds a zero of p.
+  double Radius(int n) const {
+    const double den = std::abs(D) - eD;
+    if (!(den > 0.0)) return kInf;
+    const double r = double(n) * (std::abs(P) + eP) / den * (1.0 + 8.0 * kEps);
+    return std::isnan(r) ? kInf : r;
+  }
+};
+
+// 1 / z without overflow in |z|^2 (Smith's form).
+Complex Reciprocal(Complex z) {
+  const double x = z.real();
+  const double y = z.imag();
+  if (std::fabs(x) >= std::fabs(y)) {
+    const double r = y / x;
+    const double den = x + y * r;
+    return {1.0 / den, -r / den};
+  }
+  const double r = x / y;
+  const double den = x * r + y;
+  return {r / den, -1.0 / den};
+}
+
+// Horner for p, p' and the bounds on a[0 ... n] (highest first) at x + i y,
+// in the given order of the coefficients: step +1 from a[0], or -1 from a[n]
+// for the reversed polynomial.
+void Horner(const double* a, int n, int step, double x, double y, Complex& p, Complex& dp,
+            double& ep, double& edp) {
+  const double az = std::sqrt(x * x + y * y);  // |x + i y| <= 1 here
+  const double* c = step > 0 ? a : a + n;
+  double sr = *c;
+  double si = 0.0;
+  double dr = 0.0;
+  double di = 0.0;
+  double m = 0.5 * std::fabs(sr);  // running bounds of p and p', in units of eps
+  double md = 0.0;
+  if (y == 0.0) {
+    for (int k = 1; k <= n; ++k) {
+      c += step;
+      const double dprod = dr * x;
+      dr = dprod + sr;
+      md = md * az + m + std::fabs(dprod) + std::fabs(dr);
+      const double prod = sr * x;
+      sr = prod + *c;
+      m = m * az + std::fabs(prod) + std::fabs(sr);
+    }
+  } else {
+    for (int k = 1; k <= n; ++k) {
+      c += step;
+      // |.|_1 bounds the moduli in the error bounds (no square roots).
+      const double as = std::fabs(sr) + std::fabs(si);
+      md = md * az + m + kSqrt5 * (std::fabs(dr) + std::fabs(di)) * az;
+      const double ndr = dr * x - di * y + sr;
+      di = dr * y + di * x + si;
+      dr = ndr;
+      md += std::fabs(dr) + std::fabs(di);
+      const double pr = sr * x - si * y;
+      const double pi = sr * y + si * x;
+      m = m * az + kSqrt5 * as * az;
+      sr = pr + *c;
+      si = pi;
+      m += std::fabs(sr) + std::fabs(si);
+    }
+  }
+  p = {sr, si};
+  dp = {dr, di};
+  ep = kEps * m;
+  edp = kEps * md;
+}
+
+Evaluation Evaluate(const std::vector<double>& a, Complex z) {
+  const int n = int(a.size()) - 1;
+  Evaluation e;
+  Complex p, dp;
+  double ep = 0.0, edp = 0.0;
+  const double az = std::abs(z);
+  if (az <= 1.0) {
+    Horner(a.data(), n, +1, z.real(), z.imag(), p, dp, ep, edp);
+    e.P = p;
+    e.D = dp;
+    e.eP = ep;
+    e.eD = edp;
+    return e;
+  }
+  const Complex w = z.imag() == 0.0 ? Complex(1.0 / z.real(), 0.0) : Reciprocal(z);
+  Horner(a.data(), n, -1, w.real(), w.imag(), p, dp, ep, edp);
+  const Complex zz = z * z;
+  e.P = zz * p;
+  e.D = double(n) * z * p - dp;
+  e.eP = az * az * ep + 4.0 * kEps * std::abs(e.P);
+  e.eD = double(n) * az * ep + edp + 4.0 * kEps * (double(n) * az * std::abs(p) + std::abs(dp));
+  return e;
+}
+
+// One Newton step z - p(z)/p'(z) with p(z) by compensated Horner (p' plain),
+// on p directly where |z|^n stays far from overflow, else on the reversed
+// polynomial. Returns z unchanged when the step is not finite.
+Complex CompensatedNewton(const std::vector<double>& a, Complex z) {
+  const int n = int(a.size()) - 1;
+  const double az = std::abs(z);
+  const bool reversed = az > 1.0 && double(n) * std::log2(az) > 900.0;
+  const Complex x = reversed ? Reciprocal(z) : z;
+  Complex p, dp;
+  kxdetail::CompensatedHorner(reversed ? a.data() + n : a.data(), n, reversed ? -1 : 1, x.real(),
+                              x.imag(), p, dp);
+  Complex corr;
+  if (!reversed) {
+    corr = p / dp;
+  } else {
+    // p/p' = z R / (n R - w R').
+    corr = z * p / (double(n) * p - x * dp);
+  }
+  const Complex next = z - corr;
+  if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) return z;
+  return z.imag() == 0.0 ? Complex(next.real(), 0.0) : next;
+}
+
+// Starting points of the Ehrlich–Aberth iteration: for each edge of the upper
+// convex hull of (k, log|a_k|) (a_k the coefficient of x^k) joining k < l,
+// l - k points on the circle of radius (|a_k| / |a_l|)^(1/(l-k)), rotated off
+// the real axis and from edge to edge.
+std::vector<Complex> StartingPoints(const std::vector<double>& a) {
+  const int n = int(a.size()) - 1;
+  std::vector<int> hull;
+  std::vector<double> lg(std::size_t(n) + 1, -kInf);
+  for (int k = 0; k <= n; ++k) {
+    const double c = a[std::size_t(n - k)];
+    if (c == 0.0) continue;
+    lg[std::size_t(k)] = std::log(std::fabs(c));
+    while (hull.size() >= 2) {
+      const int k0 = hull[hull.size() - 2];
+      const int k1 = hull.back();
+      // Drop k1 when it lies on or below the chord from k0 to k.
+      if ((lg[std::size_t(k1)] - lg[std::size_t(k0)]) * double(k - k0) <=
+          (lg[std::size_t(k)] - lg[std::size_t(k0)]) * double(k1 - k0))
+        hull.pop_back();
+      else
+        break;
+    }
+    hull.push_back(k);
+  }
+  // Edges whose radii differ by less than a factor 2 share one circle (their
+  // mean log radius, weighted by the count): zeros on one circle whose
+  // coefficients swell in the middle would otherwise start on two circles,
+  // one inside and one outside, and converge slowly.
+  struct Circle {
+    double logRadius;
+    int count;
+  };
+  std::vector<Circle> circles;
+  for (std::size_t e = 0; e + 1 < hull.size(); ++e) {
+    const int k = hull[e];
+    const int l = hull[e + 1];
+    const double lu = (lg[std::size_t(k)] - lg[std::size_t(l)]) / double(l - k);
+    if (!circles.empty() && lu - circles.back().logRadius < 0.6931471805599453) {
+      Circle& c = circles.back();
+      c.logRadius = (c.logRadius * c.count + lu * (l - k)) / double(c.count + l - k);
+      c.count += l - k;
+    } else {
+      circles.push_back({lu, l - k});
+    }
+  }
+  std::vector<Complex> z;
+  z.reserve(std::size_t(n));
+  const double twoPi = 6.283185307179586;
+  for (std::size_t e = 0; e < circles.size(); ++e) {
+    const int m = circles[e].count;
+    const double u = std::min(std::max(std::exp(circles[e].logRadius), 1e-300), 1e300);
+    const double offset = twoPi * double(e + 1) / double(n) + 0.4;
+    for (int j = 0; j < m; ++j) {
+      const double theta = twoPi * double(j) / double(m) + offset;
+      z.emplace_back(u * std::cos(theta), u * std::sin(theta));
+    }
+  }
+  return z;
+}
+
+// Ehrlich–Aberth iteration with Gauss–Seidel updates on all zeros of a, at
+// most maxSweeps sweeps.
+void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps) {
+  const std::size_t n = z.size();
+  for (int sweep = 0; sweep < maxSweeps; ++sweep) {
+    // Every zero moves in every sweep (a zero held still in a cluster would
+    // misplace the implicit deflation of the others); the sweeps end when all
+    // pass in one sweep.
+    bool allPass = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Evaluation e = Evaluate(a, z[i]);
+      if (e.P == 0.0) continue;
+      allPass = allPass && e.Passes();
+      double sr = 0.0, si = 0.0;  // sum of 1 / (z_i - z_j)
+      const double xr = z[i].real(), xi = z[i].imag();
+      for (std::size_t j = 0; j < n; ++j) {
+        if (j == i) continue;
+        const double dr = xr - z[j].real();
+        const double di = xi - z[j].imag();
+        const double den = dr * dr + di * di;
+        if (den == 0.0 || !(den < kInf)) continue;
+        const double inv = 1.0 / den;
+        sr += dr * inv;
+        si -= di * inv;
+      }
+      // p'/p = D / P.
+      const Complex logd = e.D / e.P;
+      const Complex corr = 1.0 / (logd - Complex(sr, si));
+      if (std::isfinite(corr.real()) && std::isfinite(corr.imag())) z[i] -= corr;
+    }
+    if (allPass) break;
+  }
+}
+
+// Index order of the discs (centre re + i im, radius r) and, for each, whether
+// it meets another: a sweep over the discs sorted by their left edge.
+void MarkIsolated(const double* re, const double* im, const double* r, int count,
+                  std::vector<char>& isolated) {
+  isolated.assign(std::size_t(count), 1);
+  std::vector<int> order(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) order[std::size_t(i)] = i;
+  auto left = [&](int i) {
+    const double l = re[i] - r[i];
+    return std::isnan(l) ? -kInf : l;
+  };
+  std::sort(order.begin(), order.end(), [&](int i, int j) { return left(i) < left(j); });
+  for (std::size_t s = 0; s < order.size(); ++s) {
+    const int i = order[s];
+    const double right = re[i] + r[i];
+    for (std::size_t t = s + 1; t < order.size(); ++t) {
+      const int j = order[t];
+      if (left(j) > right) break;
+      if (std::hypot(re[i] - re[j], im[i] - im[j]) <= r[i] + r[j]) {
+        isolated[std::size_t(i)] = 0;
+        isolated[std::size_t(j)] = 0;
+      }
+    }
+  }
+}
+
+}  // namespace
 
 KxJTPolynomialSolver::KxJTPolynomialSolver() = default;
 
 KxJTPolynomialSolver::~KxJTPolynomialSolver() = default;
 
-int KxJTPolynomialSolver::FindRoots(double* cf, int degree, double* zeror, double* zeroi) {
+KxJTPolynomialSolver::KxJTPolynomialSolver(KxJTPolynomialSolver&& other) noexcept {
+  *this = std::move(other);
+}
+
+KxJTPolynomialSolver& KxJTPolynomialSolver::operator=(KxJTPolynomialSolver&& other) noexcept {
+  if (this == &other) return *this;
+  fPoly = std::move(other.fPoly);
+  fPolyQuotient = std::move(other.fPolyQuotient);
+  fShiftPoly = std::move(other.fShiftPoly);
+  fShiftQuotient = std::move(other.fShiftQuotient);
+  fShiftSaved = std::move(other.fShiftSaved);
+  fShiftReal = other.fShiftReal;
+  fFactorU = other.fFactorU;
+  fFactorV = other.fFactorV;
+  fPolyTailLast = other.fPolyTailLast;
+  fPolyTailPrev = other.fPolyTailPrev;
+  fShiftTailLast = other.fShiftTailLast;
+  fShiftTailPrev = other.fShiftTailPrev;
+  fNextNorm = other.fNextNorm;
+  fNextWeightR = other.fNextWeightR;
+  fNextWeightQ = other.fNextWeightQ;
+  fTerm1 = other.fTerm1;
+  fTerm2 = other.fTerm2;
+  fTerm3 = other.fTerm3;
+  fTerm4 = other.fTerm4;
+  fRoot1Re = other.fRoot1Re;
+  fRoot1Im = other.fRoot1Im;
+  fRoot2Re = other.fRoot2Re;
+  fRoot2Im = other.fRoot2Im;
+  fDegree = other.fDegree;
+  fRadius = std::move(other.fRadius);
+  fIsolated = std::move(other.fIsolated);
+  fWorkRe = std::move(other.fWorkRe);
+  fWorkIm = std::move(other.fWorkIm);
+  other.Reset();
+  return *this;
+}
+
+void KxJTPolynomialSolver::Reset() noexcept {
+  for (std::vector<double>* v : {&fPoly, &fPolyQuotient, &fShiftPoly, &fShiftQuotient, &fShiftSaved,
+                                 &fRadius, &fWorkRe, &fWorkIm}) {
+    v->clear();
+    v->shrink_to_fit();
+  }
+  fIsolated.clear();
+  fIsolated.shrink_to_fit();
+  fShiftReal = fFactorU = fFactorV = 0.0;
+  fPolyTailLast = fPolyTailPrev = fShiftTailLast = fShiftTailPrev = 0.0;
+  fNextNorm = fNextWeightR = fNextWeightQ = 0.0;
+  fTerm1 = fTerm2 = fTerm3 = fTerm4 = 0.0;
+  fRoot1Re = fRoot1Im = fRoot2Re = fRoot2Im = 0.0;
+  fDegree = 0;
+}
+
+double KxJTPolynomialSolver::GetRootRadius(int i) const {
+  if (i < 0 || std::size_t(i) >= fRadius.size()) return std::numeric_limits<double>::quiet_NaN();
+  return fRadius[std::size_t(i)];
+}
+
+bool KxJTPolynomialSolver::IsRootIsolated(int i) const {
+  if (i < 0 || std::size_t(i) >= fIsolated.size()) return false;
+  return fIsolated[std::size_t(i)] != 0;
+}
+
+KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(const std::vector<double>& cf) {
+  Roots out;
+  const int degree = int(cf.size()) - 1;
+  const std::size_t m = degree > 0 ? std::size_t(degree) : 0;
+  std::vector<double> re(m), im(m);
+  out.found = FindRoots(cf.empty() ? nullptr : cf.data(), degree, re.data(), im.data());
+  for (std::size_t i = 0; i < fRadius.size(); ++i) {
+    out.zeros.emplace_back(re[i], im[i]);
+    out.radius.push_back(fRadius[i]);
+  }
+  return out;
+}
+
+int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror, double* zeroi) {
+  fRadius.clear();
+  fIsolated.clear();
+  const int d = degree;
+  if (d < 0) {
+    fDegree = d;
+    return -1;
+  }
+  // The three-stage pass validates, stores the zeros at the origin, and finds
+  // what it can of the others.
+  fWorkRe.assign(std::size_t(d), 0.0);
+  fWorkIm.assign(std::size_t(d), 0.0);
+  const int got = ThreeStage(cf, d, fWorkRe.data(), fWorkIm.data());
+  int z0 = 0;
+  if (cf[0] != 0.0 && std::all_of(cf, cf + d + 1, [](double c) { return std::isfinite(c); }))
+    while (z0 < d && cf[d - z0] == 0.0) ++z0;
+  else
+    return -1;
+  if (got < 0) {
+    // Only zeros at the origin: stored, exact.
+    for (int i = 0; i < z0; ++i) zeror[i] = zeroi[i] = 0.0;
+    fRadius.assign(std::size_t(z0), 0.0);
+    fIsolated.assign(std::size_t(z0), z0 == 1 ? 1 : 0);
+    return -1;
+  }
+
+  // The caller's polynomial without its zeros at the origin, scaled by a
+  // power of two when that is exact (zeros and checks unchanged).
+  const int n = d - z0;
+  std::vector<double> a(cf, cf + n + 1);
+  {
+    double big = 0.0;
+    for (double c : a) big = std::max(big, std::fabs(c));
+    const int k = std::ilogb(big);
+    // |x| <= 1 in Horner: the largest coefficient in [1, 2) keeps every sum
+    // far from overflow. Skipped when no scaling is needed or it is inexact.
+    bool exact = k != 0;
+    for (std::size_t i = 0; i < a.size() && exact; ++i)
+      exact = std::ldexp(std::ldexp(a[i], -k), k) == a[i];
+    if (exact)
+      for (double& c : a) c = std::ldexp(c, -k);
+  }
+
+  // A set of zeros in positions z0 ... d-1 (pairs adjacent, the positive
+  // imaginary part first), with the check of each: compacted to the zeros that
+  // pass, with their discs marked.
+  struct ZeroSet {
+    std::vector<double> re, im, radius;
+    std::vector<char> isolated;
+    int stored = 0;
+  };
+  auto compact = [&](ZeroSet& s, const std::vector<char>& pass, int end) {
+    int w = z0;
+    for (int i = z0; i < end; ++i) {
+      const std::size_t u = std::size_t(i);
+      const bool pair = s.im[u] > 0.0 && i + 1 < end;
+      if (pass[u]) {
+        const std::size_t v = std::size_t(w);
+        s.re[v] = s.re[u], s.im[v] = s.im[u], s.radius[v] = s.radius[u], ++w;
+        if (pair) {
+          s.re[v + 1] = s.re[u + 1], s.im[v + 1] = s.im[u + 1];
+          s.radius[v + 1] = s.radius[u + 1], ++w;
+        }
+      }
+      if (pair) ++i;
+    }
+    s.stored = w;
+    MarkIsolated(s.re.data(), s.im.data(), s.radius.data(), w, s.isolated);
+  };
+
+  // Zero z (and its conjugate in u + 1 for a pair) into place u, checked.
+  std::vector<char> pass(std::size_t(d), 1);
+  auto store = [&](ZeroSet& s, std::size_t u, Complex z, const Evaluation& e, bool pair) {
+    s.re[u] = z.real();
+    s.im[u] = z.imag();
+    s.radius[u] = e.Radius(n);
+    pass[u] = e.Passes() ? 1 : 0;
+    if (pair) {
+      s.re[u + 1] = z.real();
+      s.im[u + 1] = -z.imag();
+      s.radius[u + 1] = s.radius[u];
+      pass[u + 1] = pass[u];
+    }
+  };
+
+  // Check of the fast path: at most two Newton steps for a zero that fails.
+  ZeroSet fast;
+  fast.re.assign(fWorkRe.begin(), fWorkRe.end());
+  fast.im.assign(fWorkIm.begin(), fWorkIm.end());
+  fast.radius.assign(std::size_t(d), 0.0);
+  bool allPass = true;
+  for (int i = z0; i < got; ++i) {
+    const std::size_t u = std::size_t(i);
+    const bool pair = fast.im[u] > 0.0 && i + 1 < got;
+    Complex z(fast.re[u], fast.im[u]);
+    Evaluation e = Evaluate(a, z);
+    for (int step = 0; step < 2 && !e.Passes(); ++step) {
+      const Complex next = z - e.P / e.D;
+      if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) break;
+      if (pair && !(next.imag() > 0.0)) break;
+      z = pair ? next : Complex(next.real(), 0.0);
+      e = Evaluate(a, z);
+    }
+    store(fast, u, z, e, pair);
+    allPass = allPass && pass[u];
+    if (pair) ++i;
+  }
+  compact(fast, pass, got);
+  ZeroSet* chosen = &fast;
+
+  ZeroSet slow;
+  if (!(got == d && allPass &&
+        std::all_of(fast.isolated.begin(), fast.isolated.end(), [](char c) { return c != 0; }))) {
+    // Fallback: all zeros at once on the caller's polynomial.
+    std::vector<Complex> z = StartingPoints(a);
+    Aberth(a, z, kMaxSweeps);
+    // Conjugate symmetry: real zeros made exactly real, the others paired
+    // with the nearest conjugate and averaged.
+    std::vector<int> upper, lower;
+    std::vector<Complex> zs;
+    zs.reserve(std::size_t(n));
+    for (std::size_t i = 0; i < z.size(); ++i) {
+      // Real when its disc meets the axis and its real part passes the check
+      // (not so for a member of a complex pair in a cluster).
+      const Complex x(z[i].real(), 0.0);
+      if (z[i].imag() == 0.0 ||
+          (std::fabs(z[i].imag()) <= Evaluate(a, z[i]).Radius(n) && Evaluate(a, x).Passes()))
+        zs.push_back(x);
+      else
+        (z[i].imag() > 0.0 ? upper : lower).push_back(int(i));
+    }
+    std::vector<char> used(lower.size(), 0);
+    for (int iu : upper) {
+      const Complex zu = z[std::size_t(iu)];
+      std::size_t best = lower.size();
+      double dist = kInf;
+      for (std::size_t k = 0; k < lower.size(); ++k) {
+        if (used[k]) continue;
+        const double dk = std::abs(zu - std::conj(z[std::size_t(lower[k])]));
+        if (best == lower.size() || dk < dist) dist = dk, best = k;
+      }
+      if (best == lower.size()) {
+        zs.emplace_back(zu.real(), 0.0);
+        continue;
+      }
+      used[best] = 1;
+      const Complex mean = 0.5 * (zu + std::conj(z[std::size_t(lower[best])]));
+      zs.push_back(mean);
+      zs.push_back(std::conj(mean));
+    }
+    for (std::size_t k = 0; k < lower.size(); ++k)
+      if (!used[k]) zs.emplace_back(z[std::size_t(lower[k])].real(), 0.0);
+
+    // Finish each zero (the upper member of a pair) by a compensated Newton
+    // step, then check it.
+    slow.re.assign(std::size_t(d), 0.0);
+    slow.im.assign(std::size_t(d), 0.0);
+    slow.radius.assign(std::size_t(d), 0.0);
+    std::fill(pass.begin(), pass.end(), 1);
+    for (std::size_t i = 0; i < zs.size(); ++i) {
+      const std::size_t u = std::size_t(z0) + i;
+      const bool pair = zs[i].imag() > 0.0;
+      Complex zi = CompensatedNewton(a, zs[i]);
+      if (pair && !(zi.imag() > 0.0)) zi = zs[i];  // the step crossed the axis
+      Evaluation e = Evaluate(a, zi);
+      if (!e.Passes()) {
+        // In a cluster the step may leave the region where the check holds.
+        const Evaluation before = Evaluate(a, zs[i]);
+        if (before.Passes()) zi = zs[i], e = before;
+      }
+      // A zero made real without a partner (a cluster split unevenly across
+      // the axis): a few real Newton steps, linear on a multiple zero.
+      for (int step = 0; step < 8 && !pair && !e.Passes(); ++step) {
+        const double next = zi.real() - (e.P / e.D).real();
+        if (!std::isfinite(next)) break;
+        zi = Complex(next, 0.0);
+        e = Evaluate(a, zi);
+      }
+      store(slow, u, zi, e, pair);
+      if (pair) ++i;
+    }
+    compact(slow, pass, d);
+    // The fallback wins with more zeros that pass, or with as many when one
+    // of its discs meets none of the fast path's (a zero the fast path missed,
+    // having found another twice). Otherwise the fast path stays: on a
+    // multiple zero its deflation keeps the cluster tighter.
+    bool slowSeesMore = false;
+    for (int i = z0; i < slow.stored && !slowSeesMore; ++i) {
+      const std::size_t u = std::size_t(i);
+      bool meets = false;
+      for (int j = 0; j < fast.stored && !meets; ++j) {
+        const std::size_t v = std::size_t(j);
+        meets = std::hypot(slow.re[u] - fast.re[v], slow.im[u] - fast.im[v]) <=
+                slow.radius[u] + fast.radius[v];
+      }
+      slowSeesMore = !meets;
+    }
+    if (slow.stored > fast.stored || (slow.stored == fast.stored && slowSeesMore)) chosen = &slow;
+  }
+
+  const ZeroSet& s = *chosen;
+  for (int i = 0; i < s.stored; ++i) {
+    const std::size_t u = std::size_t(i);
+    zeror[i] = (i < z0) ? 0.0 : s.re[u];
+    zeroi[i] = (i < z0) ? 0.0 : s.im[u];
+  }
+  fRadius.assign(s.radius.begin(), s.radius.begin() + s.stored);
+  fIsolated = s.isolated;
+  return s.stored;
+}
+
+int KxJTPolynomialSolver::ThreeStage(const double* cf, int degree, double* zeror, double* zeroi) {
   // 94 degrees: the rotation of the shift point between attempts.
   const double cs = std::cos(1.6406094968746698);
   const double sn = std::sin(1.6406094968746698);
@@ -283,15 +839,22 @@ void KxJTPolynomialSolver::QuadraticPolynomialIteration(double* uu, double* vv, 
     const double beta = fPolyTailPrev;
     const double mp = std::fabs(alpha - fRoot1Re * beta) + std::fabs(fRoot1Im * beta);
 
-    // Rounding-error bound of the evaluation.
+    // Rounding-error bound of the evaluation at the root re (+ i im).
     const double zm = std::sqrt(std::fabs(fFactorV));
-    double ee = 2.0 * std::fabs(Q[0]);
-    const double t = -fRoot1Re * beta;
-    for (int i = 1; i < n; ++i) ee = ee * zm + std::fabs(Q[i]);
-    ee = ee * zm + std::fabs(alpha + t);
-    if (mp <= 20.0 * ((4.0 * are + 5.0 * mre) * ee -
-                      (5.0 * mre + 2.0 * are) * (std::fabs(alpha + t) + zm * std::fabs(beta)) +
-                      2.0 * are * std::fabs(t))) {
+    double qq = 2.0 * std::fabs(Q[0]);
+    for (int i = 1; i < n; ++i) qq = qq * zm + std::fabs(Q[i]);
+    auto bound = [&](double re) {
+      const double t = -re * beta;
+      const double ee = qq * zm + std::fabs(alpha + t);
+      return 20.0 * ((4.0 * are + 5.0 * mre) * ee -
+                     (5.0 * mre + 2.0 * are) * (std::fabs(alpha + t) + zm * std::fabs(beta)) +
+                     2.0 * are * std::fabs(t));
+    };
+    // A real pair must pass at both roots: one true root beside a wrong one
+    // is not a factor.
+    const bool pass = mp <= bound(fRoot1Re) &&
+                      (fRoot1Im != 0.0 || std::fabs(alpha - fRoot2Re * beta) <= bound(fRoot2Re));
+    if (pass) {
       *nz = 2;
       return;
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <random>
 #include <vector>
 
 #include "KxAnalyticalPolSolver.hh"
@@ -328,6 +329,17 @@ std::vector<double> FromRoots(const std::vector<Complex>& roots) {
   return p;
 }
 
+// The column nearest to z among those not used yet, marked used.
+size_t NearestUnusedColumn(const Result& res, Complex z, std::vector<bool>& used) {
+  const size_t n = res.root.size();
+  size_t best = n;
+  for (size_t k = 0; k < n; ++k)
+    if (!used[k] && (best == n || std::abs(res.root[k] - z) < std::abs(res.root[best] - z)))
+      best = k;
+  used[best] = true;
+  return best;
+}
+
 // Every known root is matched to its nearest unmatched column and must lie
 // within 32 eps-rounding units of its condition, (eps S(|z|) / |q(z)|)^(1/m)
 // for a root of multiplicity m with p = (x - z)^m q and S the polynomial of
@@ -344,11 +356,7 @@ void ExpectKnownRoots(const Result& res, const std::vector<double>& p,
 
   std::vector<bool> used(n, false);
   for (const Complex& z : known) {
-    size_t best = n;
-    for (size_t k = 0; k < n; ++k)
-      if (!used[k] && (best == n || std::abs(res.root[k] - z) < std::abs(res.root[best] - z)))
-        best = k;
-    used[best] = true;
+    const size_t best = NearestUnusedColumn(res, z, used);
     int mult = 0;
     Complex q = 1.0;
     for (const Complex& w : known) {
@@ -478,6 +486,145 @@ TEST(AnalyticalRoots, QuarticsReproduceKnownRootsByBothMethods) {
     {
       SCOPED_TRACE("BiquadRoots");
       ExpectKnownRoots(Solve(Method::Biquad, p), p, c.roots, c.lossBiquad);
+    }
+  }
+}
+
+// ---- the polished cases: cancellation, clusters, double resolvent roots ----
+
+namespace {
+
+// Roots given in double whose polynomial is expanded in long double and
+// rounded, as a caller would build it. The reference is then the known roots
+// themselves, within the rounding of the coefficients: 10 times the
+// condition eps S(|z|) / |p'(z)|, plus a rounding of the root; m roots closer
+// than 1e-3 count as a cluster, held to 32 (eps S / |q(z)|)^(1/m) as in
+// ExpectKnownRoots.
+std::vector<double> RoundedFromRoots(const std::vector<Complex>& roots) {
+  const std::vector<std::complex<long double>> wide = Expand<long double>(roots);
+  std::vector<double> p;
+  for (const auto& c : wide) p.push_back(double(c.real()));
+  return p;
+}
+
+void ExpectPolished(const Result& res, const std::vector<double>& p,
+                    const std::vector<Complex>& known) {
+  const size_t n = known.size();
+  ASSERT_EQ(res.root.size(), n);
+  std::vector<bool> used(n, false);
+  for (const Complex& z : known) {
+    const size_t best = NearestUnusedColumn(res, z, used);
+    // q: p without the cluster of z (the roots within 1e-3 of it, relative).
+    int cluster = 0;
+    Complex q = 1.0;
+    for (const Complex& w : known) {
+      if (std::abs(w - z) < 1e-3 * std::fmax(1.0, std::abs(z)))
+        ++cluster;
+      else
+        q *= z - w;
+    }
+    double s = 0.0;
+    for (double a : p) s = s * std::abs(z) + std::fabs(a);
+    const double tol = cluster > 1 ? 32 * std::pow(eps * s / std::abs(q), 1.0 / cluster)
+                                   : 10 * eps * s / std::abs(q) + eps * std::abs(z);
+    EXPECT_LE(std::abs(res.root[best] - z), tol) << "root " << z << " column " << best + 1;
+  }
+}
+
+}  // namespace
+
+TEST(AnalyticalRoots, PolishedQuarticsAndCubics) {
+  struct Case {
+    const char* name;
+    std::vector<Complex> roots;
+  };
+  const Case quartics[] = {
+      {"shifted cluster 100 ... 103", {100.0, 101.0, 102.0, 103.0}},
+      {"(x-5)^2 (x+8)^2", {5.0, 5.0, -8.0, -8.0}},
+      {"(x-1)^2 (x-2)^2", {1.0, 1.0, 2.0, 2.0}},
+      {"(x-1)^2 (x-1.2)(x-1.21)", {1.0, 1.0, 1.2, 1.21}},
+      {"4.98, 4.98, 4.99, 5.22", {4.98, 4.98, 4.99, 5.22}},
+      {"nearly even +-1, +-1/3", {1.0, -1.0, 1.0 / 3, -1.0 / 3}},
+      {"nearly even +-0.7, +-4.1", {0.7, -0.7, 4.1, -4.1}},
+      {"scaled 1e9 1e6 1e3 1", {1e9, 1e6, 1e3, 1.0}},
+      {"scaled 1e-9 1e-6 1e-3 1", {1e-9, 1e-6, 1e-3, 1.0}},
+      {"roots near 1e75", {1e75, 2e75, 3e75, 5e75}},
+      {"roots near 1e-75", {1e-75, 2e-75, 3e-75, 5e-75}},
+      {"pairs at 1e5 and 1e-5", {{1e5, 1e5}, {1e5, -1e5}, {1e-5, 1e-5}, {1e-5, -1e-5}}},
+      {"large pair, small reals", {{1, 1e8}, {1, -1e8}, 1e-3, 2e-3}},
+  };
+  for (const Case& c : quartics) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> p = RoundedFromRoots(c.roots);
+    for (Method m : {Method::Quartic, Method::Biquad}) {
+      SCOPED_TRACE(Name(m));
+      ExpectPolished(Solve(m, p), p, c.roots);
+    }
+  }
+  const Case cubics[] = {
+      {"1e9, 1, 1e-9", {1e9, 1.0, 1e-9}},
+      {"-1e9, 1, 1e-9", {-1e9, 1.0, 1e-9}},
+      {"1e9 and a pair near 1e-9", {1e9, {1e-9, 1e-9}, {1e-9, -1e-9}}},
+      {"1e-3, 1, 1e3", {1e-3, 1.0, 1e3}},
+      {"large real, small pair", {1024.0, {1.0 / 1024, 1.0 / 1024}, {1.0 / 1024, -1.0 / 1024}}},
+  };
+  for (const Case& c : cubics) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> p = RoundedFromRoots(c.roots);
+    ExpectPolished(Solve(Method::Cubic, p), p, c.roots);
+  }
+  // x^3 + 1e4 x^2 + 200 x + 1: the two small zeros, from 50-digit mpmath.
+  const Result res = Solve(Method::Cubic, {1, 1e4, 200, 1});
+  const double small[] = {-0.010010015026300100757327056668613598, -0.0099900149737998996626749};
+  for (double z : small) {
+    double nearest = 1e300;
+    for (const Complex& w : res.root) nearest = std::fmin(nearest, std::abs(w - z));
+    EXPECT_LE(nearest, 64 * eps * std::fabs(z)) << z;
+  }
+}
+
+TEST(AnalyticalRoots, ShiftedDoubleRootQuarticsWithinTheirCluster) {
+  // (x - 1)^2 (x - b)(x - c), b, c in [1.05, 3]: the double root within
+  // eps^(1/2) of its scale, the simple ones within their condition.
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> u(1.05, 3.0);
+  for (int t = 0; t < 2000; ++t) {
+    const std::vector<Complex> roots{1.0, 1.0, u(rng), u(rng)};
+    if (std::abs(roots[2] - roots[3]) < 1e-3) continue;
+    SCOPED_TRACE(roots[2].real());
+    SCOPED_TRACE(roots[3].real());
+    const std::vector<double> p = RoundedFromRoots(roots);
+    ExpectPolished(Solve(Method::Quartic, p), p, roots);
+    if (HasFailure()) break;
+  }
+}
+
+TEST(AnalyticalRoots, ArrayFormsGiveTheSameBits) {
+  KxAnalyticalPolSolver solver;
+  const std::vector<std::vector<double>> polys{
+      {1, -3, 2},        {2, 0, 2},
+      {1, -6, 11, -6},   {1, 0, 0, 1},
+      {1, 1e4, 200, 1},  {2, -22, 82, -122, 60},
+      {1, -4, 6, -4, 1}, {1, -406, 61811, -4182206, 106110600}};
+  for (const std::vector<double>& c : polys) {
+    SCOPED_TRACE(c.size());
+    std::vector<Method> methods;
+    if (c.size() == 3) methods = {Method::Quad};
+    if (c.size() == 4) methods = {Method::Cubic};
+    if (c.size() == 5) methods = {Method::Biquad, Method::Quartic};
+    for (Method m : methods) {
+      SCOPED_TRACE(Name(m));
+      const Result raw = Solve(m, c);
+      KxAnalyticalPolSolver::Roots arr;
+      if (m == Method::Quad) arr = solver.QuadRoots({c[0], c[1], c[2]});
+      if (m == Method::Cubic) arr = solver.CubicRoots({c[0], c[1], c[2], c[3]});
+      if (m == Method::Biquad) arr = solver.BiquadRoots({c[0], c[1], c[2], c[3], c[4]});
+      if (m == Method::Quartic) arr = solver.QuarticRoots({c[0], c[1], c[2], c[3], c[4]});
+      EXPECT_EQ(arr.count, Degree(m));
+      for (int k = 0; k < 4; ++k) {
+        const Complex want = k < Degree(m) ? raw.root[size_t(k)] : Complex(0.0);
+        EXPECT_EQ(arr.roots[size_t(k)], want) << "column " << k + 1;
+      }
     }
   }
 }

@@ -299,11 +299,27 @@ TEST(JenkinsTraub, KnownZerosWithinTheirCondition) {
   for (const KnownCase& c : cases) {
     SCOPED_TRACE(c.name);
     const int n = int(c.cf.size()) - 1;
-    const Solution s = Solve(c.cf);
+    KxJTPolynomialSolver solver;
+    const Solution s = Solve(solver, c.cf, n);
     ASSERT_EQ(s.result, n);
     ExpectConjugatePairsAdjacent(s);
     const std::vector<Complex> zeros = s.Roots();
     const std::vector<std::size_t> match = MatchNearest(zeros, c.zeros);
+    // Every disc holds a reference zero; when all discs are isolated, each
+    // holds exactly one.
+    bool allIsolated = true;
+    for (int i = 0; i < n; ++i) allIsolated = allIsolated && solver.IsRootIsolated(i);
+    for (int i = 0; i < n; ++i) {
+      const double r = solver.GetRootRadius(i);
+      int inside = 0;
+      for (const Complex& ref : c.zeros) {
+        if (std::abs(zeros[std::size_t(i)] - ref) <= r) ++inside;
+      }
+      EXPECT_GE(inside, 1) << "disc " << zeros[std::size_t(i)] << " radius " << r;
+      if (allIsolated) {
+        EXPECT_EQ(inside, 1) << "disc " << zeros[std::size_t(i)] << " radius " << r;
+      }
+    }
     double worst = 0.0;
     double worstBackward = 0.0;
     for (std::size_t i = 0; i < zeros.size(); ++i) {
@@ -493,23 +509,162 @@ TEST(JenkinsTraub, HostileFiniteInputEndsAndReportsHonestly) {
   });
 }
 
-TEST(JenkinsTraub, GivingUpReportsTheZerosFound) {
-  // Coefficients spread over 170 decades: the smallest zero, -a6/a5, is found
-  // and deflated; all 20 shifts then fail on the quotient of degree 5. The
-  // count says so, the zero found is in place 0, the other places are untouched.
+TEST(JenkinsTraub, FallbackFindsWhatTheFastPathGivesUp) {
+  // Coefficients spread over 170 decades: the three-stage method finds the
+  // smallest zero, -a6/a5, and then fails on the quotient of degree 5. The
+  // simultaneous iteration on the caller's polynomial finds all six, each
+  // within its rounding bound, in exact conjugate pairs.
   const std::vector<double> cf{-1.7668470647783843e+72, -2.2085588309729804e+71,
                                4.1359030627651384e-25,  -2.9356782284672915e+107,
                                -1.8268770466636286e+47, 6.0260176659712135e+59,
                                2.3336307291979281e-61};
-  const Solution s = Solve(cf);
-  ASSERT_EQ(s.result, 1);
-  EXPECT_EQ(s.im[0], 0.0);
-  EXPECT_LE(BackwardError(cf, {s.re[0], s.im[0]}), BackwardBound(6));
-  ExpectZerosWithinCondition(cf, s.Roots(), {-cf[6] / cf[5]});
-  for (int i = 1; i < 6; ++i) {
-    EXPECT_EQ(s.re[i], kSentinel) << "place " << i;
-    EXPECT_EQ(s.im[i], kSentinel) << "place " << i;
+  KxJTPolynomialSolver solver;
+  const Solution s = Solve(solver, cf, 6);
+  ASSERT_EQ(s.result, 6);
+  ExpectConjugatePairsAdjacent(s);
+  bool sawSmallest = false;
+  for (const Complex& z : s.Roots()) {
+    EXPECT_LE(BackwardError(cf, z), 4 * eps) << z;
+    sawSmallest = sawSmallest || std::abs(z - (-cf[6] / cf[5])) <= ZeroTolerance(cf, z);
   }
+  EXPECT_TRUE(sawSmallest);
+}
+
+TEST(JenkinsTraub, DriftingDeflationIsCaught) {
+  // x^n - 1 and random coefficients of degree 500, where the deflated
+  // quotients of the fast path drift: every zero stored passes the check on
+  // the caller's polynomial, and each disc holds a true zero of x^n - 1.
+  for (int n : {50, 200, 1000}) {
+    SCOPED_TRACE(n);
+    std::vector<double> cf(std::size_t(n) + 1, 0.0);
+    cf[0] = 1.0;
+    cf[std::size_t(n)] = -1.0;
+    KxJTPolynomialSolver solver;
+    const Solution s = Solve(solver, cf, n);
+    ASSERT_EQ(s.result, n);
+    ExpectConjugatePairsAdjacent(s);
+    for (int i = 0; i < n; ++i) {
+      const Complex z(s.re[std::size_t(i)], s.im[std::size_t(i)]);
+      // Nearest n-th root of unity, from the argument of z.
+      const double k = std::round(std::arg(z) * n / (2 * M_PI));
+      const Complex root = std::polar(1.0, 2 * M_PI * k / n);
+      // |p(z)| is about n |z - root|, against sum |a_k| |z|^k = 2.
+      EXPECT_LE(BackwardError(cf, z), 2 * n * eps) << z;
+      EXPECT_LE(std::abs(z - root), 4 * eps) << z;
+      EXPECT_LE(std::abs(z - root), solver.GetRootRadius(i)) << z;
+      EXPECT_TRUE(solver.IsRootIsolated(i)) << z;
+    }
+  }
+  std::mt19937_64 rng(500);
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<double> cf(501);
+  for (double& a : cf) a = uniform(rng);
+  const Solution s = Solve(cf);
+  ASSERT_EQ(s.result, 500);
+  ExpectConjugatePairsAdjacent(s);
+  double worst = 0.0;
+  for (const Complex& z : s.Roots()) worst = std::max(worst, BackwardError(cf, z));
+  EXPECT_LE(worst, 16 * eps);
+}
+
+TEST(JenkinsTraub, RadiiAndIsolationOfClustersAndOrigin) {
+  // (x - 1)^2 (x - 3) x: the double zero's discs overlap, the simple zeros'
+  // discs are isolated, the origin's radius is 0; outside the stored zeros
+  // the radius is NaN and nothing is isolated.
+  KxJTPolynomialSolver solver;
+  const Solution s = Solve(solver, {1, -5, 7, -3, 0}, 4);
+  ASSERT_EQ(s.result, 4);
+  EXPECT_EQ(solver.GetRootRadius(0), 0.0);
+  EXPECT_TRUE(solver.IsRootIsolated(0));
+  for (int i = 1; i < 4; ++i) {
+    const Complex z(s.re[std::size_t(i)], s.im[std::size_t(i)]);
+    const double r = solver.GetRootRadius(i);
+    const bool nearOne = std::abs(z - 1.0) < 0.1;
+    EXPECT_LE(std::abs(z - (nearOne ? 1.0 : 3.0)), r) << z;
+    EXPECT_EQ(solver.IsRootIsolated(i), !nearOne) << z;
+  }
+  for (int i : {-1, 4, 1000}) {
+    EXPECT_TRUE(std::isnan(solver.GetRootRadius(i)));
+    EXPECT_FALSE(solver.IsRootIsolated(i));
+  }
+  // Refused input leaves no radii behind.
+  const Solution refused = Solve(solver, {0, 1}, 1);
+  EXPECT_EQ(refused.result, -1);
+  EXPECT_TRUE(std::isnan(solver.GetRootRadius(0)));
+}
+
+TEST(JenkinsTraub, MultipleZerosAreAllStored) {
+  // (x + 7)(x - 5)(x + 6)^3 (x - 2)(x + 8)^2, exact in double: the fast
+  // path's double zero fails the check, and the fallback must keep all three
+  // members of the triple zero (a member held still, or a pair member made
+  // real, once lost one). Each disc holds a true zero.
+  const std::vector<double> roots{-7, 5, -6, -6, -6, 2, -8, -8};
+  std::vector<double> cf{1};
+  for (double z : roots) {
+    cf.push_back(0);
+    for (std::size_t i = cf.size() - 1; i > 0; --i) cf[i] -= z * cf[i - 1];
+  }
+  KxJTPolynomialSolver solver;
+  const Solution s = Solve(solver, cf, 8);
+  ASSERT_EQ(s.result, 8);
+  ExpectConjugatePairsAdjacent(s);
+  for (int i = 0; i < 8; ++i) {
+    const Complex z(s.re[std::size_t(i)], s.im[std::size_t(i)]);
+    double nearest = HUGE_VAL;
+    for (double r : roots) nearest = std::min(nearest, std::abs(z - r));
+    EXPECT_LE(nearest, solver.GetRootRadius(i)) << z;
+    // A relative change e = 320 eps of the coefficients moves the triple zero
+    // by (e S(6) / |q(-6)|)^(1/3) = 4.3e-3 (S(6) = sum |a_k| 6^k, q = p / (x + 6)^3).
+    EXPECT_LE(nearest, 4.3e-3) << z;
+  }
+}
+
+TEST(JenkinsTraub, VectorFormGivesTheSameBits) {
+  const std::vector<std::vector<double>> polys{
+      {1, 0, 0, 2, 0, 0},
+      {1, -5, 7, -3, 0},
+      {0, 1},
+      {},
+      {3},
+      {1, 0, 0},
+      {2, 3},
+      {-1.7668470647783843e+72, -2.2085588309729804e+71, 4.1359030627651384e-25,
+       -2.9356782284672915e+107, -1.8268770466636286e+47, 6.0260176659712135e+59,
+       2.3336307291979281e-61}};
+  for (const std::vector<double>& cf : polys) {
+    SCOPED_TRACE(cf.size());
+    KxJTPolynomialSolver raw, vec;
+    const int n = int(cf.size()) - 1;
+    const Solution s = Solve(raw, cf.empty() ? std::vector<double>{0.0} : cf, n);
+    const KxJTPolynomialSolver::Roots r = vec.FindRoots(cf);
+    EXPECT_EQ(r.found, s.result);
+    const int stored = std::max(s.result, 0);
+    ASSERT_EQ(r.zeros.size(), cf.size() > 1 && cf[0] != 0 && s.result < 0
+                                  ? std::size_t(n)  // only zeros at the origin
+                                  : std::size_t(stored));
+    for (std::size_t i = 0; i < r.zeros.size(); ++i) {
+      EXPECT_EQ(r.zeros[i], Complex(s.re[i], s.im[i])) << i;
+      EXPECT_EQ(r.radius[i], raw.GetRootRadius(int(i))) << i;
+      EXPECT_EQ(r.radius[i], vec.GetRootRadius(int(i))) << i;
+    }
+  }
+}
+
+TEST(JenkinsTraub, MovedSolverAnswersAsTheOriginal) {
+  const std::vector<double> cf{1, -5, 7, -3, 0};
+  KxJTPolynomialSolver original;
+  const KxJTPolynomialSolver::Roots before = original.FindRoots(cf);
+  KxJTPolynomialSolver moved(std::move(original));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(moved.GetRootRadius(i), before.radius[std::size_t(i)]);
+  // The source is as new: no zeros stored, and it solves as a fresh object.
+  EXPECT_TRUE(std::isnan(original.GetRootRadius(0)));  // NOLINT(bugprone-use-after-move)
+  EXPECT_FALSE(original.IsRootIsolated(0));
+  const KxJTPolynomialSolver::Roots again = original.FindRoots(cf);
+  EXPECT_EQ(again.zeros, before.zeros);
+  KxJTPolynomialSolver assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.FindRoots(cf).zeros, before.zeros);
+  EXPECT_TRUE(std::isnan(moved.GetRootRadius(0)));  // NOLINT(bugprone-use-after-move)
 }
 
 TEST(JenkinsTraubQuadratic, CarefulFormula) {
@@ -648,4 +803,24 @@ TEST(JenkinsTraubStages, QuadraticIteration) {
   probe.QuadraticPolynomialIteration(&u, &v, &nz);
   EXPECT_EQ(nz, 0);
   EXPECT_EQ(probe.Q(), q) << "returned before dividing";
+}
+
+TEST(JenkinsTraubStages, QuadraticIterationNeedsBothRealRoots) {
+  // P = (x - 1)(x - 2)(x - 3) and the factor (x - 1)(x - 1.005): the smaller
+  // root is a zero of P, the other is not, so the pair is not a factor. If the
+  // iteration goes on to accept a pair, both roots must be zeros of P.
+  Probe probe;
+  probe.Prepare({1, -6, 11, -6});
+  probe.K() = {1, -4, 11.0 / 3.0, 0};
+  double u = -2.005, v = 1.005;
+  int nz = -1;
+  probe.QuadraticPolynomialIteration(&u, &v, &nz);
+  if (nz == 2) {
+    for (const Complex& z : {probe.Root1(), probe.Root2()}) {
+      const double dist = std::min({std::abs(z - 1.0), std::abs(z - 2.0), std::abs(z - 3.0)});
+      EXPECT_LE(dist, 1e-9) << z;
+    }
+  } else {
+    EXPECT_EQ(nz, 0);
+  }
 }
