@@ -182,12 +182,20 @@ struct Extrapolated {
 
 // Wynn's epsilon algorithm on s[0..m-1]: eps_{k+1}^(j) = eps_{k-1}^(j+1) +
 // 1 / (eps_k^(j+1) - eps_k^(j)), eps_{-1} = 0, eps_0 = s. Of the last entries
-// of the even columns it returns the one closest to its neighbours (the entry
-// above it and the two last entries of the previous even column), with that
-// distance as error. A column whose differences vanish to rounding has
-// converged: its last entry is taken if the column is even.
-Extrapolated Epsilon(const double* s, int m) {
-  Extrapolated best{s[m - 1], HUGE_VAL};
+// of the even columns it returns the one that agrees best with the two
+// entries above it in its column, with that disagreement as error. Sums that repeat their
+// predecessor to rounding (a bisection that changed nothing) are skipped, and building stops at a
+// column whose differences vanish, so no division by rounding noise is made.
+Extrapolated Epsilon(const double* s0, int m0) {
+  double s[kMaxTable];
+  int m = 0;
+  for (int j = 0; j < m0; ++j) {
+    if (m > 0 && std::fabs(s0[j] - s[m - 1]) <=
+                     4.0 * DBL_EPSILON * std::max(std::fabs(s0[j]), std::fabs(s[m - 1])))
+      continue;
+    s[m++] = s0[j];
+  }
+  Extrapolated best{s0[m0 - 1], HUGE_VAL};
   if (m < 3) return best;
   double em1[kMaxTable + 1];
   double e0[kMaxTable + 1];
@@ -196,33 +204,21 @@ Extrapolated Epsilon(const double* s, int m) {
   for (int j = 0; j < m; ++j) e0[j] = s[j];
   for (int k = 1; k < m; ++k) {
     const int len = m - k;
-    bool converged = false;
     for (int j = 0; j < len; ++j) {
       const double d = e0[j + 1] - e0[j];
-      if (std::fabs(d) <= 4.0 * DBL_EPSILON * std::max(std::fabs(e0[j + 1]), std::fabs(e0[j]))) {
-        converged = true;
-        break;
-      }
+      if (std::fabs(d) <= 4.0 * DBL_EPSILON * std::max(std::fabs(e0[j + 1]), std::fabs(e0[j])))
+        return best;
       e1[j] = em1[j + 1] + 1.0 / d;
     }
-    if (converged) {
-      if ((k - 1) % 2 == 0) {
-        const double c = e0[len];
-        const double err = std::fabs(c - e0[len - 1]);
-        if (err < best.error) best = {c, err};
-      }
-      break;
-    }
-    if (k % 2 == 0) {
+    if (k % 2 == 0 && len >= 3) {
       const double c = e1[len - 1];
-      double err = std::fabs(c - em1[len + 1]) + std::fabs(c - em1[len]);
-      if (len >= 2) err += std::fabs(c - e1[len - 2]);
+      double err = std::fabs(c - e1[len - 2]) + std::fabs(e1[len - 2] - e1[len - 3]);
+      err = std::max(err, 5.0 * DBL_EPSILON * std::fabs(c));
       if (std::isfinite(c) && err < best.error) best = {c, err};
     }
     for (int j = 0; j <= len; ++j) em1[j] = e0[j];
     for (int j = 0; j < len; ++j) e0[j] = e1[j];
   }
-  best.error = std::max(best.error, 5.0 * DBL_EPSILON * std::fabs(best.value));
   return best;
 }
 
@@ -430,9 +426,17 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
     } else {
       now.error = HUGE_VAL;
     }
+    // The extrapolation removes the error of the small pieces only.
+    now.error += erlarge;
     last3[nres % 3] = now.value;
     ++nres;
-    if (std::isfinite(now.value) && now.error < ext.error) {
+    // Singular ends give sums that approach their limit from one side; sums
+    // whose steps change sign (a jump, whose place in the dyadic pieces
+    // shifts at every level) can fit a geometric series by accident.
+    bool oneSided = true;
+    for (int j = std::max(1, nTable - 3); j + 1 < nTable; ++j)
+      if ((table[j + 1] - table[j]) * (table[j] - table[j - 1]) < 0.0) oneSided = false;
+    if (oneSided && std::isfinite(now.value) && now.error < ext.error) {
       ext = now;
       correc = erlarge;
       ertest = std::max(epsabs, epsrel * std::fabs(ext.value));
