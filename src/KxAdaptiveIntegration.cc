@@ -108,26 +108,34 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
   const double centre = 0.5 * a + 0.5 * b;  // halves first: no overflow for huge limits
   const double half = 0.5 * b - 0.5 * a;
   const int m = r.m;
-  bool finite = true;
-  auto sample = [&](double x) {
-    const double v = g(x);
-    if (std::isfinite(v)) return v;
-    finite = false;
-    return 0.0;
-  };
   double f1[16];
   double f2[16];
-  const double fc = sample(centre);
+  double fc = g(centre);
+  for (int j = 0; j < m - 1; ++j) {
+    const double dx = half * r.xk[j];
+    f1[j] = g(centre - dx);
+    f2[j] = g(centre + dx);
+  }
+  bool finite = std::isfinite(fc);
+  for (int j = 0; j < m - 1; ++j) finite &= std::isfinite(f1[j]) & std::isfinite(f2[j]);
+  if (!finite) {
+    // Rare: count the non-finite samples as 0 and mark the estimate.
+    auto zero = [](double& v) {
+      if (!std::isfinite(v)) v = 0.0;
+    };
+    zero(fc);
+    for (int j = 0; j < m - 1; ++j) {
+      zero(f1[j]);
+      zero(f2[j]);
+    }
+  }
   double resk = r.wk[m - 1] * fc;
   // The centre is a Gauss node when the Gauss order is odd (m - 1 odd).
   double resg = ((m - 1) & 1) ? r.wg[(m - 1) / 2] * fc : 0.0;
   double resabs = std::fabs(resk);
   for (int j = 0; j < m - 1; ++j) {
-    const double dx = half * r.xk[j];
-    const double v1 = sample(centre - dx);
-    const double v2 = sample(centre + dx);
-    f1[j] = v1;
-    f2[j] = v2;
+    const double v1 = f1[j];
+    const double v2 = f2[j];
     resk += r.wk[j] * (v1 + v2);
     resabs += r.wk[j] * (std::fabs(v1) + std::fabs(v2));
     if (j & 1) resg += r.wg[j / 2] * (v1 + v2);
@@ -157,7 +165,6 @@ struct Piece {
   double b;
   double value;
   double error;
-  double resasc;
   int depth;  // bisections from the initial piece
   int bad;    // 0, or generations of non-finite estimates ending in this piece
 };
@@ -169,7 +176,7 @@ bool Before(const Piece& p, const Piece& q) {
 }
 
 Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad) {
-  return {a, b, e.value, e.error, e.resasc, depth, e.finite ? 0 : parentBad + 1};
+  return {a, b, e.value, e.error, depth, e.finite ? 0 : parentBad + 1};
 }
 
 // Longest sequence the epsilon algorithm keeps; older sums are dropped.
@@ -180,47 +187,52 @@ struct Extrapolated {
   double error;
 };
 
-// Wynn's epsilon algorithm on s[0..m-1]: eps_{k+1}^(j) = eps_{k-1}^(j+1) +
-// 1 / (eps_k^(j+1) - eps_k^(j)), eps_{-1} = 0, eps_0 = s. Of the last entries
-// of the even columns it returns the one that agrees best with the two
-// entries above it in its column, with that disagreement as error. Sums that repeat their
-// predecessor to rounding (a bisection that changed nothing) are skipped, and building stops at a
-// column whose differences vanish, so no division by rounding noise is made.
-Extrapolated Epsilon(const double* s0, int m0) {
-  double s[kMaxTable];
-  int m = 0;
-  for (int j = 0; j < m0; ++j) {
-    if (m > 0 && std::fabs(s0[j] - s[m - 1]) <=
-                     4.0 * DBL_EPSILON * std::max(std::fabs(s0[j]), std::fabs(s[m - 1])))
-      continue;
-    s[m++] = s0[j];
-  }
-  Extrapolated best{s0[m0 - 1], HUGE_VAL};
-  if (m < 3) return best;
-  double em1[kMaxTable + 1];
-  double e0[kMaxTable + 1];
-  double e1[kMaxTable + 1];
-  for (int j = 0; j <= m; ++j) em1[j] = 0.0;
-  for (int j = 0; j < m; ++j) e0[j] = s[j];
-  for (int k = 1; k < m; ++k) {
-    const int len = m - k;
-    for (int j = 0; j < len; ++j) {
-      const double d = e0[j + 1] - e0[j];
-      if (std::fabs(d) <= 4.0 * DBL_EPSILON * std::max(std::fabs(e0[j + 1]), std::fabs(e0[j])))
-        return best;
-      e1[j] = em1[j + 1] + 1.0 / d;
+// Wynn's epsilon algorithm, one antidiagonal per new sum s_n:
+// eps_{k+1}^(j) = eps_{k-1}^(j+1) + 1 / (eps_k^(j+1) - eps_k^(j)), with
+// eps_{-1} = 0 and eps_0 = s, so each sum costs O(n). Of the new entries of
+// the even columns, Add returns the one that agrees best with the two entries
+// above it in its column, with that disagreement as error. A sum that repeats
+// its predecessor to rounding (a bisection that changed nothing) is skipped,
+// and an antidiagonal stops at a difference that vanishes to rounding, so no
+// division by rounding noise is made.
+class EpsilonTable {
+ public:
+  Extrapolated Add(double s) {
+    Extrapolated best{s, HUGE_VAL};
+    if (fN == kMaxTable || (fN > 0 && Same(s, fPrev[0]))) return best;
+    double next[kMaxTable + 1];
+    next[0] = s;
+    int len = 1;
+    for (int k = 0; k < fLenPrev; ++k) {
+      const double d = next[k] - fPrev[k];
+      if (Same(next[k], fPrev[k])) break;
+      next[k + 1] = (k >= 1 ? fPrev[k - 1] : 0.0) + 1.0 / d;
+      len = k + 2;
     }
-    if (k % 2 == 0 && len >= 3) {
-      const double c = e1[len - 1];
-      double err = std::fabs(c - e1[len - 2]) + std::fabs(e1[len - 2] - e1[len - 3]);
-      err = std::max(err, 5.0 * DBL_EPSILON * std::fabs(c));
+    for (int k = 2; k < len && k < fLenPrev2; k += 2) {
+      const double c = next[k];
+      const double err = std::max(std::fabs(c - fPrev[k]) + std::fabs(fPrev[k] - fPrev2[k]),
+                                  5.0 * DBL_EPSILON * std::fabs(c));
       if (std::isfinite(c) && err < best.error) best = {c, err};
     }
-    for (int j = 0; j <= len; ++j) em1[j] = e0[j];
-    for (int j = 0; j < len; ++j) e0[j] = e1[j];
+    std::copy(fPrev, fPrev + fLenPrev, fPrev2);
+    fLenPrev2 = fLenPrev;
+    std::copy(next, next + len, fPrev);
+    fLenPrev = len;
+    ++fN;
+    return best;
   }
-  return best;
-}
+
+ private:
+  static bool Same(double x, double y) {
+    return std::fabs(x - y) <= 4.0 * DBL_EPSILON * std::max(std::fabs(x), std::fabs(y));
+  }
+  double fPrev[kMaxTable + 1];   // the last antidiagonal, by column
+  double fPrev2[kMaxTable + 1];  // the one before
+  int fLenPrev = 0;
+  int fLenPrev2 = 0;
+  int fN = 0;
+};
 
 struct Outcome {
   double value;
@@ -230,12 +242,46 @@ struct Outcome {
 
 // Globally adaptive integration of g over the pieces between consecutive
 // edges. `calls` counts the samples; maxCalls is never exceeded.
+// The pieces live in a per-thread array kept between calls, so a call of a
+// cheap integrand allocates nothing; an integrand that itself integrates
+// (nested on the same thread) gets an array of its own.
+class Workspace {
+ public:
+  Workspace() {
+    if (Busy()) {
+      fPieces = &fOwn;
+    } else {
+      Busy() = true;
+      fPieces = &Shared();
+      fPieces->clear();
+    }
+  }
+  ~Workspace() {
+    if (fPieces != &fOwn) Busy() = false;
+  }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+  std::vector<Piece>& Pieces() { return *fPieces; }
+
+ private:
+  static std::vector<Piece>& Shared() {
+    thread_local std::vector<Piece> pieces;
+    return pieces;
+  }
+  static bool& Busy() {
+    thread_local bool busy = false;
+    return busy;
+  }
+  std::vector<Piece> fOwn;
+  std::vector<Piece>* fPieces;
+};
+
 template <class G>
 Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double epsabs, double epsrel,
               int maxCalls, int& calls) {
   const int points = Points(rule);
-  std::vector<Piece> heap;
-  heap.reserve(64);
+  Workspace workspace;
+  std::vector<Piece>& heap = workspace.Pieces();
   double area = 0.0;    // sum over the unmarked pieces
   double errsum = 0.0;  // sum of their errors
   int nBad = 0;
@@ -280,12 +326,15 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
   double table[kMaxTable];
   int nTable = 0;
   table[nTable++] = area;
+  EpsilonTable epsilon;
+  epsilon.Add(area);
   double last3[3];
   int nres = 0;
   int level = 2;
   bool extrapolating = false;
   bool roundoffExt = false;
   bool pickLarge = false;
+  size_t largeAt = 0;  // the largest large piece, while pickLarge
   double erlarge = errsum;
   bool erlargeStale = false;
   double ertest = tol;
@@ -303,15 +352,7 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
     }
     // Choose the piece: a marked one, else the largest large one while the
     // large pieces are being settled, else the largest.
-    size_t at = 0;
-    if (nBad == 0 && pickLarge) {
-      bool found = false;
-      for (size_t i = 0; i < heap.size(); ++i)
-        if (heap[i].depth < level && (!found || heap[i].error > heap[at].error)) {
-          at = i;
-          found = true;
-        }
-    }
+    const size_t at = nBad == 0 && pickLarge ? largeAt : 0;
     const Piece p = heap[at];
     const double mid = 0.5 * p.a + 0.5 * p.b;
     if (std::max(std::fabs(p.a), std::fabs(p.b)) <=
@@ -386,6 +427,7 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
     if (nTable == 1) {
       // First bisection: its area starts the sequence.
       table[nTable++] = area;
+      epsilon.Add(area);
       erlarge = errsum;
       ertest = tol;
       continue;
@@ -400,13 +442,13 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
       extrapolating = true;
     }
     if (!roundoffExt && erlarge > ertest) {
-      bool anyLarge = false;
-      for (const Piece& q : heap)
-        if (q.depth < level) {
-          anyLarge = true;
-          break;
+      bool found = false;
+      for (size_t i = 0; i < heap.size(); ++i)
+        if (heap[i].depth < level && (!found || heap[i].error > heap[largeAt].error)) {
+          largeAt = i;
+          found = true;
         }
-      if (anyLarge) {
+      if (found) {
         pickLarge = true;
         continue;
       }
@@ -417,7 +459,7 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
       --nTable;
     }
     table[nTable++] = area;
-    Extrapolated now = Epsilon(table, nTable);
+    Extrapolated now = epsilon.Add(area);
     // Spread of the last three extrapolated values, once there are three.
     if (nres >= 3) {
       now.error =
@@ -511,47 +553,60 @@ KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b
     }
     return x;
   };
-  auto g = [&](double t) -> double {
-    double x = t;
-    double jacobian = 1.0;
-    switch (map) {
-      case Map::Finite:
-        return f(t);
-      case Map::Upper:
-        x = lo + (1.0 - t) / t;
-        jacobian = 1.0 / (t * t);
-        break;
-      case Map::Lower:
-        x = hi - (1.0 - t) / t;
-        jacobian = 1.0 / (t * t);
-        break;
-      case Map::Both: {
-        const double u = 1.0 - t * t;
-        x = t / u;
-        jacobian = (1.0 + t * t) / (u * u);
-        break;
-      }
-    }
-    const double fx = f(x);
-    return fx == 0.0 ? 0.0
-                     : fx * jacobian;  // 0 where f has decayed, even if the jacobian overflowed
-  };
+  // Edges of the initial pieces in t: the ends and the mapped break points,
+  // sorted, without repeats or points that map onto an end.
+  double small[16];
+  std::vector<double> large;
+  double* edges = small;
+  if (nPoints + 2 > 16) {
+    large.resize(size_t(nPoints) + 2);
+    edges = large.data();
+  }
+  const double t0 = map == Map::Finite ? lo : (map == Map::Both ? -1.0 : 0.0);
+  const double t1 = map == Map::Finite ? hi : 1.0;
+  for (int i = 0; i < nPoints; ++i) edges[i + 1] = toT(points[i]);
+  std::sort(edges + 1, edges + 1 + nPoints);
+  int nEdges = 1;
+  edges[0] = t0;
+  for (int i = 1; i <= nPoints; ++i)
+    if (edges[i] > edges[nEdges - 1] && edges[i] < t1) edges[nEdges++] = edges[i];
+  edges[nEdges++] = t1;
 
-  std::vector<double> edges;
-  edges.reserve(size_t(nPoints) + 2);
-  edges.push_back(map == Map::Finite ? lo : (map == Map::Both ? -1.0 : 0.0));
-  for (int i = 0; i < nPoints; ++i) edges.push_back(toT(points[i]));
-  edges.push_back(map == Map::Finite ? hi : 1.0);
-  std::sort(edges.begin() + 1, edges.end() - 1);
-  // Drop repeats, and break points that map onto an end of the t range.
-  std::vector<double> kept{edges.front()};
-  for (size_t i = 1; i + 1 < edges.size(); ++i)
-    if (edges[i] > kept.back() && edges[i] < edges.back()) kept.push_back(edges[i]);
-  kept.push_back(edges.back());
-
+  // The integrand in t. Where f has decayed to 0 the product is 0, even if
+  // the jacobian overflowed.
   int calls = 0;
-  Outcome out =
-      Adapt(g, rule, kept.data(), int(kept.size()), fAbsTolerance, fRelTolerance, fMaxCalls, calls);
+  Outcome out;
+  const double e0 = fAbsTolerance, e1 = fRelTolerance;
+  switch (map) {
+    case Map::Finite:
+      out = Adapt(f, rule, edges, nEdges, e0, e1, fMaxCalls, calls);
+      break;
+    case Map::Upper: {
+      auto g = [&](double t) {
+        const double fx = f(lo + (1.0 - t) / t);
+        return fx == 0.0 ? 0.0 : fx / (t * t);
+      };
+      out = Adapt(g, rule, edges, nEdges, e0, e1, fMaxCalls, calls);
+      break;
+    }
+    case Map::Lower: {
+      auto g = [&](double t) {
+        const double fx = f(hi - (1.0 - t) / t);
+        return fx == 0.0 ? 0.0 : fx / (t * t);
+      };
+      out = Adapt(g, rule, edges, nEdges, e0, e1, fMaxCalls, calls);
+      break;
+    }
+    case Map::Both: {
+      auto g = [&](double t) {
+        const double u = 1.0 - t * t;
+        const double fx = f(t / u);
+        return fx == 0.0 ? 0.0 : fx * ((1.0 + t * t) / (u * u));
+      };
+      out = Adapt(g, rule, edges, nEdges, e0, e1, fMaxCalls, calls);
+      break;
+    }
+  }
   if (!std::isfinite(out.value)) out = {NAN, HUGE_VAL, KxIntegrationStatus::NotFinite};
   KxIntegrationResult result{sign * out.value, out.error, calls, out.status};
   switch (out.status) {
