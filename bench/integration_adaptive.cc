@@ -389,9 +389,9 @@ void PerCall(benchmark::State& state, long calls, const Case& c) {
       benchmark::Counter(double(calls), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_Kx(benchmark::State& state) {
+void BM_Kx(benchmark::State& state, KxKronrodRule rule) {
   const Case& c = Timed(state);
-  KxAdaptiveIntegration integration(0.0, 1e-10);
+  KxAdaptiveIntegration integration(0.0, 1e-10, kMaxCalls, rule);
   long calls = 0;
   for (auto _ : state) {
     gCalls = 0;
@@ -400,7 +400,8 @@ void BM_Kx(benchmark::State& state) {
   }
   PerCall(state, calls, c);
 }
-BENCHMARK(BM_Kx)->DenseRange(0, 3);
+BENCHMARK_CAPTURE(BM_Kx, 7 / 15, KxKronrodRule::GK15)->DenseRange(0, 3);
+BENCHMARK_CAPTURE(BM_Kx, 10 / 21, KxKronrodRule::GK21)->DenseRange(0, 3);
 
 #ifdef KX_HAVE_GSL
 void BM_Qags(benchmark::State& state) {

@@ -111,34 +111,41 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
   double f1[16];
   double f2[16];
   double fc = g(centre);
+  // The centre is a Gauss node when the Gauss order is odd (m - 1 odd).
+  const bool gaussCentre = ((m - 1) & 1) != 0;
+  double resk, resg, resabs;
+  auto sums = [&] {
+    resk = r.wk[m - 1] * fc;
+    resg = gaussCentre ? r.wg[(m - 1) / 2] * fc : 0.0;
+    resabs = std::fabs(resk);
+  };
+  sums();
   for (int j = 0; j < m - 1; ++j) {
     const double dx = half * r.xk[j];
-    f1[j] = g(centre - dx);
-    f2[j] = g(centre + dx);
+    const double v1 = g(centre - dx);
+    const double v2 = g(centre + dx);
+    f1[j] = v1;
+    f2[j] = v2;
+    resk += r.wk[j] * (v1 + v2);
+    resabs += r.wk[j] * (std::fabs(v1) + std::fabs(v2));
+    if (j & 1) resg += r.wg[j / 2] * (v1 + v2);
   }
-  bool finite = std::isfinite(fc);
-  for (int j = 0; j < m - 1; ++j) finite &= std::isfinite(f1[j]) & std::isfinite(f2[j]);
+  // A NaN or infinite sample shows in resabs. Rare: count such samples as 0,
+  // sum again and mark the estimate.
+  bool finite = std::isfinite(resabs);
   if (!finite) {
-    // Rare: count the non-finite samples as 0 and mark the estimate.
     auto zero = [](double& v) {
       if (!std::isfinite(v)) v = 0.0;
     };
     zero(fc);
+    sums();
     for (int j = 0; j < m - 1; ++j) {
       zero(f1[j]);
       zero(f2[j]);
+      resk += r.wk[j] * (f1[j] + f2[j]);
+      resabs += r.wk[j] * (std::fabs(f1[j]) + std::fabs(f2[j]));
+      if (j & 1) resg += r.wg[j / 2] * (f1[j] + f2[j]);
     }
-  }
-  double resk = r.wk[m - 1] * fc;
-  // The centre is a Gauss node when the Gauss order is odd (m - 1 odd).
-  double resg = ((m - 1) & 1) ? r.wg[(m - 1) / 2] * fc : 0.0;
-  double resabs = std::fabs(resk);
-  for (int j = 0; j < m - 1; ++j) {
-    const double v1 = f1[j];
-    const double v2 = f2[j];
-    resk += r.wk[j] * (v1 + v2);
-    resabs += r.wk[j] * (std::fabs(v1) + std::fabs(v2));
-    if (j & 1) resg += r.wg[j / 2] * (v1 + v2);
   }
   const double mean = 0.5 * resk;
   double resasc = r.wk[m - 1] * std::fabs(fc - mean);
@@ -170,10 +177,13 @@ struct Piece {
 };
 
 // Heap order: marked pieces first, then by error.
-bool Before(const Piece& p, const Piece& q) {
-  if (p.bad != q.bad) return p.bad < q.bad;
-  return p.error < q.error;
-}
+struct ByPriority {
+  bool operator()(const Piece& p, const Piece& q) const {
+    if (p.bad != q.bad) return p.bad < q.bad;
+    return p.error < q.error;
+  }
+};
+constexpr ByPriority Before{};
 
 Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad) {
   return {a, b, e.value, e.error, depth, e.finite ? 0 : parentBad + 1};
