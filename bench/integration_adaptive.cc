@@ -121,7 +121,7 @@ std::vector<Case> Battery() {
       {"cos(2^0 sin x)", KX_F(std::cos(std::sin(x))), 0, kPi, {kPi / 2}, 0},
       {"cos(2^3 sin x)", KX_F(std::cos(8.0 * std::sin(x))), 0, kPi, {kPi / 2}, 0},
       {"cos(2^6 sin x)", KX_F(std::cos(64.0 * std::sin(x))), 0, kPi, {kPi / 2}, 0},
-      {"|x-1/3|^-0.5", KX_F(1.0 / std::sqrt(std::fabs(x - 1.0 / 3.0))), 0, 1, {1.0 / 3.0}, 0},
+      {"abs(x-1/3)^-0.5", KX_F(1.0 / std::sqrt(std::fabs(x - 1.0 / 3.0))), 0, 1, {1.0 / 3.0}, 0},
       {"e^-x [0,inf)", KX_F(std::exp(-x)), 0, kInf, {}, 0},
       {"log/(1+100x^2) [0,inf)", KX_F(std::log(x) / (1.0 + 100.0 * x * x)), 0, kInf, {0.1}, 0},
       {"1/(sqrt x (1+x)) [0,inf)", KX_F(1.0 / (std::sqrt(x) * (1.0 + x))), 0, kInf, {1.0}, 0},

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Reference values of the adaptive-integration battery, to 25 digits.
 
-
-Each integrand is integrated with mpmath at 40 digits, split at its kinks,
-steps and singularities, by two methods (tanh-sinh and Gauss-Legendre);
-closed forms are used where known and checked against the quadrature. The
-script stops if tanh-sinh misses a closed form, or if the two disagree beyond 1e-22 relative. Writes
-bench/integration_battery.hh: {name, reference} pairs that the C++ battery in
-bench/integration_adaptive.cc looks up by name. Needs python3-mpmath.
+Each integrand is integrated with mpmath at 40 digits by tanh-sinh, split at
+its kinks, steps and singularities (finite ranges also into 32 equal parts per
+piece, for the oscillatory ones). Where a closed form is known it is the
+reference, and tanh-sinh must meet it to 1e-15 (to 1e-3 for x^-0.9 log(1/x),
+whose endpoint defeats it): that catches a wrong formula. Where none is known
+the tanh-sinh value is the reference, and Gauss-Legendre on the same pieces
+must agree with it to 1e-22. Writes bench/integration_battery.hh: {name,
+reference} pairs that the battery in bench/integration_adaptive.cc looks up by
+name. Needs python3-mpmath; takes about a minute.
 """
 import os
 import mpmath as mp
@@ -62,7 +64,7 @@ for al in (0, 2, 5):
 for al in (0, 3, 6):
     B["cos(2^%d sin x)" % al] = (lambda x, al=al: mp.cos(2**al * mp.sin(x)), 0, pi, [pi / 2],
                                  pi * mp.besselj(0, 2**al))
-B["|x-1/3|^-0.5"] = (lambda x: 1 / mp.sqrt(abs(x - mp.mpf(1) / 3)), 0, 1, [mp.mpf(1) / 3],
+B["abs(x-1/3)^-0.5"] = (lambda x: 1 / mp.sqrt(abs(x - mp.mpf(1) / 3)), 0, 1, [mp.mpf(1) / 3],
                      2 * (mp.sqrt(mp.mpf(2) / 3) + mp.sqrt(mp.mpf(1) / 3)))
 # Infinite ranges.
 B["e^-x [0,inf)"] = (lambda x: mp.exp(-x), 0, inf, [], mp.mpf(1))
@@ -83,7 +85,7 @@ def quad(f, a, b, pts, method):
     if a != -inf and b != inf:
         fine = []
         for lo, hi in zip(nodes[:-1], nodes[1:]):
-            fine += [lo + (hi - lo) * k / 64 for k in range(64)]
+            fine += [lo + (hi - lo) * k / 32 for k in range(32)]
         nodes = fine + [b]
     return mp.quad(f, nodes, method=method, maxdegree=10)
 
