@@ -35,9 +35,10 @@
 ///
 /// The integrand is held only through a non-owning reference for the duration
 /// of one Integrate call: nothing is kept afterwards, so any callable that
-/// lives through the call will do. Integrate allocates one work array per call
-/// and does not change the object; one object may serve several threads if
-/// the integrand and the report handler allow it.
+/// lives through the call will do. Integrate keeps its pieces in a work array
+/// of the calling thread, reused from call to call (an integrand that itself
+/// integrates gets a fresh one), and does not change the object: one object
+/// may serve several threads if the integrand and the report handler allow it.
 #ifndef KxAdaptiveIntegration_hh
 #define KxAdaptiveIntegration_hh
 
@@ -82,7 +83,9 @@ class KxAdaptiveIntegration {
 
   KxAdaptiveIntegration(const KxAdaptiveIntegration&) = delete;
   KxAdaptiveIntegration& operator=(const KxAdaptiveIntegration&) = delete;
+  /// Moves the settings (the object holds nothing else).
   KxAdaptiveIntegration(KxAdaptiveIntegration&&) = default;
+  /// Moves the settings.
   KxAdaptiveIntegration& operator=(KxAdaptiveIntegration&&) = default;
 
   /// Integral of f from a to b; a and b may be -inf or +inf. f is any callable

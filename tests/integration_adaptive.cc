@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KxAdaptiveIntegration.hh"
@@ -317,6 +318,45 @@ TEST(AdaptiveIntegration, FailuresStopWithinTheCapAndReportOnce) {
     ASSERT_EQ(recorder.size(), 1u);
     EXPECT_EQ(recorder.reports()[0].origin, kOrigin);
     EXPECT_EQ(recorder.reports()[0].code, "Error");
+  }
+}
+
+TEST(AdaptiveIntegration, NestedAndConcurrentCallsKeepTheirOwnPieces) {
+  // A double integral: the inner integration runs inside the outer one's
+  // integrand, on the same thread and with the same object.
+  KxAdaptiveIntegration integration(0.0, 1e-12);
+  int innerFailures = 0;
+  auto outer = [&](double y) {
+    const KxIntegrationResult inner = integration.Integrate(
+        [y](double x) { return (1.0 + y) * std::exp(x) * std::sqrt(x); }, 0.0, 1.0);
+    innerFailures += inner.status != KxIntegrationStatus::Converged;
+    return inner.value / ((y - 0.3) * (y - 0.3) + 1e-3);  // the outer one bisects too
+  };
+  const KxIntegrationResult whole = integration.Integrate(outer, 0.0, 1.0);
+  const KxIntegrationResult alone =
+      integration.Integrate([](double x) { return std::exp(x) * std::sqrt(x); }, 0.0, 1.0);
+  EXPECT_EQ(innerFailures, 0);
+  EXPECT_EQ(whole.status, KxIntegrationStatus::Converged);
+  // Integral of (1 + y)/((y - 0.3)^2 + d) over [0, 1].
+  const double d = 1e-3, r = std::sqrt(d);
+  const double peak =
+      1.3 * (std::atan(0.7 / r) + std::atan(0.3 / r)) / r + 0.5 * std::log((0.49 + d) / (0.09 + d));
+  EXPECT_NEAR(whole.value, alone.value * peak, 1e-11 * whole.value);
+
+  // One object on four threads gives every thread the single-thread bits.
+  std::vector<KxIntegrationResult> results(4);
+  std::vector<std::thread> threads;
+  for (KxIntegrationResult& r : results)
+    threads.emplace_back([&integration, &r] {
+      for (int i = 0; i < 50; ++i)
+        r = integration.Integrate([](double x) { return std::log(x) * std::cos(x); }, 0.0, 1.0);
+    });
+  for (std::thread& t : threads) t.join();
+  const KxIntegrationResult reference =
+      integration.Integrate([](double x) { return std::log(x) * std::cos(x); }, 0.0, 1.0);
+  for (const KxIntegrationResult& r : results) {
+    EXPECT_EQ(r.value, reference.value);
+    EXPECT_EQ(r.calls, reference.calls);
   }
 }
 
