@@ -428,7 +428,12 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
       erlargeStale = false;
     }
     tol = std::max(epsabs, epsrel * std::fabs(area));
-    if (errsum <= tol) break;  // converged on the sum
+    if (errsum <= tol) {
+      // Converged on the sum: confirm with sums free of the increments' drift.
+      sums(area, errsum);
+      tol = std::max(epsabs, epsrel * std::fabs(area));
+      if (errsum <= tol) break;
+    }
     if (iroff1 + iroff2 >= 10 || iroff3 >= 20) {
       status = KxIntegrationStatus::Roundoff;
       break;
