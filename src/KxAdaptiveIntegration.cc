@@ -407,6 +407,9 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
         errsum += c->error;
       }
     }
+    // A removed piece that dwarfs the totals leaves only rounding in them.
+    if (!p.bad && (std::fabs(p.value) > 1e8 * std::fabs(area) || p.error > 1e8 * errsum))
+      erlargeStale = true;
     const double area12 = c1.value + c2.value;
     const double erro12 = c1.error + c2.error;
     if (clean && e1.resasc != e1.error && e2.resasc != e2.error) {
@@ -420,7 +423,7 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
       continue;
     }
     if (erlargeStale) {
-      // Pieces were marked: recompute the sums the increments would have kept.
+      // Pieces were marked, or the increments cancelled: recompute the sums.
       sums(area, errsum);
       erlarge = 0.0;
       for (const Piece& q : heap)

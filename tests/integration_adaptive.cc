@@ -257,7 +257,7 @@ TEST(AdaptiveIntegration, SingularityOnANodeIsStepped) {
   }
 }
 
-TEST(AdaptiveIntegration, OneNaNSampleIsSteppedButANaNRegionIsNotFinite) {
+TEST(AdaptiveIntegration, SingleBadSamplesAreSteppedButANaNRegionIsNotFinite) {
   {
     kxtest::ReportRecorder recorder;
     int calls = 0;
@@ -266,6 +266,31 @@ TEST(AdaptiveIntegration, OneNaNSampleIsSteppedButANaNRegionIsNotFinite) {
         [&calls](double x) { return ++calls == 4 ? kNaN : std::exp(x); }, 0.0, 1.0);
     ExpectHonest(r, std::exp(1.0) - 1.0, 0.0, 1e-10, 100000);
     EXPECT_EQ(recorder.size(), 0u);
+  }
+  {
+    // One huge finite sample: its piece is bisected away, and the running sums
+    // that added and removed 1e270 must not decide convergence.
+    kxtest::ReportRecorder recorder;
+    int calls = 0;
+    KxAdaptiveIntegration integration(0.0, 1e-10);
+    const KxIntegrationResult r = integration.Integrate(
+        [&calls](double x) { return ++calls == 4 ? 1e270 : std::exp(x); }, 0.0, 1.0);
+    ExpectHonest(r, std::exp(1.0) - 1.0, 0.0, 1e-10, 100000);
+    EXPECT_EQ(recorder.size(), 0u);
+  }
+  {
+    // A divergent integrand with one sample of 8e269: removing that piece
+    // cancels the running sums, which must not then pass for convergence.
+    kxtest::ReportRecorder recorder;
+    long calls = 0;
+    KxAdaptiveIntegration integration(0.0, 1e-6, 10032, KxKronrodRule::GK31);
+    const double half = 0.5;
+    const KxIntegrationResult r = integration.Integrate(
+        [&calls](double x) { return calls++ == 177 ? 7.924417967034979e269 : x + x * x; }, 0.0,
+        kInf, &half, 1);
+    EXPECT_NE(r.status, KxIntegrationStatus::Converged);
+    EXPECT_LE(r.calls, 10032);
+    EXPECT_EQ(recorder.size(), 1u);
   }
   const std::function<double(double)> bad[] = {
       [](double x) { return x < 0.5 ? 1.0 : kNaN; }, [](double) { return kNaN; },
