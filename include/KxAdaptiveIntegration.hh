@@ -89,9 +89,9 @@ class KxAdaptiveIntegration {
   KxAdaptiveIntegration& operator=(KxAdaptiveIntegration&&) = default;
 
   /// Integral of f from a to b; a and b may be -inf or +inf. f is any callable
-  /// taking a double and returning something convertible to double. Reaches
-  /// the tolerance on smooth integrands in one pass of the rule (15, 21 or 31
-  /// calls) and on endpoint singularities x^alpha, log x by extrapolation.
+  /// taking a double and returning something convertible to double. A smooth
+  /// integrand such as e^x needs one pass of the rule (15, 21 or 31 calls);
+  /// endpoint singularities x^alpha, log x are met by extrapolation.
   /// Bad input and failures as in the class notes; at most one report.
   /// Cost: 2 passes of the rule per bisection plus O(pieces log pieces).
   template <class F>
