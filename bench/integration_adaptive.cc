@@ -327,6 +327,7 @@ void Battery(bool breaks) {
     std::printf("Call ratio Kx / Boost on %zu pairs both converged: median %.3f\n",
                 ratioBoost.size(), Median(ratioBoost));
   for (const std::string& s : kx.dishonest) std::printf("Kx not honest: %s\n", s.c_str());
+  for (const std::string& s : kx21.dishonest) std::printf("Kx 10/21 not honest: %s\n", s.c_str());
   for (const std::string& s : gsl.dishonest) std::printf("GSL not honest: %s\n", s.c_str());
 }
 
