@@ -250,8 +250,6 @@ struct Outcome {
   KxIntegrationStatus status;
 };
 
-// Globally adaptive integration of g over the pieces between consecutive
-// edges. `calls` counts the samples; maxCalls is never exceeded.
 // The pieces live in a per-thread array kept between calls, so a call of a
 // cheap integrand allocates nothing; an integrand that itself integrates
 // (nested on the same thread) gets an array of its own.
@@ -286,6 +284,8 @@ class Workspace {
   std::vector<Piece>* fPieces;
 };
 
+// Globally adaptive integration of g over the pieces between consecutive
+// edges. `calls` counts the samples; maxCalls is never exceeded.
 template <class G>
 Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double epsabs, double epsrel,
               int maxCalls, int& calls) {
@@ -353,9 +353,8 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
   int iroff1 = 0, iroff2 = 0, iroff3 = 0;
   bool extConverged = false;
   KxIntegrationStatus status = KxIntegrationStatus::Converged;
-  bool done = false;
 
-  for (int iter = 1; !done; ++iter) {
+  for (int iter = 1;; ++iter) {
     if (calls > maxCalls - 2 * points) {
       status = KxIntegrationStatus::CallLimit;
       break;
@@ -412,6 +411,10 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
       erlargeStale = true;
     const double area12 = c1.value + c2.value;
     const double erro12 = c1.error + c2.error;
+    if (clean && !erlargeStale) {
+      if (p.depth < level) erlarge -= p.error;
+      if (p.depth + 1 < level) erlarge += erro12;
+    }
     if (clean && e1.resasc != e1.error && e2.resasc != e2.error) {
       // Bisection that leaves value and error unchanged: rounding dominates.
       if (std::fabs(p.value - area12) <= 1e-5 * std::fabs(area12) && erro12 >= 0.99 * p.error)
@@ -449,10 +452,6 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
       erlarge = errsum;
       ertest = tol;
       continue;
-    }
-    if (clean) {
-      if (p.depth < level) erlarge -= p.error;
-      if (p.depth + 1 < level) erlarge += erro12;
     }
     if (!extrapolating) {
       pickLarge = false;
