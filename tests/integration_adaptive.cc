@@ -63,7 +63,7 @@ const Case kCases[] = {
     {"1/(1+x^2) on (-inf, inf)", [](double x) { return 1.0 / (1.0 + x * x); }, -kInf, kInf, kPi},
     {"1/x^2 on [1, inf)", [](double x) { return 1.0 / (x * x); }, 1, kInf, 1.0},
     {"ln x/(1+100x^2) on [0, inf)", [](double x) { return std::log(x) / (1.0 + 100.0 * x * x); }, 0,
-     kInf, -(kPi* std::log(10.0)) / 20.0},
+     kInf, -std::log(10.0) * kPi / 20.0},
 };
 
 TEST(AdaptiveIntegration, ClosedFormsAreMetHonestlyByEveryRuleAndTolerance) {
