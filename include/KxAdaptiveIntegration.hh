@@ -1,0 +1,157 @@
+/// \class KxAdaptiveIntegration
+/// KxAdaptiveIntegration — globally adaptive Gauss–Kronrod integration of a
+/// function of one variable over a finite, semi-infinite or infinite range,
+/// with an error estimate, a call count and a status.
+///
+/// Each piece of the range is integrated with a Gauss–Kronrod pair (7/15 by
+/// default, 10/21 or 15/31 on request). The piece error is the Gauss–Kronrod
+/// difference, scaled by the spread of the integrand over the piece and raised
+/// to at least 50 eps times the integral of |f| (so rounding is never
+/// mistaken for convergence). The piece with the largest error, kept on a
+/// heap, is always bisected next. Towards an endpoint or break-point
+/// singularity the sums of successive bisection levels are accelerated with
+/// Wynn's epsilon algorithm, and the extrapolated value is returned whenever
+/// its error estimate is the smaller.
+///
+/// Infinite limits are mapped to a finite variable t: [a, inf) by
+/// x = a + (1 - t)/t, (-inf, b] by x = b - (1 - t)/t, both by x = t/(1 - t^2).
+/// The Kronrod nodes lie inside each piece, so the integrand is never called
+/// at a limit (nor at a break point).
+///
+/// Choices:
+///  - Reversed limits give the negated integral; a = b gives 0 with 0 calls.
+///  - A NaN or negative tolerance, both tolerances zero, a NaN limit, maxCalls
+///    below one pass of the rule over every piece, or a break point that is
+///    not finite or not inside (a, b): status BadInput, value NaN, no call.
+///  - A non-finite integrand value at a single point (a singularity where a
+///    node lands exactly) marks its piece, which is bisected at once; the
+///    point becomes an end of the halves and is not sampled again. Only if the
+///    halves and their halves are marked again is the integrand deemed not
+///    finite: status NotFinite, value NaN, error inf.
+///  - Every status but Converged makes exactly one report through KxException
+///    (origin "KxAdaptiveIntegration::Integrate()", code "InvalidCall" for
+///    BadInput, "Error" otherwise); Converged makes none. CallLimit and
+///    Roundoff return the best value found and its (too large) error.
+///
+/// The integrand is held only through a non-owning reference for the duration
+/// of one Integrate call: nothing is kept afterwards, so any callable that
+/// lives through the call will do. Integrate keeps its pieces in a work array
+/// of the calling thread, reused from call to call (an integrand that itself
+/// integrates gets a fresh one), and does not change the object: one object
+/// may serve several threads if the integrand and the report handler allow it.
+#ifndef KxAdaptiveIntegration_hh
+#define KxAdaptiveIntegration_hh
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+/// Outcome of one adaptive integration.
+enum class KxIntegrationStatus {
+  Converged,  ///< error <= max(absTolerance, relTolerance |value|)
+  CallLimit,  ///< maxCalls would be exceeded before the tolerance was met
+  Roundoff,   ///< rounding error or a non-integrable point stops progress
+  NotFinite,  ///< the integrand is NaN or infinite on a region of the range
+  BadInput    ///< invalid tolerances, limits, break points or maxCalls
+};
+
+/// Value, error estimate, integrand calls and status of one integration.
+struct KxIntegrationResult {
+  double value;                ///< the integral (NaN for BadInput and NotFinite)
+  double error;                ///< estimate of |value - integral|
+  int calls;                   ///< integrand calls made, never above maxCalls
+  KxIntegrationStatus status;  ///< whether value and error can be trusted
+};
+
+/// Gauss–Kronrod pairs available to KxAdaptiveIntegration.
+enum class KxKronrodRule {
+  GK15,  ///< 7-point Gauss, 15-point Kronrod (exact to degree 22)
+  GK21,  ///< 10-point Gauss, 21-point Kronrod (exact to degree 31)
+  GK31   ///< 15-point Gauss, 31-point Kronrod (exact to degree 46)
+};
+
+class KxAdaptiveIntegration {
+ public:
+  /// Integrates until the error estimate is at most
+  /// max(absTolerance, relTolerance |value|), with at most maxCalls integrand
+  /// calls per Integrate. Nothing is checked here: Integrate refuses invalid
+  /// settings with status BadInput and one report.
+  KxAdaptiveIntegration(double absTolerance, double relTolerance, int maxCalls = 100000,
+                        KxKronrodRule rule = KxKronrodRule::GK15);
+  ~KxAdaptiveIntegration() = default;
+
+  KxAdaptiveIntegration(const KxAdaptiveIntegration&) = delete;
+  KxAdaptiveIntegration& operator=(const KxAdaptiveIntegration&) = delete;
+  /// Moves the settings (the object holds nothing else).
+  KxAdaptiveIntegration(KxAdaptiveIntegration&&) = default;
+  /// Moves the settings.
+  KxAdaptiveIntegration& operator=(KxAdaptiveIntegration&&) = default;
+
+  /// Integral of f from a to b; a and b may be -inf or +inf. f is any callable
+  /// taking a double and returning something convertible to double. A smooth
+  /// integrand such as e^x needs one pass of the rule (15, 21 or 31 calls);
+  /// endpoint singularities x^alpha, log x are met by extrapolation.
+  /// Bad input and failures as in the class notes; at most one report.
+  /// Cost: 2 passes of the rule per bisection plus O(pieces log pieces).
+  template <class F>
+  KxIntegrationResult Integrate(F&& f, double a, double b) const {
+    return Integrate(std::forward<F>(f), a, b, nullptr, 0);
+  }
+
+  /// As Integrate(f, a, b) with nPoints known interior break points (kinks,
+  /// steps, singularities; any order, repeats allowed): each piece between
+  /// them starts on its own and no node falls on a break point. A break point
+  /// outside (a, b) or not finite, nPoints < 0 or points null with
+  /// nPoints > 0 gives BadInput.
+  template <class F>
+  KxIntegrationResult Integrate(F&& f, double a, double b, const double* points,
+                                int nPoints) const {
+    using G = std::remove_reference_t<F>;
+    if constexpr (std::is_function<G>::value) {
+      G* pointer = &f;
+      return Run(FunctionRef(pointer), a, b, points, nPoints);
+    } else {
+      return Run(FunctionRef(f), a, b, points, nPoints);
+    }
+  }
+
+  /// Integrate with the break points of a vector (same bits as the pointer form).
+  template <class F>
+  KxIntegrationResult Integrate(F&& f, double a, double b,
+                                const std::vector<double>& points) const {
+    return Integrate(std::forward<F>(f), a, b, points.data(), static_cast<int>(points.size()));
+  }
+
+  double GetAbsTolerance() const { return fAbsTolerance; }  ///< as constructed
+  double GetRelTolerance() const { return fRelTolerance; }  ///< as constructed
+  int GetMaxCalls() const { return fMaxCalls; }             ///< as constructed
+  KxKronrodRule GetRule() const { return fRule; }           ///< as constructed
+
+ private:
+  // Non-owning reference to a callable double(double); valid for one call.
+  class FunctionRef {
+   public:
+    template <class G>
+    explicit FunctionRef(G& g)
+        : fObject(const_cast<void*>(static_cast<const void*>(std::addressof(g)))),
+          fCall([](void* object, double x) -> double {
+            return static_cast<double>((*static_cast<G*>(object))(x));
+          }) {}
+    double operator()(double x) const { return fCall(fObject, x); }
+
+   private:
+    void* fObject;
+    double (*fCall)(void*, double);
+  };
+
+  KxIntegrationResult Run(FunctionRef f, double a, double b, const double* points,
+                          int nPoints) const;
+
+  double fAbsTolerance;
+  double fRelTolerance;
+  int fMaxCalls;
+  KxKronrodRule fRule;
+};
+
+#endif

@@ -1,0 +1,388 @@
+// Globally adaptive Gauss-Kronrod integration: closed forms, honesty of the
+// error estimate, limits and break points, bad input and non-finite values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KxAdaptiveIntegration.hh"
+#include "KxTestSupport.hh"
+
+using kxtest::eps;
+
+namespace {
+
+const char* const kOrigin = "KxAdaptiveIntegration::Integrate()";
+const double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kPi = 3.141592653589793;
+
+const KxKronrodRule kRules[] = {KxKronrodRule::GK15, KxKronrodRule::GK21, KxKronrodRule::GK31};
+const int kPoints[] = {15, 21, 31};
+
+double Exp(double x) {
+  return std::exp(x);
+}
+
+// Converged, within the cap, and honest: true error <= estimate <= tolerance.
+void ExpectHonest(const KxIntegrationResult& r, double exact, double absTol, double relTol,
+                  int maxCalls) {
+  EXPECT_EQ(r.status, KxIntegrationStatus::Converged);
+  EXPECT_LE(std::fabs(r.value - exact), r.error) << "value " << r.value << " exact " << exact;
+  EXPECT_LE(r.error, std::max(absTol, relTol * std::fabs(r.value)));
+  EXPECT_GT(r.calls, 0);
+  EXPECT_LE(r.calls, maxCalls);
+}
+
+struct Case {
+  const char* name;
+  std::function<double(double)> f;
+  double a, b, exact;
+};
+
+// Closed forms: smooth, peaked, oscillatory, endpoint singularities, infinite ranges.
+const Case kCases[] = {
+    {"e^x", Exp, 0, 1, std::exp(1.0) - 1.0},
+    {"narrow peak", [](double x) { return 1.0 / ((x - 0.3) * (x - 0.3) + 1e-4); }, 0, 1,
+     100.0 * (std::atan(70.0) + std::atan(30.0))},
+    {"cos 40x", [](double x) { return std::cos(40.0 * x); }, 0, 1, std::sin(40.0) / 40.0},
+    {"sqrt x", [](double x) { return std::sqrt(x); }, 0, 1, 2.0 / 3.0},
+    {"x^-1/2", [](double x) { return 1.0 / std::sqrt(x); }, 0, 1, 2.0},
+    {"ln x", [](double x) { return std::log(x); }, 0, 1, -1.0},
+    {"x^-0.9 ln(1/x)", [](double x) { return std::pow(x, -0.9) * std::log(1.0 / x); }, 0, 1, 100.0},
+    {"sqrt50 e^(-50 pi x^2)",
+     [](double x) { return std::sqrt(50.0) * std::exp(-50.0 * kPi * x * x); }, 0, 10, 0.5},
+    {"e^-x on [0, inf)", [](double x) { return std::exp(-x); }, 0, kInf, 1.0},
+    {"e^x on (-inf, 0]", Exp, -kInf, 0, 1.0},
+    {"e^-x^2 on (-inf, inf)", [](double x) { return std::exp(-x * x); }, -kInf, kInf,
+     std::sqrt(kPi)},
+    {"1/(1+x^2) on (-inf, inf)", [](double x) { return 1.0 / (1.0 + x * x); }, -kInf, kInf, kPi},
+    {"1/x^2 on [1, inf)", [](double x) { return 1.0 / (x * x); }, 1, kInf, 1.0},
+    {"ln x/(1+100x^2) on [0, inf)", [](double x) { return std::log(x) / (1.0 + 100.0 * x * x); }, 0,
+     kInf, -std::log(10.0) * kPi / 20.0},
+};
+
+TEST(AdaptiveIntegration, ClosedFormsAreMetHonestlyByEveryRuleAndTolerance) {
+  kxtest::ReportRecorder recorder;
+  for (int k = 0; k < 3; ++k)
+    for (double tol : {1e-3, 1e-6, 1e-10})
+      for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.name) + " rule " + std::to_string(kPoints[k]) + " tol " +
+                     std::to_string(tol));
+        KxAdaptiveIntegration integration(0.0, tol, 100000, kRules[k]);
+        ExpectHonest(integration.Integrate(c.f, c.a, c.b), c.exact, 0.0, tol, 100000);
+      }
+  EXPECT_EQ(recorder.size(), 0u);
+}
+
+TEST(AdaptiveIntegration, AbsoluteToleranceAlone) {
+  KxAdaptiveIntegration integration(1e-9, 0.0);
+  ExpectHonest(integration.Integrate([](double x) { return std::sin(x); }, 0.0, kPi), 2.0, 1e-9,
+               0.0, 100000);
+}
+
+TEST(AdaptiveIntegration, EachRuleIsExactToDegree3nPlus1InOnePass) {
+  // Largest even degree each rule integrates exactly (3n + 1 rounded down to
+  // even), far beyond the n-point Gauss rule inside it (2n - 1).
+  const int degree[] = {22, 30, 46};
+  kxtest::ReportRecorder recorder;  // a cap of one pass may end in CallLimit
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(kPoints[k]);
+    const int d = degree[k];
+    KxAdaptiveIntegration integration(0.0, 1e-12, kPoints[k], kRules[k]);
+    const KxIntegrationResult r =
+        integration.Integrate([d](double x) { return std::pow(x, d); }, -1.0, 1.0);
+    EXPECT_EQ(r.calls, kPoints[k]);
+    EXPECT_NEAR(r.value, 2.0 / (d + 1), 16 * eps);
+  }
+}
+
+TEST(AdaptiveIntegration, LimitsReversedOrEqual) {
+  kxtest::ReportRecorder recorder;
+  KxAdaptiveIntegration integration(0.0, 1e-10);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const KxIntegrationResult forward = integration.Integrate(c.f, c.a, c.b);
+    const KxIntegrationResult backward = integration.Integrate(c.f, c.b, c.a);
+    EXPECT_EQ(backward.value, -forward.value);
+    EXPECT_EQ(backward.error, forward.error);
+    EXPECT_EQ(backward.calls, forward.calls);
+    EXPECT_EQ(backward.status, forward.status);
+  }
+  int calls = 0;
+  auto counted = [&calls](double x) {
+    ++calls;
+    return x;
+  };
+  for (double a : {0.5, kInf, -kInf}) {
+    const KxIntegrationResult r = integration.Integrate(counted, a, a);
+    EXPECT_EQ(r.value, 0.0);
+    EXPECT_EQ(r.error, 0.0);
+    EXPECT_EQ(r.calls, 0);
+    EXPECT_EQ(r.status, KxIntegrationStatus::Converged);
+  }
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(recorder.size(), 0u);
+}
+
+double Step(double x) {
+  return x < 0.3 ? 0.0 : 1.0;
+}
+
+TEST(AdaptiveIntegration, BreakPointsSplitTheRangeWhereTheIntegrandIsNotSmooth) {
+  KxAdaptiveIntegration integration(0.0, 1e-12);
+  const double at = 0.3;
+  const KxIntegrationResult plain = integration.Integrate(Step, 0.0, 1.0);
+  const KxIntegrationResult split = integration.Integrate(Step, 0.0, 1.0, &at, 1);
+  ExpectHonest(plain, 0.7, 0.0, 1e-12, 100000);
+  ExpectHonest(split, 0.7, 0.0, 1e-12, 100000);
+  EXPECT_EQ(split.calls, 30);  // one pass on each side
+  EXPECT_LE(std::fabs(split.value - 0.7), 4 * eps);
+
+  // Kinks and a singularity inside, given in any order and repeated; the
+  // vector form gives the same bits.
+  auto f = [](double x) { return std::fabs(x - 0.25) + 1.0 / std::sqrt(std::fabs(x - 0.6)); };
+  const double exact = (0.25 * 0.25 + 0.75 * 0.75) / 2.0 + 2.0 * (std::sqrt(0.6) + std::sqrt(0.4));
+  const std::vector<double> points = {0.6, 0.25, 0.6};
+  const KxIntegrationResult r = integration.Integrate(f, 0.0, 1.0, points.data(), 3);
+  ExpectHonest(r, exact, 0.0, 1e-12, 100000);
+  const KxIntegrationResult v = integration.Integrate(f, 0.0, 1.0, points);
+  EXPECT_EQ(v.value, r.value);
+  EXPECT_EQ(v.error, r.error);
+  EXPECT_EQ(v.calls, r.calls);
+
+  // On infinite ranges the break points are mapped with the range.
+  auto g = [](double x) { return x < 1.0 ? 0.0 : std::exp(-x); };
+  const double one = 1.0;
+  ExpectHonest(integration.Integrate(g, 0.0, kInf, &one, 1), std::exp(-1.0), 0.0, 1e-12, 100000);
+  ExpectHonest(integration.Integrate(g, kInf, 0.0, &one, 1), -std::exp(-1.0), 0.0, 1e-12, 100000);
+  auto h = [](double x) { return std::fabs(x) < 1.0 ? 0.0 : 1.0 / (x * x); };
+  const double two[] = {1.0, -1.0};
+  ExpectHonest(integration.Integrate(h, -kInf, kInf, two, 2), 2.0, 0.0, 1e-12, 100000);
+}
+
+TEST(AdaptiveIntegration, AnyCallableIsTakenAndCalledOnlyDuringTheCall) {
+  KxAdaptiveIntegration integration(0.0, 1e-12);
+  const double exact = std::exp(1.0) - 1.0;
+  const KxIntegrationResult byFunction = integration.Integrate(Exp, 0.0, 1.0);
+  const KxIntegrationResult byPointer = integration.Integrate(&Exp, 0.0, 1.0);
+  double scale = 2.0;
+  int calls = 0;
+  const KxIntegrationResult byLambda = integration.Integrate(
+      [&](double x) {
+        ++calls;
+        return scale * std::exp(x);
+      },
+      0.0, 1.0);
+  struct Functor {
+    float operator()(double x) const { return float(x); }  // result converted to double
+  };
+  const Functor functor;
+  const KxIntegrationResult byFunctor = integration.Integrate(functor, 0.0, 1.0);
+  ExpectHonest(byFunction, exact, 0.0, 1e-12, 100000);
+  EXPECT_EQ(byPointer.value, byFunction.value);
+  EXPECT_EQ(byLambda.value, 2.0 * byFunction.value);
+  EXPECT_EQ(byLambda.calls, calls);
+  EXPECT_NEAR(byFunctor.value, 0.5, 1e-7);
+}
+
+struct BadCase {
+  const char* name;
+  double absTol, relTol, a, b;
+  int maxCalls;
+  std::vector<double> points;
+  int nPoints;
+};
+
+TEST(AdaptiveIntegration, BadInputIsRefusedWithOneReportAndNoCall) {
+  const BadCase cases[] = {
+      {"NaN absolute tolerance", kNaN, 1e-6, 0, 1, 1000, {}, 0},
+      {"NaN relative tolerance", 0, kNaN, 0, 1, 1000, {}, 0},
+      {"negative absolute tolerance", -1e-6, 1e-6, 0, 1, 1000, {}, 0},
+      {"negative relative tolerance", 1e-6, -1e-6, 0, 1, 1000, {}, 0},
+      {"both tolerances zero", 0, 0, 0, 1, 1000, {}, 0},
+      {"NaN lower limit", 0, 1e-6, kNaN, 1, 1000, {}, 0},
+      {"NaN upper limit", 0, 1e-6, 0, kNaN, 1000, {}, 0},
+      {"maxCalls below one pass", 0, 1e-6, 0, 1, 14, {}, 0},
+      {"maxCalls below one pass per piece", 0, 1e-6, 0, 1, 29, {0.5}, 1},
+      {"negative maxCalls", 0, 1e-6, 0, 1, -5, {}, 0},
+      {"break point outside", 0, 1e-6, 0, 1, 1000, {1.5}, 1},
+      {"break point on a limit", 0, 1e-6, 0, 1, 1000, {1.0}, 1},
+      {"NaN break point", 0, 1e-6, 0, 1, 1000, {kNaN}, 1},
+      {"infinite break point", 0, 1e-6, 0, kInf, 1000, {kInf}, 1},
+      {"negative break point count", 0, 1e-6, 0, 1, 1000, {0.5}, -1},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    kxtest::ReportRecorder recorder;
+    int calls = 0;
+    KxAdaptiveIntegration integration(c.absTol, c.relTol, c.maxCalls);
+    const KxIntegrationResult r = integration.Integrate(
+        [&calls](double x) {
+          ++calls;
+          return x;
+        },
+        c.a, c.b, c.points.data(), c.nPoints);
+    EXPECT_EQ(r.status, KxIntegrationStatus::BadInput);
+    EXPECT_TRUE(std::isnan(r.value));
+    EXPECT_EQ(r.calls, 0);
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(recorder.size(), 1u);
+    EXPECT_EQ(recorder.reports()[0].origin, kOrigin);
+    EXPECT_EQ(recorder.reports()[0].code, "InvalidCall");
+    EXPECT_EQ(recorder.reports()[0].severity, 0);
+  }
+  kxtest::ReportRecorder recorder;
+  KxAdaptiveIntegration fine(0, 1e-6);
+  EXPECT_EQ(fine.Integrate(Exp, 0.0, 1.0, nullptr, 1).status, KxIntegrationStatus::BadInput);
+  EXPECT_EQ(recorder.size(), 1u);
+}
+
+TEST(AdaptiveIntegration, SingularityOnANodeIsStepped) {
+  // 1/sqrt|x - c| with c on the centre node of the first pass, and on another
+  // Kronrod node of it: the infinite sample is bisected away.
+  const double nodes[] = {0.5, 0.5 - 0.5 * 0.9491079123427585};
+  for (double c : nodes) {
+    SCOPED_TRACE(c);
+    kxtest::ReportRecorder recorder;
+    KxAdaptiveIntegration integration(0.0, 1e-6);
+    const KxIntegrationResult r = integration.Integrate(
+        [c](double x) { return 1.0 / std::sqrt(std::fabs(x - c)); }, 0.0, 1.0);
+    ExpectHonest(r, 2.0 * (std::sqrt(c) + std::sqrt(1.0 - c)), 0.0, 1e-6, 100000);
+    EXPECT_EQ(recorder.size(), 0u);
+  }
+}
+
+TEST(AdaptiveIntegration, SingleBadSamplesAreSteppedButANaNRegionIsNotFinite) {
+  {
+    kxtest::ReportRecorder recorder;
+    int calls = 0;
+    KxAdaptiveIntegration integration(0.0, 1e-10);
+    const KxIntegrationResult r = integration.Integrate(
+        [&calls](double x) { return ++calls == 4 ? kNaN : std::exp(x); }, 0.0, 1.0);
+    ExpectHonest(r, std::exp(1.0) - 1.0, 0.0, 1e-10, 100000);
+    EXPECT_EQ(recorder.size(), 0u);
+  }
+  {
+    // One huge finite sample: its piece is bisected away, and the running sums
+    // that added and removed 1e270 must not decide convergence.
+    kxtest::ReportRecorder recorder;
+    int calls = 0;
+    KxAdaptiveIntegration integration(0.0, 1e-10);
+    const KxIntegrationResult r = integration.Integrate(
+        [&calls](double x) { return ++calls == 4 ? 1e270 : std::exp(x); }, 0.0, 1.0);
+    ExpectHonest(r, std::exp(1.0) - 1.0, 0.0, 1e-10, 100000);
+    EXPECT_EQ(recorder.size(), 0u);
+  }
+  {
+    // A divergent integrand with one sample of 8e269: removing that piece
+    // cancels the running sums, which must not then pass for convergence.
+    kxtest::ReportRecorder recorder;
+    long calls = 0;
+    KxAdaptiveIntegration integration(0.0, 1e-6, 10032, KxKronrodRule::GK31);
+    const double half = 0.5;
+    const KxIntegrationResult r = integration.Integrate(
+        [&calls](double x) { return calls++ == 177 ? 7.924417967034979e269 : x + x * x; }, 0.0,
+        kInf, &half, 1);
+    EXPECT_NE(r.status, KxIntegrationStatus::Converged);
+    EXPECT_LE(r.calls, 10032);
+    EXPECT_EQ(recorder.size(), 1u);
+  }
+  const std::function<double(double)> bad[] = {
+      [](double x) { return x < 0.5 ? 1.0 : kNaN; }, [](double) { return kNaN; },
+      [](double) { return -kInf; },
+      [](double x) { return 1e308 * (1.0 + x); },  // finite samples, overflowing sums
+  };
+  for (const auto& f : bad) {
+    kxtest::ReportRecorder recorder;
+    KxAdaptiveIntegration integration(0.0, 1e-10, 5000);
+    const KxIntegrationResult r = integration.Integrate(f, 0.0, 1.0);
+    EXPECT_EQ(r.status, KxIntegrationStatus::NotFinite);
+    EXPECT_TRUE(std::isnan(r.value));
+    EXPECT_LE(r.calls, 5000);
+    ASSERT_EQ(recorder.size(), 1u);
+    EXPECT_EQ(recorder.reports()[0].origin, kOrigin);
+    EXPECT_EQ(recorder.reports()[0].code, "Error");
+  }
+}
+
+TEST(AdaptiveIntegration, FailuresStopWithinTheCapAndReportOnce) {
+  struct Failure {
+    const char* name;
+    std::function<double(double)> f;
+    double relTol;
+    int maxCalls;
+    KxIntegrationStatus status;
+  };
+  const Failure failures[] = {
+      {"fast oscillation, few calls", [](double x) { return std::cos(1e4 * x); }, 1e-10, 500,
+       KxIntegrationStatus::CallLimit},
+      {"tolerance below rounding", Exp, 1e-18, 100000, KxIntegrationStatus::Roundoff},
+      {"non-integrable 1/x", [](double x) { return 1.0 / x; }, 1e-10, 100000,
+       KxIntegrationStatus::Roundoff},
+  };
+  for (const Failure& c : failures) {
+    SCOPED_TRACE(c.name);
+    kxtest::ReportRecorder recorder;
+    int calls = 0;
+    KxAdaptiveIntegration integration(0.0, c.relTol, c.maxCalls);
+    const KxIntegrationResult r = integration.Integrate(
+        [&](double x) {
+          ++calls;
+          return c.f(x);
+        },
+        0.0, 1.0);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.calls, calls);
+    EXPECT_LE(r.calls, c.maxCalls);
+    EXPECT_GT(r.error, c.relTol * std::fabs(r.value));
+    ASSERT_EQ(recorder.size(), 1u);
+    EXPECT_EQ(recorder.reports()[0].origin, kOrigin);
+    EXPECT_EQ(recorder.reports()[0].code, "Error");
+  }
+}
+
+TEST(AdaptiveIntegration, NestedAndConcurrentCallsKeepTheirOwnPieces) {
+  // A double integral: the inner integration runs inside the outer one's
+  // integrand, on the same thread and with the same object.
+  KxAdaptiveIntegration integration(0.0, 1e-12);
+  int innerFailures = 0;
+  auto outer = [&](double y) {
+    const KxIntegrationResult inner = integration.Integrate(
+        [y](double x) { return (1.0 + y) * std::exp(x) * std::sqrt(x); }, 0.0, 1.0);
+    innerFailures += inner.status != KxIntegrationStatus::Converged;
+    return inner.value / ((y - 0.3) * (y - 0.3) + 1e-3);  // the outer one bisects too
+  };
+  const KxIntegrationResult whole = integration.Integrate(outer, 0.0, 1.0);
+  const KxIntegrationResult alone =
+      integration.Integrate([](double x) { return std::exp(x) * std::sqrt(x); }, 0.0, 1.0);
+  EXPECT_EQ(innerFailures, 0);
+  EXPECT_EQ(whole.status, KxIntegrationStatus::Converged);
+  // Integral of (1 + y)/((y - 0.3)^2 + d) over [0, 1].
+  const double d = 1e-3, r = std::sqrt(d);
+  const double peak =
+      1.3 * (std::atan(0.7 / r) + std::atan(0.3 / r)) / r + 0.5 * std::log((0.49 + d) / (0.09 + d));
+  EXPECT_NEAR(whole.value, alone.value * peak, 1e-11 * whole.value);
+
+  // One object on four threads gives every thread the single-thread bits.
+  std::vector<KxIntegrationResult> results(4);
+  std::vector<std::thread> threads;
+  for (KxIntegrationResult& r : results)
+    threads.emplace_back([&integration, &r] {
+      for (int i = 0; i < 50; ++i)
+        r = integration.Integrate([](double x) { return std::log(x) * std::cos(x); }, 0.0, 1.0);
+    });
+  for (std::thread& t : threads) t.join();
+  const KxIntegrationResult reference =
+      integration.Integrate([](double x) { return std::log(x) * std::cos(x); }, 0.0, 1.0);
+  for (const KxIntegrationResult& r : results) {
+    EXPECT_EQ(r.value, reference.value);
+    EXPECT_EQ(r.calls, reference.calls);
+  }
+}
+
+}  // namespace
