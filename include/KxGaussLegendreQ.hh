@@ -20,16 +20,21 @@ class KxGaussLegendreQ : public KxVGaussianQuadrature {
  public:
   /// No computed rule (GetNumber() is 0): serves QuickIntegral and
   /// AccurateIntegral; Integral yields 0.
-  explicit KxGaussLegendreQ(KxFunction pFunction);
+  explicit KxGaussLegendreQ(KxCallable pFunction);
 
   /// Computes the half rule of even order nLegendre by Newton iteration on
   /// P_n from cos(pi (j - 0.25)/(n + 0.5)), stopping at |dz| <= 1.6e-10.
   /// Nodes are accurate to about full double precision; the weights use the
   /// derivative at the previous iterate, relative error below 2e-12 at order
   /// 4, 5e-10 at order 10, 1e-9 up to 64 and 1e-6 up to 200. O(n^2).
-  KxGaussLegendreQ(KxFunction pFunction, int nLegendre);
+  KxGaussLegendreQ(KxCallable pFunction, int nLegendre);
 
   ~KxGaussLegendreQ() override;
+
+  /// Moves the rule; the moved-from rule is empty (see KxVGaussianQuadrature).
+  KxGaussLegendreQ(KxGaussLegendreQ&&) noexcept = default;
+  /// Move assignment; the moved-from rule is empty.
+  KxGaussLegendreQ& operator=(KxGaussLegendreQ&&) noexcept = default;
 
   /// Integral of f over [a, b] with the stored rule of order n (2 GetNumber()
   /// points). Exact to rounding for polynomials of degree < 2n up to the weight
@@ -39,11 +44,13 @@ class KxGaussLegendreQ : public KxVGaussianQuadrature {
   double Integral(double a, double b) const;
 
   /// The same with the fixed 10-point table (15 decimals): exact for
-  /// polynomials of degree <= 19 to about 1e-15. 10 calls of f.
+  /// polynomials of degree <= 19 to about 1e-15. 10 calls of f; yields 0
+  /// without an integrand (a moved-from rule, or a null function pointer).
   double QuickIntegral(double a, double b) const;
 
   /// The same with the fixed 96-point table (full double precision): exact for
-  /// polynomials of degree <= 191 to rounding. 96 calls of f.
+  /// polynomials of degree <= 191 to rounding. 96 calls of f; yields 0 without
+  /// an integrand.
   double AccurateIntegral(double a, double b) const;
 };
 

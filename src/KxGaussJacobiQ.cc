@@ -1,12 +1,13 @@
 #include "KxGaussJacobiQ.hh"
 
 #include <cmath>
+#include <utility>
 
 #include "KxException.hh"
 #include "KxNewtonRoot.hh"
 
-KxGaussJacobiQ::KxGaussJacobiQ(KxFunction pFunction, double alpha, double beta, int n)
-    : KxVGaussianQuadrature(pFunction) {
+KxGaussJacobiQ::KxGaussJacobiQ(KxCallable pFunction, double alpha, double beta, int n)
+    : KxVGaussianQuadrature(std::move(pFunction)) {
   if (!(alpha > -1.0 && beta > -1.0)) {
     KxException("KxGaussJacobiQ::KxGaussJacobiQ()", "InvalidCall", KxExceptionSeverity(0),
                 "Invalid alpha or beta argument: both must exceed -1");
@@ -83,7 +84,9 @@ KxGaussJacobiQ::KxGaussJacobiQ(KxFunction pFunction, double alpha, double beta, 
 KxGaussJacobiQ::~KxGaussJacobiQ() = default;
 
 double KxGaussJacobiQ::Integral() const {
-  double sum = 0.0;
-  for (int i = 0; i < fNumber; ++i) sum += fFunction(fAbscissa[i]) * fWeight[i];
-  return sum;
+  return fFunction.Apply([this](auto f) {
+    double sum = 0.0;
+    for (int i = 0; i < fNumber; ++i) sum += f(fAbscissa[i]) * fWeight[i];
+    return sum;
+  });
 }

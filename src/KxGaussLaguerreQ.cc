@@ -1,12 +1,13 @@
 #include "KxGaussLaguerreQ.hh"
 
 #include <cmath>
+#include <utility>
 
 #include "KxException.hh"
 #include "KxNewtonRoot.hh"
 
-KxGaussLaguerreQ::KxGaussLaguerreQ(KxFunction pFunction, double alpha, int n)
-    : KxVGaussianQuadrature(pFunction) {
+KxGaussLaguerreQ::KxGaussLaguerreQ(KxCallable pFunction, double alpha, int n)
+    : KxVGaussianQuadrature(std::move(pFunction)) {
   if (!(alpha > -1.0)) {
     KxException("KxGaussLaguerreQ::KxGaussLaguerreQ()", "InvalidCall", KxExceptionSeverity(0),
                 "Invalid alpha argument: alpha must exceed -1");
@@ -51,7 +52,9 @@ KxGaussLaguerreQ::KxGaussLaguerreQ(KxFunction pFunction, double alpha, int n)
 KxGaussLaguerreQ::~KxGaussLaguerreQ() = default;
 
 double KxGaussLaguerreQ::Integral() const {
-  double sum = 0.0;
-  for (int i = 0; i < fNumber; ++i) sum += fFunction(fAbscissa[i]) * fWeight[i];
-  return sum;
+  return fFunction.Apply([this](auto f) {
+    double sum = 0.0;
+    for (int i = 0; i < fNumber; ++i) sum += f(fAbscissa[i]) * fWeight[i];
+    return sum;
+  });
 }

@@ -1,0 +1,112 @@
+/// \class KxCallable
+/// KxCallable — an owning holder of one integrand double(double).
+///
+/// Every class that takes a function takes it as a KxCallable, which converts
+/// implicitly from a plain function pointer (KxFunction), a lambda (capturing
+/// or not) or any function object callable as double(double).
+///
+/// Lifetime: the holder owns a copy of the callable (moved in when given an
+/// rvalue), so the object that keeps it never refers to a lambda or function
+/// object that has gone out of scope. What the callable itself refers to
+/// (variables captured by reference, pointers it holds) must outlive every call;
+/// capture parameters by value to be safe. To keep the state of a function
+/// object visible to the caller, pass std::ref(object).
+///
+/// Cost: a plain function pointer, or a lambda without captures (converted to
+/// one), is stored as the pointer and called directly, as before. Any other
+/// callable is placed on the heap once, at construction, and called through one
+/// virtual call; nothing is allocated per call.
+///
+/// A default-constructed or moved-from holder, or one made from a null pointer,
+/// is empty (operator bool is false); calling an empty holder is undefined, so
+/// the classes that keep one test it where their documentation says so.
+/// A function object with mutable state is called from const operations as
+/// well; concurrent calls then need the callable's own synchronisation.
+#ifndef KxCallable_hh
+#define KxCallable_hh
+
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+/// Integrand of the integration and approximation classes.
+using KxFunction = double (*)(double);
+
+class KxCallable {
+  // An empty class convertible to a plain function: a lambda without captures.
+  template <class D>
+  struct IsStateless
+      : std::integral_constant<bool, std::is_class<D>::value && std::is_empty<D>::value &&
+                                         std::is_convertible<D, KxFunction>::value> {};
+
+ public:
+  /// Empty holder.
+  KxCallable() noexcept = default;
+  /// Holds the plain function f (empty for a null pointer); no allocation.
+  KxCallable(KxFunction f) noexcept : fPlain(f) {}  // NOLINT: implicit by design
+  /// Holds a copy of the callable f (moved from an rvalue). A stateless
+  /// callable that converts to KxFunction (a lambda without captures) is kept
+  /// as that pointer; anything else is allocated once.
+  template <class F, class D = std::decay_t<F>,
+            std::enable_if_t<!std::is_same<D, KxCallable>::value && !IsStateless<D>::value &&
+                                 std::is_invocable_r<double, D&, double>::value,
+                             int> = 0>
+  KxCallable(F&& f)  // NOLINT: implicit by design
+      : fHolder(std::make_unique<Holder<D>>(std::forward<F>(f))) {}
+  template <class F, class D = std::decay_t<F>, std::enable_if_t<IsStateless<D>::value, int> = 0>
+  KxCallable(F&& f)  // NOLINT: implicit by design
+      : fPlain(Plain(std::forward<F>(f))) {}
+
+  /// Takes other's callable; other becomes empty.
+  KxCallable(KxCallable&& other) noexcept
+      : fPlain(std::exchange(other.fPlain, nullptr)), fHolder(std::move(other.fHolder)) {}
+  /// Releases the held callable and takes other's; other becomes empty.
+  KxCallable& operator=(KxCallable&& other) noexcept {
+    fPlain = std::exchange(other.fPlain, nullptr);
+    fHolder = std::move(other.fHolder);
+    return *this;
+  }
+  KxCallable(const KxCallable&) = delete;
+  KxCallable& operator=(const KxCallable&) = delete;
+  ~KxCallable() = default;
+
+  /// True when a callable is held.
+  explicit operator bool() const noexcept { return fPlain != nullptr || fHolder != nullptr; }
+
+  /// Calls the held callable. Requires a non-empty holder.
+  double operator()(double x) const { return fHolder ? fHolder->Call(x) : fPlain(x); }
+
+  /// Calls body(g) once with a callable g standing for the held one: the plain
+  /// function pointer itself, or a small object making the virtual call. Loops
+  /// written in body thus pay no test per call. Requires a non-empty holder.
+  template <class Body>
+  decltype(auto) Apply(Body&& body) const {
+    if (fHolder) {
+      Base* holder = fHolder.get();
+      return std::forward<Body>(body)([holder](double x) { return holder->Call(x); });
+    }
+    return std::forward<Body>(body)(fPlain);
+  }
+
+ private:
+  struct Base {
+    virtual ~Base() = default;
+    virtual double Call(double x) = 0;
+  };
+  template <class D>
+  struct Holder final : Base {
+    template <class F>
+    explicit Holder(F&& f) : fCallable(std::forward<F>(f)) {}
+    double Call(double x) override { return static_cast<double>(fCallable(x)); }
+    D fCallable;
+  };
+  template <class F>
+  static KxFunction Plain(F&& f) {
+    return static_cast<KxFunction>(std::forward<F>(f));
+  }
+
+  KxFunction fPlain = nullptr;
+  std::unique_ptr<Base> fHolder;
+};
+
+#endif
