@@ -1,0 +1,212 @@
+// The Gaussian rules as C++17 users write them: integrands given as plain
+// functions, capturing lambdas and function objects follow the same path to
+// the same bits; rules own their integrand and move.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KxGaussChebyshevQ.hh"
+#include "KxGaussHermiteQ.hh"
+#include "KxGaussJacobiQ.hh"
+#include "KxGaussLaguerreQ.hh"
+#include "KxGaussLegendreQ.hh"
+#include "KxTestSupport.hh"
+
+namespace {
+
+// The arguments of every call, in order, and the integrand's parameter.
+std::vector<double> gTrace;
+double gDamping = 0.75;
+
+double Damped(double x, double damping) {
+  return std::exp(-damping * x) * std::cos(3.0 * x);
+}
+
+double PlainTraced(double x) {
+  gTrace.push_back(x);
+  return Damped(x, gDamping);
+}
+
+// A function object with mutable state: counts its calls and traces them.
+struct CountingIntegrand {
+  double damping;
+  std::vector<double>* trace;
+  int calls = 0;
+  double operator()(double x) {
+    ++calls;
+    trace->push_back(x);
+    return Damped(x, damping);
+  }
+};
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// One integration of a rule built from the given integrand.
+using Integration = std::function<double(KxCallable)>;
+
+struct RuleCase {
+  const char* name;
+  Integration integrate;
+};
+
+std::vector<RuleCase> Rules() {
+  return {
+      {"Legendre",
+       [](KxCallable f) { return KxGaussLegendreQ(std::move(f), 12).Integral(-0.5, 2.0); }},
+      {"Legendre quick",
+       [](KxCallable f) { return KxGaussLegendreQ(std::move(f)).QuickIntegral(-0.5, 2.0); }},
+      {"Legendre accurate",
+       [](KxCallable f) { return KxGaussLegendreQ(std::move(f)).AccurateIntegral(0.0, 3.0); }},
+      {"Chebyshev",
+       [](KxCallable f) { return KxGaussChebyshevQ(std::move(f), 9).Integral(0.0, 1.0); }},
+      {"Hermite (odd order)",
+       [](KxCallable f) { return KxGaussHermiteQ(std::move(f), 11).Integral(); }},
+      {"Laguerre", [](KxCallable f) { return KxGaussLaguerreQ(std::move(f), 0.5, 10).Integral(); }},
+      {"Jacobi",
+       [](KxCallable f) { return KxGaussJacobiQ(std::move(f), 0.5, -0.5, 8).Integral(); }},
+  };
+}
+
+}  // namespace
+
+TEST(RuleIntegrands, EveryKindOfCallableGivesThePlainFunctionsBitsAndCallOrder) {
+  for (const RuleCase& rule : Rules()) {
+    SCOPED_TRACE(rule.name);
+    gTrace.clear();
+    const double plain = rule.integrate(&PlainTraced);
+    const std::vector<double> order = gTrace;
+    ASSERT_FALSE(order.empty());
+
+    std::vector<double> trace;
+    const double damping = gDamping;
+    const double lambda = rule.integrate([damping, &trace](double x) {
+      trace.push_back(x);
+      return Damped(x, damping);
+    });
+    EXPECT_TRUE(SameBits(lambda, plain)) << lambda << " vs " << plain;
+    EXPECT_EQ(trace, order);
+
+    // Passed by reference: the caller sees the object's own count.
+    trace.clear();
+    CountingIntegrand counting{damping, &trace};
+    const double functor = rule.integrate(std::ref(counting));
+    EXPECT_TRUE(SameBits(functor, plain));
+    EXPECT_EQ(trace, order);
+    EXPECT_EQ(counting.calls, static_cast<int>(order.size()));
+
+    // Passed by value: the rule calls its own copy; the original keeps 0.
+    trace.clear();
+    CountingIntegrand copied{damping, &trace};
+    EXPECT_TRUE(SameBits(rule.integrate(copied), plain));
+    EXPECT_EQ(trace, order);
+    EXPECT_EQ(copied.calls, 0);
+
+    // A lambda without captures goes the plain-pointer way.
+    gTrace.clear();
+    const double captureless = rule.integrate([](double x) { return PlainTraced(x); });
+    EXPECT_TRUE(SameBits(captureless, plain));
+    EXPECT_EQ(gTrace, order);
+  }
+}
+
+TEST(RuleIntegrands, TheRuleOwnsItsCopyOfTheCallable) {
+  // The lambda and the table it captures are gone before the rule is used; a
+  // dangling reference would show under the address sanitizer.
+  std::unique_ptr<KxGaussLegendreQ> rule;
+  {
+    std::vector<double> c = {1.0, -2.0, 3.0, 0.5};  // 1 - 2x + 3x^2 + x^3/2
+    auto cubic = [c](double x) { return ((c[3] * x + c[2]) * x + c[1]) * x + c[0]; };
+    rule = std::make_unique<KxGaussLegendreQ>(cubic, 4);
+  }
+  // Integral over [0, 2]: 2 - 4 + 8 + 2 (the order-4 weights carry 2e-12).
+  EXPECT_NEAR(rule->Integral(0.0, 2.0), 8.0, 1e-10);
+}
+
+TEST(RuleMoves, MovedToRuleAnswersAsTheOriginalAndMovedFromIsEmpty) {
+  // Each case builds twin rules, moves one (construction, then assignment onto
+  // a rule of another order) and compares with the twin.
+  auto check = [](auto make, auto integrate) {
+    gTrace.clear();
+    auto twin = make(&PlainTraced, 10);
+    const double expected = integrate(twin);
+    auto original = make(&PlainTraced, 10);
+    auto moved(std::move(original));
+    gTrace.clear();
+    EXPECT_TRUE(SameBits(integrate(moved), expected));
+    EXPECT_FALSE(gTrace.empty());
+    EXPECT_EQ(moved.GetNumber(), twin.GetNumber());
+    for (int i = 0; i < twin.GetNumber(); ++i) {
+      EXPECT_TRUE(SameBits(moved.GetAbscissa(i), twin.GetAbscissa(i)));
+      EXPECT_TRUE(SameBits(moved.GetWeight(i), twin.GetWeight(i)));
+    }
+    gTrace.clear();
+    EXPECT_EQ(original.GetNumber(), 0);  // NOLINT: the moved-from state is documented
+    EXPECT_EQ(integrate(original), 0.0);
+    EXPECT_TRUE(gTrace.empty());
+
+    auto target = make(&PlainTraced, 4);
+    target = std::move(moved);
+    EXPECT_TRUE(SameBits(integrate(target), expected));
+    gTrace.clear();
+    EXPECT_EQ(moved.GetNumber(), 0);  // NOLINT
+    EXPECT_EQ(integrate(moved), 0.0);
+    EXPECT_TRUE(gTrace.empty());
+  };
+  {
+    SCOPED_TRACE("Legendre");
+    auto make = [](KxFunction f, int n) { return KxGaussLegendreQ(f, n); };
+    check(make, [](const KxGaussLegendreQ& r) { return r.Integral(0.0, 1.0); });
+    // The fixed tables need the integrand, which the moved-from rule lacks.
+    KxGaussLegendreQ original(&PlainTraced);
+    KxGaussLegendreQ moved(std::move(original));
+    gTrace.clear();
+    EXPECT_EQ(original.QuickIntegral(0.0, 1.0), 0.0);     // NOLINT
+    EXPECT_EQ(original.AccurateIntegral(0.0, 1.0), 0.0);  // NOLINT
+    EXPECT_TRUE(gTrace.empty());
+    EXPECT_NE(moved.QuickIntegral(0.0, 1.0), 0.0);
+  }
+  {
+    SCOPED_TRACE("Chebyshev");
+    auto make = [](KxFunction f, int n) { return KxGaussChebyshevQ(f, n); };
+    check(make, [](const KxGaussChebyshevQ& r) { return r.Integral(0.0, 1.0); });
+  }
+  {
+    SCOPED_TRACE("Hermite");
+    auto make = [](KxFunction f, int n) { return KxGaussHermiteQ(f, n); };
+    check(make, [](const KxGaussHermiteQ& r) { return r.Integral(); });
+  }
+  {
+    SCOPED_TRACE("Laguerre");
+    auto make = [](KxFunction f, int n) { return KxGaussLaguerreQ(f, 1.5, n); };
+    check(make, [](const KxGaussLaguerreQ& r) { return r.Integral(); });
+  }
+  {
+    SCOPED_TRACE("Jacobi");
+    auto make = [](KxFunction f, int n) { return KxGaussJacobiQ(f, 0.5, 1.0, n); };
+    check(make, [](const KxGaussJacobiQ& r) { return r.Integral(); });
+  }
+}
+
+TEST(RuleMoves, RulesLiveInAVector) {
+  // One rule per exponent, each integrand with its own captured scale; the
+  // vector moves the rules as it grows.
+  std::vector<KxGaussLaguerreQ> rules;
+  for (int k = 0; k < 6; ++k) {
+    const double alpha = 0.5 * k;
+    const double scale = k + 1.0;
+    rules.emplace_back([scale](double x) { return scale * x * x; }, alpha, 6);
+  }
+  // x^alpha e^-x (k + 1) x^2 integrates to (k + 1) Gamma(3 + alpha).
+  for (int k = 0; k < 6; ++k) {
+    const double exact = (k + 1.0) * std::tgamma(3.0 + 0.5 * k);
+    EXPECT_NEAR(rules[static_cast<size_t>(k)].Integral() / exact, 1.0, 1e-8) << "k = " << k;
+  }
+}
