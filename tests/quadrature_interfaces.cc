@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "KxCallablePaths.hh"
 #include "KxGaussChebyshevQ.hh"
 #include "KxGaussHermiteQ.hh"
 #include "KxGaussJacobiQ.hh"
@@ -18,43 +18,18 @@
 #include "KxGaussLegendreQ.hh"
 #include "KxTestSupport.hh"
 
+using kxtest::PlainTrace;
+using kxtest::PlainTraced;
+
 namespace {
 
-// The arguments of every call, in order, and the integrand's parameter.
-std::vector<double> gTrace;
-double gDamping = 0.75;
-
-double Damped(double x, double damping) {
-  return std::exp(-damping * x) * std::cos(3.0 * x);
-}
-
-double PlainTraced(double x) {
-  gTrace.push_back(x);
-  return Damped(x, gDamping);
-}
-
-// A function object with mutable state: counts its calls and traces them.
-struct CountingIntegrand {
-  double damping;
-  std::vector<double>* trace;
-  int calls = 0;
-  double operator()(double x) {
-    ++calls;
-    trace->push_back(x);
-    return Damped(x, damping);
-  }
-};
-
 bool SameBits(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
+  return kxtest::SameBits({a}, {b});
 }
-
-// One integration of a rule built from the given integrand.
-using Integration = std::function<double(KxCallable)>;
 
 struct RuleCase {
   const char* name;
-  Integration integrate;
+  std::function<double(KxCallable)> integrate;
 };
 
 std::vector<RuleCase> Rules() {
@@ -80,40 +55,8 @@ std::vector<RuleCase> Rules() {
 TEST(RuleIntegrands, EveryKindOfCallableGivesThePlainFunctionsBitsAndCallOrder) {
   for (const RuleCase& rule : Rules()) {
     SCOPED_TRACE(rule.name);
-    gTrace.clear();
-    const double plain = rule.integrate(&PlainTraced);
-    const std::vector<double> order = gTrace;
-    ASSERT_FALSE(order.empty());
-
-    std::vector<double> trace;
-    const double damping = gDamping;
-    const double lambda = rule.integrate([damping, &trace](double x) {
-      trace.push_back(x);
-      return Damped(x, damping);
-    });
-    EXPECT_TRUE(SameBits(lambda, plain)) << lambda << " vs " << plain;
-    EXPECT_EQ(trace, order);
-
-    // Passed by reference: the caller sees the object's own count.
-    trace.clear();
-    CountingIntegrand counting{damping, &trace};
-    const double functor = rule.integrate(std::ref(counting));
-    EXPECT_TRUE(SameBits(functor, plain));
-    EXPECT_EQ(trace, order);
-    EXPECT_EQ(counting.calls, static_cast<int>(order.size()));
-
-    // Passed by value: the rule calls its own copy; the original keeps 0.
-    trace.clear();
-    CountingIntegrand copied{damping, &trace};
-    EXPECT_TRUE(SameBits(rule.integrate(copied), plain));
-    EXPECT_EQ(trace, order);
-    EXPECT_EQ(copied.calls, 0);
-
-    // A lambda without captures goes the plain-pointer way.
-    gTrace.clear();
-    const double captureless = rule.integrate([](double x) { return PlainTraced(x); });
-    EXPECT_TRUE(SameBits(captureless, plain));
-    EXPECT_EQ(gTrace, order);
+    kxtest::ExpectSameCallPath(
+        [&rule](KxCallable f) { return std::vector<double>{rule.integrate(std::move(f))}; });
   }
 }
 
@@ -134,31 +77,31 @@ TEST(RuleMoves, MovedToRuleAnswersAsTheOriginalAndMovedFromIsEmpty) {
   // Each case builds twin rules, moves one (construction, then assignment onto
   // a rule of another order) and compares with the twin.
   auto check = [](auto make, auto integrate) {
-    gTrace.clear();
+    PlainTrace().clear();
     auto twin = make(&PlainTraced, 10);
     const double expected = integrate(twin);
     auto original = make(&PlainTraced, 10);
     auto moved(std::move(original));
-    gTrace.clear();
+    PlainTrace().clear();
     EXPECT_TRUE(SameBits(integrate(moved), expected));
-    EXPECT_FALSE(gTrace.empty());
+    EXPECT_FALSE(PlainTrace().empty());
     EXPECT_EQ(moved.GetNumber(), twin.GetNumber());
     for (int i = 0; i < twin.GetNumber(); ++i) {
       EXPECT_TRUE(SameBits(moved.GetAbscissa(i), twin.GetAbscissa(i)));
       EXPECT_TRUE(SameBits(moved.GetWeight(i), twin.GetWeight(i)));
     }
-    gTrace.clear();
+    PlainTrace().clear();
     EXPECT_EQ(original.GetNumber(), 0);  // NOLINT: the moved-from state is documented
     EXPECT_EQ(integrate(original), 0.0);
-    EXPECT_TRUE(gTrace.empty());
+    EXPECT_TRUE(PlainTrace().empty());
 
     auto target = make(&PlainTraced, 4);
     target = std::move(moved);
     EXPECT_TRUE(SameBits(integrate(target), expected));
-    gTrace.clear();
+    PlainTrace().clear();
     EXPECT_EQ(moved.GetNumber(), 0);  // NOLINT
     EXPECT_EQ(integrate(moved), 0.0);
-    EXPECT_TRUE(gTrace.empty());
+    EXPECT_TRUE(PlainTrace().empty());
   };
   {
     SCOPED_TRACE("Legendre");
@@ -167,10 +110,10 @@ TEST(RuleMoves, MovedToRuleAnswersAsTheOriginalAndMovedFromIsEmpty) {
     // The fixed tables need the integrand, which the moved-from rule lacks.
     KxGaussLegendreQ original(&PlainTraced);
     KxGaussLegendreQ moved(std::move(original));
-    gTrace.clear();
+    PlainTrace().clear();
     EXPECT_EQ(original.QuickIntegral(0.0, 1.0), 0.0);     // NOLINT
     EXPECT_EQ(original.AccurateIntegral(0.0, 1.0), 0.0);  // NOLINT
-    EXPECT_TRUE(gTrace.empty());
+    EXPECT_TRUE(PlainTrace().empty());
     EXPECT_NE(moved.QuickIntegral(0.0, 1.0), 0.0);
   }
   {
