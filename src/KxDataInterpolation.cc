@@ -71,6 +71,21 @@ int Bisect(const double* X, bool asc, double x, int lo, int hi) {
   return lo;
 }
 
+// The index Bisect finds, by halving the length of the bracket and choosing
+// its start without a branch (a conditional move): for queries far from the
+// last one, on tables where "x at or beyond X[j]" holds for a prefix of j.
+// Tables up to this size (256 KiB of abscissae) are searched that way.
+constexpr int kSelectLimit = 1 << 15;
+int BisectSelect(const double* X, bool asc, double x, int lo, int hi) {
+  int length = hi - lo;
+  while (length > 1) {
+    const int half = length / 2;
+    lo = ((x >= X[lo + half]) == asc) ? lo + half : lo;
+    length -= half;
+  }
+  return lo;
+}
+
 // Size of the tables x and y, or -1 after a report when they make no table.
 int TableSize(const std::vector<double>& x, const std::vector<double>& y) {
   if (x.size() != y.size()) {
@@ -351,21 +366,39 @@ double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const 
     return FastCubicSpline(x, hint);
   }
   const double* X = fArgument.get();
+  const double* Y = fValue.get();
   int k = hint;
+  if (fMonotone && k >= 0 && k < n - 1) {
+    // The query in the hint's own interval: the hunt's first two comparisons.
+    const double xl = X[k];
+    const double xh = X[k + 1];
+    if (X[n - 1] >= X[0] ? (x >= xl && x < xh) : (x < xl && x >= xh)) {
+      if (x == X[0]) k = 0;  // equal first abscissae
+      hint = k;
+      return SplinePiece(X, Y, S, x, k, k + 1, kFast);
+    }
+  }
   if (!fMonotone || std::isnan(x)) {
     // A NaN x stops the downward hunt at once: only the hunt itself says where.
     k = Hunt(x, k);
   } else {
     const bool asc = (X[n - 1] >= X[0]);
     // In a monotone table "x at or beyond X[j]" holds for a prefix of j, so
-    // any bracket narrowed by Bisect gives the index of the full hunt. The
-    // hunt's two immediate stops come first.
+    // any bracket narrowed by bisection gives the index of the full hunt. The
+    // hunt's two immediate stops come first; a query the short hunt does not
+    // bracket bisects the whole table without branches (it is far, so its
+    // branches would be mispredicted, and the first levels stay cached).
+    // On tables within the caches a branch-free search wins for far queries;
+    // beyond them predicted branches start the next loads early.
+    auto search = [&](int lo, int hi) {
+      return n <= kSelectLimit ? BisectSelect(X, asc, x, lo, hi) : Bisect(X, asc, x, lo, hi);
+    };
     if (k < 0 || k > n - 1) {
-      k = Bisect(X, asc, x, -1, n);
+      k = search(-1, n);
     } else if ((x >= X[k]) == asc) {
       if (k == n - 1) {
         hint = k;
-        return SplinePiece(X, fValue.get(), S, x, n - 2, n - 1, kFast);
+        return SplinePiece(X, Y, S, x, n - 2, n - 1, kFast);
       }
       int lo = k;
       int hi = k + 1;
@@ -373,11 +406,11 @@ double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const 
         lo = hi;
         hi = inc > 8 ? n : lo + inc + 1;
       }
-      k = Bisect(X, asc, x, lo, hi < n ? hi : n);
+      k = hi < n ? Bisect(X, asc, x, lo, hi) : search(lo, n);
     } else {
       if (k == 0) {
         hint = -1;
-        return SplinePiece(X, fValue.get(), S, x, 0, 1, kFast);
+        return SplinePiece(X, Y, S, x, 0, 1, kFast);
       }
       int hi = k;
       int lo = k - 1;
@@ -385,14 +418,14 @@ double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const 
         hi = lo;
         lo = inc > 8 ? -1 : hi - inc - 1;
       }
-      k = Bisect(X, asc, x, lo > -1 ? lo : -1, hi);
+      k = lo >= 0 ? Bisect(X, asc, x, lo, hi) : search(-1, hi);
     }
     if (x == X[n - 1]) k = n - 2;
     if (x == X[0]) k = 0;
   }
   hint = k;
   const int lo = k < 0 ? 0 : (k > n - 2 ? n - 2 : k);
-  return SplinePiece(X, fValue.get(), S, x, lo, lo + 1, kFast);
+  return SplinePiece(X, Y, S, x, lo, lo + 1, kFast);
 }
 
 double KxDataInterpolation::FastCubicSpline(double x, int k) const {
