@@ -15,7 +15,8 @@
 /// Cost: a plain function pointer, or a lambda without captures (converted to
 /// one), is stored as the pointer and called directly, as before. Any other
 /// callable is placed on the heap once, at construction, and called through one
-/// virtual call; nothing is allocated per call.
+/// indirect call of a function made for its type, into which its body is
+/// inlined; nothing is allocated per call.
 ///
 /// A default-constructed or moved-from holder, or one made from a null pointer,
 /// is empty (operator bool is false); calling an empty holder is undefined, so
@@ -52,18 +53,21 @@ class KxCallable {
                                  std::is_invocable_r<double, D&, double>::value,
                              int> = 0>
   KxCallable(F&& f)  // NOLINT: implicit by design
-      : fHolder(std::make_unique<Holder<D>>(std::forward<F>(f))) {}
+      : fHolder(std::make_unique<Holder<D>>(std::forward<F>(f))), fInvoke(&Invoke<D>) {}
   template <class F, class D = std::decay_t<F>, std::enable_if_t<IsStateless<D>::value, int> = 0>
   KxCallable(F&& f)  // NOLINT: implicit by design
       : fPlain(Plain(std::forward<F>(f))) {}
 
   /// Takes other's callable; other becomes empty.
   KxCallable(KxCallable&& other) noexcept
-      : fPlain(std::exchange(other.fPlain, nullptr)), fHolder(std::move(other.fHolder)) {}
+      : fPlain(std::exchange(other.fPlain, nullptr)),
+        fHolder(std::move(other.fHolder)),
+        fInvoke(std::exchange(other.fInvoke, nullptr)) {}
   /// Releases the held callable and takes other's; other becomes empty.
   KxCallable& operator=(KxCallable&& other) noexcept {
     fPlain = std::exchange(other.fPlain, nullptr);
     fHolder = std::move(other.fHolder);
+    fInvoke = std::exchange(other.fInvoke, nullptr);
     return *this;
   }
   KxCallable(const KxCallable&) = delete;
@@ -74,32 +78,40 @@ class KxCallable {
   explicit operator bool() const noexcept { return fPlain != nullptr || fHolder != nullptr; }
 
   /// Calls the held callable. Requires a non-empty holder.
-  double operator()(double x) const { return fHolder ? fHolder->Call(x) : fPlain(x); }
+  double operator()(double x) const { return fHolder ? fInvoke(fHolder.get(), x) : fPlain(x); }
 
   /// Calls body(g) once with a callable g standing for the held one: the plain
-  /// function pointer itself, or a small object making the virtual call. Loops
-  /// written in body thus pay no test per call. Requires a non-empty holder.
+  /// function pointer itself, or a small object holding the callable's address
+  /// and its typed call function, one indirect call as for a plain function.
+  /// Loops written in body thus pay no test per call. Requires a non-empty
+  /// holder.
   template <class Body>
   decltype(auto) Apply(Body&& body) const {
     if (fHolder) {
-      Base* holder = fHolder.get();
-      return std::forward<Body>(body)([holder](double x) { return holder->Call(x); });
+      Base* const holder = fHolder.get();
+      const Invoker invoke = fInvoke;
+      return std::forward<Body>(body)([holder, invoke](double x) { return invoke(holder, x); });
     }
     return std::forward<Body>(body)(fPlain);
   }
 
  private:
+  // Owns the callable; the virtual destructor is all that is virtual, the
+  // call goes through the typed Invoke below.
   struct Base {
     virtual ~Base() = default;
-    virtual double Call(double x) = 0;
   };
   template <class D>
   struct Holder final : Base {
     template <class F>
     explicit Holder(F&& f) : fCallable(std::forward<F>(f)) {}
-    double Call(double x) override { return static_cast<double>(fCallable(x)); }
     D fCallable;
   };
+  using Invoker = double (*)(Base*, double);
+  template <class D>
+  static double Invoke(Base* holder, double x) {
+    return static_cast<double>(static_cast<Holder<D>*>(holder)->fCallable(x));
+  }
   template <class F>
   static KxFunction Plain(F&& f) {
     return static_cast<KxFunction>(std::forward<F>(f));
@@ -107,6 +119,7 @@ class KxCallable {
 
   KxFunction fPlain = nullptr;
   std::unique_ptr<Base> fHolder;
+  Invoker fInvoke = nullptr;
 };
 
 #endif
