@@ -373,7 +373,9 @@ double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const 
     const double xl = X[k];
     const double xh = X[k + 1];
     if (X[n - 1] >= X[0] ? (x >= xl && x < xh) : (x < xl && x >= xh)) {
-      if (x == X[0]) k = 0;  // equal first abscissae
+      // The hunt's end rules, for equal abscissae at either end.
+      if (x == X[n - 1]) k = n - 2;
+      if (x == X[0]) k = 0;
       hint = k;
       return SplinePiece(X, Y, S, x, k, k + 1, kFast);
     }

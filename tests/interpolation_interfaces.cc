@@ -217,6 +217,10 @@ TEST(SplineHint, OneCallAnswersAsTheSearchThenThePiece) {
   const std::vector<double> dec(inc.rbegin(), inc.rend());
   std::vector<double> flat = inc;
   flat[10] = flat[11] = flat[12];
+  flat[38] = flat[39] = flat[40];  // equal last abscissae too
+  std::vector<double> flatDown = dec;
+  flatDown[1] = flatDown[0];
+  flatDown[39] = flatDown[40];
   std::vector<double> turning = inc;
   turning[20] = turning[25];
   struct Case {
@@ -226,6 +230,7 @@ TEST(SplineHint, OneCallAnswersAsTheSearchThenThePiece) {
   const Case cases[] = {{"increasing", &inc},
                         {"decreasing", &dec},
                         {"equal neighbours", &flat},
+                        {"equal neighbours, decreasing", &flatDown},
                         {"turning", &turning}};
   kxtest::ReportRecorder reports;
   for (const Case& c : cases) {
