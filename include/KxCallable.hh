@@ -45,15 +45,15 @@ class KxCallable {
   KxCallable() noexcept = default;
   /// Holds the plain function f (empty for a null pointer); no allocation.
   KxCallable(KxFunction f) noexcept : fPlain(f) {}  // NOLINT: implicit by design
-  /// Holds a copy of the callable f (moved from an rvalue). A stateless
-  /// callable that converts to KxFunction (a lambda without captures) is kept
-  /// as that pointer; anything else is allocated once.
+  /// Holds a copy of the callable f (moved from an rvalue), allocated once.
   template <class F, class D = std::decay_t<F>,
             std::enable_if_t<!std::is_same<D, KxCallable>::value && !IsStateless<D>::value &&
                                  std::is_invocable_r<double, D&, double>::value,
                              int> = 0>
   KxCallable(F&& f)  // NOLINT: implicit by design
       : fHolder(std::make_unique<Holder<D>>(std::forward<F>(f))), fInvoke(&Invoke<D>) {}
+  /// Holds a stateless callable that converts to KxFunction (a lambda without
+  /// captures) as that plain pointer; no allocation.
   template <class F, class D = std::decay_t<F>, std::enable_if_t<IsStateless<D>::value, int> = 0>
   KxCallable(F&& f)  // NOLINT: implicit by design
       : fPlain(Plain(std::forward<F>(f))) {}

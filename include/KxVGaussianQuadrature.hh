@@ -32,9 +32,9 @@ class KxVGaussianQuadrature {
   KxVGaussianQuadrature& operator=(const KxVGaussianQuadrature&) = delete;
 
   /// Stored node `index`. Not validated: requires 0 <= index < GetNumber().
-  double GetAbscissa(int index) const { return fAbscissa[index]; }
+  double GetAbscissa(int index) const { return fAbscissa.get()[index]; }
   /// Weight of stored node `index`. Not validated: requires 0 <= index < GetNumber().
-  double GetWeight(int index) const { return fWeight[index]; }
+  double GetWeight(int index) const { return fWeight.get()[index]; }
   /// Number of stored entries.
   int GetNumber() const { return fNumber; }
 
