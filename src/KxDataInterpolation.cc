@@ -387,16 +387,17 @@ double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const 
     const bool asc = (X[n - 1] >= X[0]);
     // In a monotone table "x at or beyond X[j]" holds for a prefix of j, so
     // any bracket narrowed by bisection gives the index of the full hunt. The
-    // hunt's two immediate stops come first; a query the short hunt does not
-    // bracket bisects the whole table without branches (it is far, so its
-    // branches would be mispredicted, and the first levels stay cached).
-    // On tables within the caches a branch-free search wins for far queries;
-    // beyond them predicted branches start the next loads early.
-    auto search = [&](int lo, int hi) {
-      return n <= kSelectLimit ? BisectSelect(X, asc, x, lo, hi) : Bisect(X, asc, x, lo, hi);
+    // hunt's two immediate stops come first. A query the short hunt (about 20
+    // intervals either way, 11 on tables beyond the caches) does not bracket
+    // bisects the whole table: without branches on tables within the caches
+    // (far queries would mispredict them), with predicted branches beyond,
+    // which start the next loads early.
+    const int reach = n <= kSelectLimit ? 8 : 4;
+    auto whole = [&] {
+      return n <= kSelectLimit ? BisectSelect(X, asc, x, -1, n) : Bisect(X, asc, x, -1, n);
     };
     if (k < 0 || k > n - 1) {
-      k = search(-1, n);
+      k = whole();
     } else if ((x >= X[k]) == asc) {
       if (k == n - 1) {
         hint = k;
@@ -406,9 +407,9 @@ double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const 
       int hi = k + 1;
       for (int inc = 1; hi < n && (x >= X[hi]) == asc; inc += inc) {
         lo = hi;
-        hi = inc > 8 ? n : lo + inc + 1;
+        hi = inc > reach ? n : lo + inc + 1;
       }
-      k = hi < n ? Bisect(X, asc, x, lo, hi) : search(lo, n);
+      k = hi < n ? Bisect(X, asc, x, lo, hi) : whole();
     } else {
       if (k == 0) {
         hint = -1;
@@ -418,9 +419,9 @@ double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const 
       int lo = k - 1;
       for (int inc = 1; lo >= 0 && (x >= X[lo]) != asc; inc += inc) {
         hi = lo;
-        lo = inc > 8 ? -1 : hi - inc - 1;
+        lo = inc > reach ? -1 : hi - inc - 1;
       }
-      k = lo >= 0 ? Bisect(X, asc, x, lo, hi) : search(-1, hi);
+      k = lo >= 0 ? Bisect(X, asc, x, lo, hi) : whole();
     }
     if (x == X[n - 1]) k = n - 2;
     if (x == X[0]) k = 0;

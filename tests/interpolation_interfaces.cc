@@ -12,6 +12,13 @@
 #include "KxDataInterpolation.hh"
 #include "KxTestSupport.hh"
 
+namespace kxtest {
+bool operator==(const Report& a, const Report& b) {
+  return a.origin == b.origin && a.code == b.code && a.severity == b.severity &&
+         a.description == b.description;
+}
+}  // namespace kxtest
+
 namespace {
 
 const char* const kConstructor = "KxDataInterpolation::KxDataInterpolation()";
@@ -41,28 +48,26 @@ std::vector<double> Answers(const KxDataInterpolation& t, double x) {
           static_cast<double>(index)};
 }
 
+std::vector<kxtest::Report> Reports(const kxtest::ReportRecorder& r) {
+  return r.reports();
+}
+
+// Same answers, bit for bit, and the same reports.
 void ExpectSameAnswers(const KxDataInterpolation& a, const KxDataInterpolation& b) {
   for (double x : {-0.5, 0.0, 0.7, 1.5, 2.0, 3.25}) {
+    kxtest::ReportRecorder reports;
     const std::vector<double> u = Answers(a, x);
+    const std::vector<kxtest::Report> seen = Reports(reports);
+    reports.clear();
     const std::vector<double> v = Answers(b, x);
+    EXPECT_EQ(Reports(reports), seen) << "x = " << x;
     for (size_t i = 0; i < u.size(); ++i)
       EXPECT_TRUE(SameBits(u[i], v[i]))
           << "x = " << x << ", answer " << i << ": " << u[i] << " vs " << v[i];
   }
 }
 
-std::vector<kxtest::Report> Reports(const kxtest::ReportRecorder& r) {
-  return r.reports();
-}
-
 }  // namespace
-
-namespace kxtest {
-bool operator==(const Report& a, const Report& b) {
-  return a.origin == b.origin && a.code == b.code && a.severity == b.severity &&
-         a.description == b.description;
-}
-}  // namespace kxtest
 
 TEST(TableInputs, ConstAndVectorTablesGiveTheRawResults) {
   double x[4] = {0.0, 1.0, 2.0, 3.0};
