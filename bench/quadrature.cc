@@ -1,9 +1,13 @@
 // Construction and integration cost of the Gaussian rules; Gauss–Legendre
-// beside GSL's glfixed tables and Boost's gauss<double, N>, with node and
-// weight accuracy against a 40-digit reference (tests/data/legendre_reference.txt,
-// made by tools/legendre_reference.py) as counters beside the time:
-//   node_err   largest |x - x_ref| over the stored half rule
-//   weight_err largest |w / w_ref - 1|
+// beside GSL's glfixed tables, Boost's gauss<double, N> and Boost's
+// legendre_p_zeros, with node and weight accuracy against a 40-digit reference
+// (tests/data/legendre_reference.txt, made by tools/legendre_reference.py) as
+// counters beside the time; the weighted rules against the references of
+// tools/quadrature_rules.py and tools/quadrature_high_orders.py:
+//   node_err   largest |x - x_ref| over the stored half rule (weighted rules:
+//              in units of eps max(1, |x|))
+//   weight_err largest |w / w_ref - 1| (weighted rules: over weights above
+//              1e-290)
 //   error      the integral's error against its closed form
 //   reports    reports made by one construction (0: every root converged)
 #include <benchmark/benchmark.h>
@@ -12,6 +16,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -29,6 +34,7 @@
 #endif
 #ifdef KX_HAVE_BOOST
 #include <boost/math/quadrature/gauss.hpp>
+#include <boost/math/special_functions/legendre.hpp>
 #endif
 
 namespace {
@@ -200,11 +206,32 @@ static void BM_BoostGaussIntegral(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_BoostGaussIntegral, 10);
 BENCHMARK_TEMPLATE(BM_BoostGaussIntegral, 100);
 BENCHMARK_TEMPLATE(BM_BoostGaussIntegral, 1000);
+
+// A rule built at run time from Boost's Legendre functions: the non-negative
+// zeros from legendre_p_zeros, each weight 2 / ((1 - x^2) P_n'(x)^2).
+static void BoostLegendreRule(int n, std::vector<double>& x, std::vector<double>& w) {
+  x = boost::math::legendre_p_zeros<double>(n);
+  w.resize(x.size());
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double d = boost::math::legendre_p_prime<double>(n, x[i]);
+    w[i] = 2.0 / ((1.0 - x[i]) * (1.0 + x[i]) * d * d);
+  }
+}
+
+static void BM_BoostLegendreZerosConstruct(benchmark::State& state) {
+  const int n = int(state.range(0));
+  std::vector<double> x, w;
+  for (auto _ : state) {
+    BoostLegendreRule(n, x, w);
+    benchmark::DoNotOptimize(w.data());
+  }
+  SetAccuracy(state, n, x.data(), w.data(), x.size());
+}
+BENCHMARK(BM_BoostLegendreZerosConstruct)->Arg(10)->Arg(100)->Arg(1000);
 #endif
 
 // ---------------------------------------------------------------- weighted rules
-// Orders 10, 100 and the largest that converges (Hermite 188, Laguerre 362 for
-// alpha = 0.5), 1000 where that is larger.
+// Orders 10, 100 and 1000.
 
 static void BM_ChebyshevConstruct(benchmark::State& state) {
   Construct<KxGaussChebyshevQ>(state, &ExpOverChebyshevWeight, int(state.range(0)));
@@ -221,19 +248,19 @@ BENCHMARK(BM_ChebyshevIntegral)->Arg(10)->Arg(100)->Arg(1000);
 static void BM_HermiteConstruct(benchmark::State& state) {
   Construct<KxGaussHermiteQ>(state, &Cos, int(state.range(0)));
 }
-BENCHMARK(BM_HermiteConstruct)->Arg(10)->Arg(100)->Arg(188);
+BENCHMARK(BM_HermiteConstruct)->Arg(10)->Arg(100)->Arg(1000);
 
 static void BM_HermiteIntegral(benchmark::State& state) {
   KxGaussHermiteQ rule(&Cos, int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(rule.Integral());
   SetError(state, rule.Integral(), std::sqrt(kPi) * std::exp(-0.25));
 }
-BENCHMARK(BM_HermiteIntegral)->Arg(10)->Arg(100)->Arg(188);
+BENCHMARK(BM_HermiteIntegral)->Arg(10)->Arg(100)->Arg(1000);
 
 static void BM_LaguerreConstruct(benchmark::State& state) {
   Construct<KxGaussLaguerreQ>(state, &Cos, 0.5, int(state.range(0)));
 }
-BENCHMARK(BM_LaguerreConstruct)->Arg(10)->Arg(100)->Arg(362);
+BENCHMARK(BM_LaguerreConstruct)->Arg(10)->Arg(100)->Arg(1000);
 
 static void BM_LaguerreIntegral(benchmark::State& state) {
   KxGaussLaguerreQ rule(&Cos, 0.5, int(state.range(0)));
@@ -242,7 +269,7 @@ static void BM_LaguerreIntegral(benchmark::State& state) {
   SetError(state, rule.Integral(),
            std::tgamma(1.5) * std::pow(2.0, -0.75) * std::cos(3.0 * kPi / 8.0));
 }
-BENCHMARK(BM_LaguerreIntegral)->Arg(10)->Arg(100)->Arg(362);
+BENCHMARK(BM_LaguerreIntegral)->Arg(10)->Arg(100)->Arg(1000);
 
 static void BM_JacobiConstruct(benchmark::State& state) {
   Construct<KxGaussJacobiQ>(state, &Cos, 0.5, -0.5, int(state.range(0)));
@@ -256,5 +283,80 @@ static void BM_JacobiIntegral(benchmark::State& state) {
   SetError(state, rule.Integral(), kPi * std::cyl_bessel_j(0.0, 1.0));
 }
 BENCHMARK(BM_JacobiIntegral)->Arg(10)->Arg(100)->Arg(1000);
+
+// ---------------------------------------------------------------- weighted rules' accuracy
+
+namespace {
+
+struct ReferenceRule {
+  std::string kind;
+  double alpha, beta;
+  int n;
+  std::vector<double> nodes, weights;
+};
+
+const std::vector<ReferenceRule>& WeightedReferences() {
+  static const std::vector<ReferenceRule> rules = [] {
+    std::vector<ReferenceRule> r;
+    std::string dir(__FILE__);
+    dir = dir.substr(0, dir.rfind('/')) + "/../tests/data/";
+    for (const char* file : {"quadrature_rules.txt", "quadrature_high_orders.txt"}) {
+      std::ifstream in(dir + file);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        ReferenceRule e;
+        int index;
+        double x, w;
+        if (!(fields >> e.kind >> e.alpha >> e.beta >> e.n >> index >> x >> w)) continue;
+        if (r.empty() || r.back().kind != e.kind || r.back().alpha != e.alpha ||
+            r.back().beta != e.beta || r.back().n != e.n)
+          r.push_back(e);
+        r.back().nodes.push_back(x);
+        r.back().weights.push_back(w);
+      }
+    }
+    return r;
+  }();
+  return rules;
+}
+
+}  // namespace
+
+// Times the construction of reference rule number range(0) and sets its
+// accuracy counters; the label names the rule.
+static void BM_WeightedRuleAccuracy(benchmark::State& state) {
+  const auto& all = WeightedReferences();
+  const size_t k = size_t(state.range(0));
+  if (k >= all.size()) {
+    state.SkipWithError("no such reference");
+    return;
+  }
+  const ReferenceRule& r = all[k];
+  auto build = [&r]() -> std::unique_ptr<KxVGaussianQuadrature> {
+    if (r.kind == "hermite") return std::make_unique<KxGaussHermiteQ>(&Cos, r.n);
+    if (r.kind == "laguerre") return std::make_unique<KxGaussLaguerreQ>(&Cos, r.alpha, r.n);
+    return std::make_unique<KxGaussJacobiQ>(&Cos, r.alpha, r.beta, r.n);
+  };
+  for (auto _ : state) benchmark::DoNotOptimize(build()->GetWeight(0));
+  const auto rule = build();
+  double nodeErr = 0.0;
+  double weightErr = 0.0;
+  for (int i = 0; i < rule->GetNumber() && size_t(i) < r.nodes.size(); ++i) {
+    const double x = r.nodes[i];
+    nodeErr = std::max(nodeErr, std::fabs(rule->GetAbscissa(i) - x) /
+                                    (2.220446049250313e-16 * std::max(1.0, std::fabs(x))));
+    if (r.weights[i] > 1e-290)
+      weightErr = std::max(weightErr, std::fabs(rule->GetWeight(i) / r.weights[i] - 1.0));
+  }
+  state.counters["node_err"] = nodeErr;
+  state.counters["weight_err"] = weightErr;
+  state.counters["sound"] = rule->IsSound() ? 1.0 : 0.0;
+  std::ostringstream label;
+  label << r.kind << " " << r.alpha << " " << r.beta << " n=" << r.n;
+  state.SetLabel(label.str());
+}
+BENCHMARK(BM_WeightedRuleAccuracy)->DenseRange(0, 15);
 
 BENCHMARK_MAIN();

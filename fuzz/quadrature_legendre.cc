@@ -27,9 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KxGaussLegendreQ rule(&Fuzzed, n);
   const int expected = n >= -2 ? (n + 1) / 2 : 0;
   if (rule.GetNumber() != expected) __builtin_trap();
+  // Every even order here gives a sound rule; odd and negative ones are reported.
+  if (rule.IsSound() != (n >= 0 && n % 2 == 0)) __builtin_trap();
   for (int i = 0; i < rule.GetNumber(); ++i) {
     const double x = rule.GetAbscissa(i);
-    if (!(x > -1e-15 && x < 1.0)) __builtin_trap();  // an odd rule's root 0 may round below 0
+    if (!(x >= 0.0 && x < 1.0)) __builtin_trap();  // an odd rule's root 0 is exactly 0
   }
   (void)rule.Integral(a, b);
   (void)rule.QuickIntegral(a, b);

@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(Integrand().calls == q.GetNumber(), "Chebyshev calls", Integrand().calls,
             q.GetNumber());
       Check(kxfuzz::Reports() == before, "Chebyshev reports nothing");
+      Check(q.IsSound(), "Chebyshev sound");
       break;
     }
     case 1: {
@@ -51,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int expected = n > 0 ? (n + 1) / 2 : 0;
       Check(q.GetNumber() == expected, "Hermite entries", q.GetNumber(), expected);
       (void)q.Integral();
-      // Up to order 198 the roots are distinct and only an odd order's middle
-      // node is 0, called once; beyond, roots may coincide (documented).
-      if (n <= 198)
-        Check(Integrand().calls == (n > 0 ? n : 0), "Hermite calls", Integrand().calls, n);
+      // Every order here gives distinct roots; only an odd order's middle node
+      // is 0, called once.
+      Check(Integrand().calls == (n > 0 ? n : 0), "Hermite calls", Integrand().calls, n);
+      Check(q.IsSound() == (kxfuzz::Reports() == before), "Hermite sound exactly without report");
       break;
     }
     case 2: {
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(q.GetNumber() == expected, "Laguerre entries", q.GetNumber(), expected);
       (void)q.Integral();
       Check(Integrand().calls == expected, "Laguerre calls", Integrand().calls, expected);
+      Check(q.IsSound() == (kxfuzz::Reports() == before), "Laguerre sound exactly without report");
       (void)q.GammaLogarithm(a);
       break;
     }
@@ -72,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(q.GetNumber() == expected, "Jacobi entries", q.GetNumber(), expected);
       (void)q.Integral();
       Check(Integrand().calls == expected, "Jacobi calls", Integrand().calls, expected);
+      Check(q.IsSound() == (kxfuzz::Reports() == before), "Jacobi sound exactly without report");
       break;
     }
   }

@@ -5,24 +5,36 @@
 /// entry i the (i+1)-th largest root of H_n (descending, entry 0 the largest)
 /// with its weight for e^(-x^2); each positive entry stands for the pair +-x.
 /// The roots are found by Newton iteration on the normalised Hermite
-/// polynomials from empirical first guesses, at most 12 steps per root, to
-/// |dz| <= 1e-12; the weight 2/p'^2 takes the derivative at the previous
-/// iterate. Nodes are accurate to about one ulp of max(1, |x|); the weights'
-/// relative error is about 5e-15 at order 10, 5e-12 at 64 and 4e-11 at 150, and
-/// the weights, each counted for +-x, sum to sqrt(pi) within 2e-12 up to order
-/// 150. Construction costs O(n^2), Integral O(n).
+/// polynomials from WKB first guesses (the phase from the turning point
+/// sqrt(2n + 1)), at most 12 steps per root, until the step is below
+/// 1e-9/(1 + |x|); each weight 2/p'^2 is taken at the converged node and
+/// corrected to first order for its last step. The recurrence runs in long
+/// double (where wider than double) and is rescaled by powers of 2 where it
+/// would overflow, so the weights of the outermost roots of high orders
+/// underflow gracefully to 0. Nodes within 1 ulp of max(1, |x|), weights
+/// within a few eps relative (1 eps measured at orders 10 to 1000; about 100
+/// eps at 1000 where long double is only double); the weights, each counted
+/// for +-x, sum to sqrt(pi) within (n + 8) eps. Construction costs O(n^2)
+/// (about 2.5 recurrence passes per root), Integral O(n).
 ///
 /// Choices:
 /// - Odd orders are served: the last stored root is exactly 0 and Integral
 ///   counts it once, so an odd-order rule integrates e^(-x^2) p(x) exactly for
 ///   polynomials p of degree < 2n, as an even one does.
-/// - An order n <= 0 gives a rule with no entries; Integral yields 0.
+/// - An order n <= 0 gives a rule with no entries; Integral yields 0;
+///   IsSound() is true.
+/// - An order above 1048576 (construction would take minutes to hours) is
+///   refused: one report ("InvalidCall", "Order too large: at most 1048576
+///   nodes"), no entries, IsSound() false. The count (n + 1)/2 is formed
+///   without overflow, so INT_MAX is refused like any other large order.
 /// - A root that has not converged after 12 Newton steps is reported
 ///   ("OutOfRange", "Too many iterations in Gauss-Hermite constructor.") and
-///   its last iterate kept. Every root converges up to order 188; from 189 the
-///   largest root needs more steps (one report, the rule still sound up to
-///   198), and from 199 on the first guesses fail: roots coincide, reports
-///   multiply and the rule is wrong.
+///   its last iterate kept. After the last root the rule is checked (nodes
+///   descending and non-negative, weights finite and non-negative, summing to
+///   sqrt(pi) within 1e-10); if a root failed or the check fails, one more
+///   report ("Error", "Rule unusable: nodes or weights failed the final
+///   check") follows and IsSound() is false. Every order up to 20000 tried
+///   converges without report.
 #ifndef KxGaussHermiteQ_hh
 #define KxGaussHermiteQ_hh
 

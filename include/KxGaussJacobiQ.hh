@@ -4,31 +4,40 @@
 ///
 /// Stores all n roots of the Jacobi polynomial P_n^(alpha,beta) in descending
 /// order (entry 0 the root nearest +1) with their weights for the weight
-/// function (1 - x)^alpha (1 + x)^beta. The roots are found by Newton iteration
-/// from empirical first guesses, at most 12 steps per root, to |dz| <= 1e-12;
-/// the weights combine the derivative at the previous iterate with the Lanczos
-/// ln Gamma of the base class. Nodes are accurate to about one ulp; the
-/// weights' relative error grows with n (2e-14 at order 4, 8e-9 at 100). For
-/// alpha, beta in [-0.5, 2] and 1 <= n <= 100 every root converges, the nodes
-/// are strictly descending and the weights sum to
+/// function (1 - x)^alpha (1 + x)^beta. The roots are found by Newton
+/// iteration from Gatteschi and Pittaluga's asymptotic first guesses (in
+/// theta = arccos x), at most 12 steps per root, until the step is below
+/// 1e-9 (1 - x^2)/(1 + |alpha| + |beta|); each weight is taken at the
+/// converged node and corrected to first order for its last step. The
+/// recurrence runs in long double (where wider than double); the Gamma
+/// ratios of the weights come from std::tgamma (the C library's lgamma for
+/// arguments above 170). Nodes within 1 ulp; weights within 16 eps relative
+/// in the cases measured (alpha, beta in [-0.5, 2], n <= 100). For alpha,
+/// beta in [-0.5, 2] and 1 <= n <= 1000 every root converges, the nodes are
+/// strictly descending and the weights sum to
 /// 2^(alpha+beta+1) Gamma(alpha+1) Gamma(beta+1) / Gamma(alpha+beta+2) within
-/// 1e-8 relative; order 1000 still converges there (weight sum within 4e-9
-/// in the cases tried).
+/// (n + 16) eps relative.
 /// alpha = beta = 0 gives the Gauss–Legendre rule, alpha = beta = -0.5 the
 /// Gauss–Chebyshev rule with weights pi/n. Construction O(n^2).
-/// Far from that range of exponents (e.g. alpha = 20, beta = 10) the empirical
-/// guesses may fail to converge (reported) or lead two roots to the same value
-/// (not detected).
 ///
 /// Choices:
-/// - An order n <= 0 gives a rule with no entries; Integral yields 0.
+/// - An order n <= 0 gives a rule with no entries; Integral yields 0;
+///   IsSound() is true.
 /// - alpha <= -1 or beta <= -1 (or NaN): the weight function is not
 ///   integrable. The constructor reports ("InvalidCall", "Invalid alpha or beta
 ///   argument: both must exceed -1") and leaves the rule empty, so Integral
-///   yields 0 and never calls f.
+///   yields 0 and never calls f; IsSound() is false.
+/// - An order above 1048576 is refused: one report ("InvalidCall", "Order
+///   too large: at most 1048576 nodes"), no entries, IsSound() false.
 /// - A root that has not converged after 12 Newton steps is reported
 ///   ("OutOfRange", "Too many iterations in constructor.") and its last iterate
-///   kept; further roots are still computed.
+///   kept; further roots are still computed. After the last root the rule is
+///   checked (nodes strictly descending in [-1, 1], weights finite and
+///   non-negative, summing to the moment above within 1e-10); if a root failed
+///   or the check fails, one more report ("Error", "Rule unusable: nodes or
+///   weights failed the final check") follows and IsSound() is false. Far
+///   from the exponents above (e.g. alpha = beta = 50 at order 100, where
+///   roots coincide) the rule is reported so.
 #ifndef KxGaussJacobiQ_hh
 #define KxGaussJacobiQ_hh
 

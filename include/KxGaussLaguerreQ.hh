@@ -3,25 +3,41 @@
 ///
 /// Stores all n roots of the generalised Laguerre polynomial L_n^(alpha) in
 /// ascending order (entry 0 the smallest) with their weights for the weight
-/// function x^alpha e^(-x). The roots are found by Newton iteration from
-/// empirical first guesses, at most 12 steps per root, to |dz| <= 1e-10; the
-/// weights combine the derivative at the previous iterate with the Lanczos
-/// ln Gamma of the base class, so they carry its relative error (below 1e-9).
-/// Nodes are accurate to n ulps of max(1, x), weights to 1e-8 relative. For
-/// 1 <= n <= 100 and -0.5 <= alpha <= 10 every root converges and the weights
-/// sum to Gamma(alpha + 1) within 1e-8 relative; every root converges up to
-/// order 361 for these exponents, while at order 500 many fail and the rule is
-/// not finite. Construction O(n^2).
+/// function x^alpha e^(-x). The roots are found by Newton iteration on the
+/// Laguerre polynomials normalised for that weight, from WKB first guesses
+/// (the phase between the turning points, with the Langer term alpha^2), at
+/// most 12 steps per root, until the step is below x/(1 + x + |alpha|) 1e-9;
+/// each weight is taken at the converged node and corrected to first order
+/// for its last step. The recurrence runs in long double (where wider than
+/// double) and is rescaled by powers of 2 where it would overflow, so the
+/// weights of the largest roots of high orders underflow gracefully to 0. No
+/// ln Gamma enters the weights beyond Gamma(alpha + 1) of the normalisation
+/// (std::tgamma, or exp of the C library's lgamma above 170). Nodes within
+/// 2 eps max(1, x), weights within a few eps relative (at most 1 eps in the
+/// references to order 100, 2 eps at order 500 and 32 eps at 1000 for
+/// alpha = 0.5; with long double only double, about 5e-12 at 500).
+/// For 1 <= n <= 1000 and -0.5 <= alpha <= 100 every root converges and the
+/// weights sum to Gamma(alpha + 1) within (n + 8) eps relative. Construction
+/// O(n^2), about 3 recurrence passes per root.
 ///
 /// Choices:
-/// - An order n <= 0 gives a rule with no entries; Integral yields 0.
+/// - An order n <= 0 gives a rule with no entries; Integral yields 0;
+///   IsSound() is true.
 /// - alpha <= -1 (or NaN): the weight function is not integrable. The
 ///   constructor reports ("InvalidCall", "Invalid alpha argument: alpha must
 ///   exceed -1") and leaves the rule empty, so Integral yields 0 and never
-///   calls f.
+///   calls f; IsSound() is false.
+/// - An order above 1048576 is refused: one report ("InvalidCall", "Order
+///   too large: at most 1048576 nodes"), no entries, IsSound() false.
 /// - A root that has not converged after 12 Newton steps is reported
 ///   ("OutOfRange", "Too many iterations in Gauss-Laguerre constructor") and its
-///   last iterate kept; further roots are still computed.
+///   last iterate kept; further roots are still computed. After the last root
+///   the rule is checked (nodes ascending and non-negative, weights finite and
+///   non-negative, summing to Gamma(alpha + 1) within 1e-10); if a root failed
+///   or the check fails, one more report ("Error", "Rule unusable: nodes or
+///   weights failed the final check") follows and IsSound() is false. This
+///   happens for alpha beyond about 170, where Gamma(alpha + 1) and the
+///   weights overflow, and for orders with alpha far above 100 (alpha = 1e4).
 #ifndef KxGaussLaguerreQ_hh
 #define KxGaussLaguerreQ_hh
 

@@ -7,10 +7,22 @@
 /// two fixed tables serve QuickIntegral (10 points) and AccurateIntegral
 /// (96 points) without any construction work.
 ///
-/// Choices: an odd or negative order is reported once ("Invalid nLegendre
-/// argument !") and the constructor goes on with (n + 1)/2 entries; for odd n
-/// the root 0 is entry 0 and Integral counts it twice, as every other entry.
-/// For n <= -1 no nodes are stored and Integral yields 0.
+/// Choices:
+/// - An odd or negative order is reported once ("Invalid nLegendre
+///   argument !") and the constructor goes on with (n + 1)/2 entries; for odd
+///   n the root 0 is entry 0 (exactly 0) and Integral counts it twice, as
+///   every other entry. For n <= -1 no nodes are stored and Integral yields 0.
+///   IsSound() is false for all of these.
+/// - An order above 1048576 (construction would take minutes to hours, and
+///   at about 1.6e8 the largest nodes no longer differ from 1 in double) is
+///   refused: one report ("InvalidCall", "Order too large: at most 1048576
+///   nodes"), no nodes stored, IsSound() false. The count is formed without
+///   overflow, so INT_MAX is refused like any other large order.
+/// - Should a root not converge (not seen for any order), the rule is reported
+///   once as unusable ("Error", "Rule unusable: nodes or weights failed the
+///   final check") and IsSound() is false; the same report follows a failed
+///   final check (nodes ascending in [0, 1), weights positive and finite,
+///   summing to 2 within 1e-10).
 #ifndef KxGaussLegendreQ_hh
 #define KxGaussLegendreQ_hh
 
@@ -23,10 +35,15 @@ class KxGaussLegendreQ : public KxVGaussianQuadrature {
   explicit KxGaussLegendreQ(KxCallable pFunction);
 
   /// Computes the half rule of even order nLegendre by Newton iteration on
-  /// P_n from cos(pi (j - 0.25)/(n + 0.5)), stopping at |dz| <= 1.6e-10.
-  /// Nodes are accurate to about full double precision; the weights use the
-  /// derivative at the previous iterate, relative error below 2e-12 at order
-  /// 4, 5e-10 at order 10, 1e-9 up to 64 and 1e-6 up to 200. O(n^2).
+  /// P_n from Tricomi's asymptotic first guesses, several roots at a time, until
+  /// the step is below 1e-9 (1 - x^2); each weight is taken at the converged
+  /// node, corrected to first order for the node's last step. Near 1 the
+  /// recurrence runs on the differences P_k - P_(k-1) in 1 - x, which do not
+  /// cancel; up to order 256 it runs in long double (where wider than
+  /// double). Nodes within 1 ulp; weights within 4 eps relative up to order
+  /// 256 (1 eps measured at 200 and 256), about 20 eps just above and 1.1e-14
+  /// at 1000 (where long double is only double: about 15 eps at 100). Never
+  /// seen to fail. O(n^2), one to three recurrence passes per root.
   KxGaussLegendreQ(KxCallable pFunction, int nLegendre);
 
   ~KxGaussLegendreQ() override;
@@ -37,10 +54,10 @@ class KxGaussLegendreQ : public KxVGaussianQuadrature {
   KxGaussLegendreQ& operator=(KxGaussLegendreQ&&) noexcept = default;
 
   /// Integral of f over [a, b] with the stored rule of order n (2 GetNumber()
-  /// points). Exact to rounding for polynomials of degree < 2n up to the weight
-  /// error above; limits may be given in either order (b < a negates, a = b
-  /// gives 0). Calls f exactly 2 GetNumber() times, at mid + d then mid - d,
-  /// from the node nearest the midpoint outward. O(n).
+  /// points). Exact to rounding for polynomials of degree < 2n; limits may be
+  /// given in either order (b < a negates, a = b gives 0). Calls f exactly
+  /// 2 GetNumber() times, at mid + d then mid - d, from the node nearest the
+  /// midpoint outward. O(n).
   double Integral(double a, double b) const;
 
   /// The same with the fixed 10-point table (15 decimals): exact for

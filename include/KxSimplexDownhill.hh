@@ -35,6 +35,7 @@
 #define KxSimplexDownhill_hh
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -98,7 +99,11 @@ class KxSimplexDownhill {
   /// (0 + h_0 + ... + h_N) / (N+1), NaN with no simplex.
   double MeanHeight() const;
   /// Index of the first smallest stored height (0 with no simplex).
-  int BestIndex() const;
+  std::size_t BestIndex() const;
+  /// N as a size, 0 for N <= 0.
+  std::size_t Dimension() const {
+    return fNumberOfVariables > 0 ? static_cast<std::size_t>(fNumberOfVariables) : 0;
+  }
   /// cc * ctr + cp * p, coordinate by coordinate, N entries.
   std::vector<double> Combine(double cc, const std::vector<double>& ctr, double cp,
                               const std::vector<double>& p) const;
@@ -148,11 +153,11 @@ std::vector<double> KxSimplexDownhill<T>::GetMinimumPoint() {
 
 template <class T>
 void KxSimplexDownhill<T>::initialize() {
-  const int n = fNumberOfVariables;
-  const size_t vertices = n > 0 ? static_cast<size_t>(n) + 1 : 0;
+  const std::size_t n = Dimension();
+  const std::size_t vertices = n > 0 ? n + 1 : 0;
   fSimplex.resize(vertices);
   fHeights.resize(vertices);
-  for (int i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     fSimplex[i].assign(n, 0.0);
     fSimplex[i][i] = 1.0;
   }
@@ -161,7 +166,7 @@ void KxSimplexDownhill<T>::initialize() {
 
 template <class T>
 void KxSimplexDownhill<T>::calHeights() {
-  for (size_t i = 0; i < fHeights.size(); ++i) fHeights[i] = Height(fSimplex[i]);
+  for (std::size_t i = 0; i < fHeights.size(); ++i) fHeights[i] = Height(fSimplex[i]);
 }
 
 template <class T>
@@ -177,11 +182,12 @@ bool KxSimplexDownhill<T>::isItGoodEnough() const {
 
 template <class T>
 std::vector<double> KxSimplexDownhill<T>::calCentroid(int k) const {
-  const int n = fNumberOfVariables;
-  std::vector<double> ctr(n > 0 ? n : 0, 0.0);
-  for (size_t i = 0; i < fSimplex.size(); ++i) {
+  const std::size_t n = Dimension();
+  const double divisor = fNumberOfVariables;
+  std::vector<double> ctr(n, 0.0);
+  for (std::size_t i = 0; i < fSimplex.size(); ++i) {
     if (static_cast<int>(i) == k) continue;
-    for (int j = 0; j < n; ++j) ctr[j] = fSimplex[i][j] / n + ctr[j];
+    for (std::size_t j = 0; j < n; ++j) ctr[j] = fSimplex[i][j] / divisor + ctr[j];
   }
   return ctr;
 }
@@ -207,25 +213,25 @@ std::vector<double> KxSimplexDownhill<T>::getContractionPoint(std::vector<double
 template <class T>
 void KxSimplexDownhill<T>::doDownhill() {
   if (fMaxIterations <= 0 || fHeights.empty()) return;
-  const int vertices = static_cast<int>(fHeights.size());
-  const int n = fNumberOfVariables;
+  const std::size_t vertices = fHeights.size();
+  const std::size_t n = Dimension();
   for (int iteration = 0; iteration < fMaxIterations; ++iteration) {
     calHeights();
     if (isItGoodEnough()) return;
 
     // Worst w and best b, first index on ties; next is the running maximum of
     // the other heights from 0, so it is never below 0.
-    int w = 0;
-    for (int i = 1; i < vertices; ++i)
+    std::size_t w = 0;
+    for (std::size_t i = 1; i < vertices; ++i)
       if (fHeights[i] > fHeights[w]) w = i;
-    const int b = BestIndex();
+    const std::size_t b = BestIndex();
     const double maxH = fHeights[w];
     const double minH = fHeights[b];
     double next = 0.0;
-    for (int i = 0; i < vertices; ++i)
+    for (std::size_t i = 0; i < vertices; ++i)
       if (i != w && fHeights[i] > next) next = fHeights[i];
 
-    const std::vector<double> ctr = calCentroid(w);
+    const std::vector<double> ctr = calCentroid(static_cast<int>(w));
     std::vector<double> rr = getReflectionPoint(fSimplex[w], ctr);
     const double hr = Height(rr);
     if (hr <= minH) {
@@ -241,9 +247,10 @@ void KxSimplexDownhill<T>::doDownhill() {
       if (hc <= maxH) {
         fSimplex[w] = std::move(kk);
       } else {
-        for (int i = 0; i < vertices; ++i) {
+        for (std::size_t i = 0; i < vertices; ++i) {
           if (i == b) continue;
-          for (int j = 0; j < n; ++j) fSimplex[i][j] = (fSimplex[i][j] + fSimplex[b][j]) * 0.5;
+          for (std::size_t j = 0; j < n; ++j)
+            fSimplex[i][j] = (fSimplex[i][j] + fSimplex[b][j]) * 0.5;
         }
       }
     }
@@ -259,19 +266,19 @@ double KxSimplexDownhill<T>::MeanHeight() const {
 }
 
 template <class T>
-int KxSimplexDownhill<T>::BestIndex() const {
-  int b = 0;
-  for (size_t i = 1; i < fHeights.size(); ++i)
-    if (fHeights[i] < fHeights[b]) b = static_cast<int>(i);
+std::size_t KxSimplexDownhill<T>::BestIndex() const {
+  std::size_t b = 0;
+  for (std::size_t i = 1; i < fHeights.size(); ++i)
+    if (fHeights[i] < fHeights[b]) b = i;
   return b;
 }
 
 template <class T>
 std::vector<double> KxSimplexDownhill<T>::Combine(double cc, const std::vector<double>& ctr,
                                                   double cp, const std::vector<double>& p) const {
-  const int n = fNumberOfVariables;
-  std::vector<double> q(n > 0 ? n : 0);
-  for (int j = 0; j < n; ++j) q[j] = cc * ctr[j] + cp * p[j];
+  const std::size_t n = Dimension();
+  std::vector<double> q(n);
+  for (std::size_t j = 0; j < n; ++j) q[j] = cc * ctr[j] + cp * p[j];
   return q;
 }
 

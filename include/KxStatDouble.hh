@@ -73,24 +73,31 @@ class KxStatDouble {
   /// and nothing changes. O(1).
   void merge(const KxStatDouble& other);
 
-  /// The state as kPackedSize bytes: the magic "KXSD", the format version
-  /// (32 bits), the count (32 bits) and the four sums and the scale factor
-  /// (IEEE doubles), each little-endian.
+  /// The state as kPackedSize bytes, format version 2: the magic "KXSD", the
+  /// version (32 bits), the count (32 bits), the four sums and the scale
+  /// factor (IEEE doubles), then the CRC-32 of the 52 bytes before it (32
+  /// bits), each little-endian. O(1).
   std::vector<unsigned char> pack() const;
   /// Replaces the whole state (sums, count, scale) by the one packed in
-  /// data[0, size) and returns true. A buffer of another size, magic or version,
-  /// or with a negative count, is refused: one report ("KxStatDouble::unpack",
-  /// "InvalidCall", "Bad buffer size !" / "Bad magic number !" /
-  /// "Unsupported version !" / "Bad count !"), false, nothing changes. Any
-  /// double is accepted for the sums and the scale (fill accepts them too).
+  /// data[0, size) and returns true. Reads version 2 and the version-1 form
+  /// of release 0.1 (kPackedSizeV1 bytes: the same without the checksum). A
+  /// buffer of another size, magic or version, with a checksum that does not
+  /// match (any flipped bit), or with a negative count, is refused: one report
+  /// ("KxStatDouble::unpack", "InvalidCall", "Bad buffer size !" / "Bad magic
+  /// number !" / "Unsupported version !" / "Bad checksum !" / "Bad count !"),
+  /// false, nothing changes. Any double is accepted for the sums and the
+  /// scale (fill accepts them too).
   bool unpack(const unsigned char* data, std::size_t size);
   /// The same for a whole byte vector.
   bool unpack(const std::vector<unsigned char>& bytes) {
     return unpack(bytes.data(), bytes.size());
   }
 
-  /// Size of the packed form in bytes: magic, version, count, four sums, scale.
-  static constexpr std::size_t kPackedSize = 4 + 4 + 4 + 5 * 8;
+  /// Size of the packed form in bytes: magic, version, count, four sums,
+  /// scale and checksum.
+  static constexpr std::size_t kPackedSize = 4 + 4 + 4 + 5 * 8 + 4;
+  /// Size of the version-1 form (no checksum), still read by unpack.
+  static constexpr std::size_t kPackedSizeV1 = kPackedSize - 4;
 
  private:
   double fSumWX;

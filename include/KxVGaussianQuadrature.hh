@@ -2,19 +2,21 @@
 /// KxVGaussianQuadrature — common base of the Gaussian rules.
 ///
 /// Holds the integrand, the node and weight arrays of a rule and their count,
-/// and the Lanczos ln Gamma used by the Laguerre and Jacobi constructors. What a
-/// stored entry means (the whole rule or its non-negative half) is defined by
-/// each rule. Objects are complete after construction and never change, so
-/// their const operations may run from several threads at once (given an
-/// integrand that may be called so).
+/// whether the rule passed its checks, and the public Lanczos ln Gamma (the
+/// rules themselves use an accurate ln Gamma internally). What a stored entry
+/// means (the whole rule or its non-negative half) is defined by each rule.
+/// Objects are complete after construction and never change, so their const
+/// operations may run from several threads at once (given an integrand that
+/// may be called so).
 ///
 /// The integrand is any callable double(double), kept by a KxCallable: the rule
 /// owns a copy of it (see KxCallable.hh for what that copy may refer to), and a
 /// plain function pointer is called directly, at the cost it always had.
 ///
 /// Rules are movable, not copyable. Moving hands over the integrand and the
-/// nodes; the moved-from rule is empty: no integrand, GetNumber() 0, and every
-/// integral it computes yields 0 without calling anything.
+/// nodes; the moved-from rule is empty: no integrand, GetNumber() 0, sound (as
+/// an empty rule of order 0), and every integral it computes yields 0 without
+/// calling anything.
 #ifndef KxVGaussianQuadrature_hh
 #define KxVGaussianQuadrature_hh
 
@@ -38,8 +40,16 @@ class KxVGaussianQuadrature {
   /// Number of stored entries.
   int GetNumber() const { return fNumber; }
 
+  /// True when the stored rule is what the rule's header promises: false
+  /// exactly when the constructor made a report (an invalid argument, a root
+  /// that did not converge, or a rule that failed its final check of order,
+  /// finiteness and weight sum). An empty rule built from order 0 is sound,
+  /// and so is every Chebyshev rule (it never reports). O(1).
+  bool IsSound() const { return fSound; }
+
   /// ln Gamma(x) for x > 0 by the six-term Lanczos series; within 2e-10 of the
-  /// exact value for 0.001 <= x <= 171. The argument is not validated.
+  /// exact value for 0.001 <= x <= 171. The argument is not validated. Kept
+  /// for callers; the rules' weights do not use it.
   double GammaLogarithm(double x) const;
 
  protected:
@@ -59,6 +69,7 @@ class KxVGaussianQuadrature {
   std::unique_ptr<double[]> fAbscissa;  ///< stored nodes, fNumber of them
   std::unique_ptr<double[]> fWeight;    ///< fWeight[i] belongs to fAbscissa[i]
   int fNumber = 0;                      ///< number of stored entries
+  bool fSound = true;                   ///< false once the constructor has reported
 };
 
 #endif

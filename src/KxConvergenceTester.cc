@@ -6,11 +6,43 @@
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <tuple>
+#include <utility>
 
+#include "KxConvergenceCore.hh"
 #include "KxIos.hh"
 #include "KxPackedBytes.hh"
+#include "KxTesterClockSource.hh"
 
-KxConvergenceTester::KxConvergenceTester()
+namespace {
+
+// The history as the core reads it; grid receives the grid events widened.
+kxcore::HistoryView ViewOf(const std::vector<int>& grid,
+                           const std::array<std::vector<double>*, 10>& columns,
+                           std::vector<std::int64_t>& grid64) {
+  grid64.assign(grid.begin(), grid.end());
+  kxcore::HistoryView h;
+  h.points = int(grid.size());
+  h.grid = grid64.data();
+  for (std::size_t c = 0; c < columns.size(); ++c) h.columns[c] = columns[c]->data();
+  return h;
+}
+
+}  // namespace
+
+KxConvergenceTester::KxConvergenceTester() : KxConvergenceTester(KxTesterClock::ProcessCpu) {}
+
+KxConvergenceTester::KxConvergenceTester(std::function<double()> clock)
+    : KxConvergenceTester(KxTesterClock::EventCount) {
+  if (clock) {
+    fClock = std::make_unique<KxTesterClockSource>(std::move(clock));
+  } else {
+    fClock = std::make_unique<KxTesterClockSource>(KxTesterClock::ProcessCpu);
+  }
+  fCpuTimes.push_back(0.0);
+}
+
+KxConvergenceTester::KxConvergenceTester(KxTesterClock clock)
     : fEventCount(0),
       fScoreSum(0.0),
       fTimeOffset(0.0),
@@ -22,9 +54,70 @@ KxConvergenceTester::KxConvergenceTester()
   fTopScores.reserve(fMaxTopScores + 1);  // insertion never allocates
   fTopScores.push_back(0.0);              // the placeholder
   ClearFigures();
-  fTimer = std::make_unique<KxTimer>();
-  fTimer->Start();
-  fCpuTimes.push_back(0.0);
+  if (clock != KxTesterClock::EventCount) {
+    fClock = std::make_unique<KxTesterClockSource>(clock);  // started
+    fCpuTimes.push_back(0.0);
+  }
+}
+
+KxConvergenceTester::KxConvergenceTester(KxConvergenceTester&& other)
+    : KxConvergenceTester(KxTesterClock::EventCount) {
+  Swap(other);
+}
+
+KxConvergenceTester& KxConvergenceTester::operator=(KxConvergenceTester&& other) {
+  if (&other != this) {
+    KxConvergenceTester taken(std::move(other));
+    Swap(taken);
+  }
+  return *this;
+}
+
+void KxConvergenceTester::Swap(KxConvergenceTester& o) {
+  using std::swap;
+  swap(fScoresByEvent, o.fScoresByEvent);
+  swap(fEventCount, o.fEventCount);
+  swap(fScoreSum, o.fScoreSum);
+  swap(fClock, o.fClock);
+  swap(fCpuTimes, o.fCpuTimes);
+  swap(fTimeOffset, o.fTimeOffset);
+  for (auto f :
+       {&KxConvergenceTester::fMean, &KxConvergenceTester::fVariance, &KxConvergenceTester::fSD,
+        &KxConvergenceTester::fRelError, &KxConvergenceTester::fEfficiency,
+        &KxConvergenceTester::fR2Eff, &KxConvergenceTester::fR2Int, &KxConvergenceTester::fShift,
+        &KxConvergenceTester::fVOV, &KxConvergenceTester::fFOM, &KxConvergenceTester::fLargestScore,
+        &KxConvergenceTester::fAffMean, &KxConvergenceTester::fAffVariance,
+        &KxConvergenceTester::fAffSD, &KxConvergenceTester::fAffRelError,
+        &KxConvergenceTester::fAffShift, &KxConvergenceTester::fAffVOV,
+        &KxConvergenceTester::fAffFOM, &KxConvergenceTester::fSlope})
+    swap(this->*f, o.*f);
+  swap(fLargestScoreEvent, o.fLargestScoreEvent);
+  swap(fHistPoints, o.fHistPoints);
+  swap(fGridEvents, o.fGridEvents);
+  const std::array<std::vector<double>*, 10> mine = HistoryColumns();
+  const std::array<std::vector<double>*, 10> theirs = o.HistoryColumns();
+  for (std::size_t c = 0; c < mine.size(); ++c) swap(*mine[c], *theirs[c]);
+  swap(fTopScores, o.fTopScores);
+  swap(fTailX, o.fTailX);
+  swap(fTailDensity, o.fTailDensity);
+  swap(fTailBins, o.fTailBins);
+  swap(fChecksPassed, o.fChecksPassed);
+  swap(fChecksTotal, o.fChecksTotal);
+  swap(fStatsCurrent, o.fStatsCurrent);
+  // A minimiser holds a pointer to its tester: give each owner one of its own
+  // (the fit's results, slope and tail arrays, moved with the state).
+  const bool mineFitted = o.fMinimizer != nullptr;
+  const bool theirsFitted = fMinimizer != nullptr;
+  fMinimizer.reset();
+  o.fMinimizer.reset();
+  if (mineFitted) fMinimizer = std::make_unique<KxSimplexDownhill<KxConvergenceTester>>(this, 2);
+  if (theirsFitted) o.fMinimizer = std::make_unique<KxSimplexDownhill<KxConvergenceTester>>(&o, 2);
+}
+
+std::optional<KxTesterClock> KxConvergenceTester::GetClock() const {
+  if (!fClock) return KxTesterClock::EventCount;
+  if (fClock->IsCaller()) return std::nullopt;
+  return fClock->IsThread() ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
 }
 
 void KxConvergenceTester::ClearFigures() {
@@ -44,11 +137,7 @@ void KxConvergenceTester::ClearFigures() {
 KxConvergenceTester::~KxConvergenceTester() = default;
 
 void KxConvergenceTester::AddScore(double x) {
-  fTimer->Stop();
-  const double system = fTimer->GetSystemElapsed();
-  const double user = fTimer->GetUserElapsed();
-  fCpuTimes.push_back(fTimeOffset + (user + system));
-
+  if (fClock) fCpuTimes.push_back(fTimeOffset + fClock->Elapsed());
   if (x != 0.0) RecordScore(fEventCount, x);  // NaN is recorded too
   fEventCount += 1;
   fStatsCurrent = false;
@@ -84,39 +173,40 @@ void KxConvergenceTester::calStat() {
   const double n = double(fEventCount);
   const double k = double(nonZero);
   const double S = fScoreSum;
-  const double T = fCpuTimes.back();
+  const double T = TimeAt(std::size_t(fEventCount));
   const double z = n - k;
 
-  // Figures of the run.
-  fEfficiency = k / n;
-  fMean = S / n;
-  const double m = fMean;
-
-  double Q = 0.0;
-  double D2 = 0.0;
-  double D3 = 0.0;
-  double D4 = 0.0;
+  // Figures of the run: deviations over the non-zero scores, then the zero
+  // scores, each of which deviates by -m.
+  kxcore::Sums run;
+  run.n = n;
+  run.nonZero = k;
+  run.sum = S;
+  run.mean = S / n;
+  run.time = T;
+  const double m = run.mean;
   fScoresByEvent.ForEach([&](std::int32_t, double x) {
     const double d = x - m;
     const double d3 = d * (d * d);
-    Q += x * x;
-    D2 += d * d;
-    D3 += d3;
-    D4 += d * d3;
+    run.sumSq += x * x;
+    run.d2 += d * d;
+    run.d3 += d3;
+    run.d4 += d * d3;
   });
-  // Each zero score deviates by -m.
-  D2 += z * m * m;
-  D3 -= z * m * m * m;
-  D4 += m * (z * m * m * m);
-
-  fVOV = D4 / (D2 * D2) - 1.0 / n;
-  fVariance = D2 / (n - 1.0);
-  fSD = std::sqrt(fVariance);
-  fRelError = (fSD / m) / std::sqrt(n);
-  fR2Eff = (1.0 - fEfficiency) / (fEfficiency * n);
-  fR2Int = Q / (S * S) - 1.0 / (n * fEfficiency);
-  fShift = D3 / (2.0 * fVariance * n);
-  fFOM = 1.0 / (fRelError * fRelError) / T;
+  run.d2 += z * m * m;
+  run.d3 -= z * m * m * m;
+  run.d4 += m * (z * m * m * m);
+  const kxcore::Figures f = kxcore::FiguresOf(run);
+  fEfficiency = f.efficiency;
+  fMean = f.mean;
+  fVOV = f.vov;
+  fVariance = f.variance;
+  fSD = f.sd;
+  fRelError = f.relError;
+  fR2Eff = f.r2Eff;
+  fR2Int = f.r2Int;
+  fShift = f.shift;
+  fFOM = f.fom;
 
   // Largest score: strict comparison, so the earliest of equal scores wins.
   fLargestScore = 0.0;
@@ -126,37 +216,38 @@ void KxConvergenceTester::calStat() {
     if (x > fLargestScore) {
       fLargestScore = x;
       fLargestScoreEvent = e;
-      t = fCpuTimes[std::size_t(e) + 1] - fCpuTimes[std::size_t(e)];
+      t = TimeAt(std::size_t(e) + 1) - TimeAt(std::size_t(e));
     }
   });
   const double L = fLargestScore;
 
   // Figures with one more event of score L.
-  const double n1 = n + 1.0;
-  const double ma = (S + L) / n1;
-  fAffMean = ma;
-  double E2 = 0.0;
-  double E3 = 0.0;
-  double E4 = 0.0;
+  kxcore::Sums aff;
+  aff.n = n + 1.0;
+  aff.nonZero = k + 1.0;
+  aff.sum = S + L;
+  aff.mean = (S + L) / aff.n;
+  const double ma = aff.mean;
   fScoresByEvent.ForEach([&](std::int32_t, double x) {
     const double d = x - ma;
     const double d3 = d * (d * d);
-    E2 += d * d;
-    E3 += d3;
-    E4 += d * d3;
+    aff.d2 += d * d;
+    aff.d3 += d3;
+    aff.d4 += d * d3;
   });
   const double dL = L - ma;
   const double dL3 = dL * (dL * dL);
-  E2 = E2 + dL * dL + z * ma * ma;
-  E3 = E3 + dL3 - z * ma * ma * ma;
-  E4 = E4 + dL * dL3 + z * ma * ma * ma * ma;
-
-  fAffVOV = E4 / (E2 * E2) - 1.0 / n1;
-  fAffVariance = E2 / n;
-  fAffSD = std::sqrt(fAffVariance);
-  fAffRelError = (fAffSD / ma) / std::sqrt(n1);
-  fAffShift = E3 / (2.0 * fAffVariance * n1);
-  fAffFOM = 1.0 / (fRelError * fRelError) / (t + T);
+  aff.d2 = aff.d2 + dL * dL + z * ma * ma;
+  aff.d3 = aff.d3 + dL3 - z * ma * ma * ma;
+  aff.d4 = aff.d4 + dL * dL3 + z * ma * ma * ma * ma;
+  const kxcore::Figures a = kxcore::AffectedFiguresOf(aff, fRelError, t + T);
+  fAffMean = a.mean;
+  fAffVOV = a.vov;
+  fAffVariance = a.variance;
+  fAffSD = a.sd;
+  fAffRelError = a.relError;
+  fAffShift = a.shift;
+  fAffFOM = a.fom;
 
   // Tail of the score distribution.
   if (nonZero < 500) {
@@ -172,95 +263,34 @@ void KxConvergenceTester::calStat() {
   fStatsCurrent = true;
 }
 
-namespace {
-
-// The penalty of a parameter point the model cannot take.
-constexpr double kPenalty = 3.402823466e+38;
-// Limits on the Student t of a history correlation: below the first the
-// figure counts as uncorrelated with the event count, above the second as
-// following the expected fall.
-constexpr double kRandomLimit = 0.429318;
-constexpr double kFollowLimit = 1.090546;
-
-}  // namespace
-
 void KxConvergenceTester::calc_slope_fit(std::vector<double> L) {
-  std::size_t m = L.size();
-  // Leave out the placeholder; without a positive entry there is no tail.
-  if (m > 0 && L[m - 1] == 0.0) m -= 1;
-  if (m == 0) {
-    fSlope = 0.0;
-    return;
+  std::size_t m = 0;
+  switch (kxcore::ClassifyTail(L, &m)) {
+    case kxcore::Tail::kNone:
+      fSlope = 0.0;
+      return;
+    case kxcore::Tail::kFlat:
+      fSlope = 10.0;
+      return;
+    case kxcore::Tail::kFit:
+      break;
   }
-  const double largest = L[0];
-  const double smallest = L[m - 1];
-  if (smallest > 0.99 * largest) {
-    fSlope = 10.0;
-    return;
-  }
-
-  const int B = fTailBins;
-  std::vector<double> e(std::size_t(B) + 1);
-  e[0] = largest;
-  e[B] = smallest;
-  const double w = (std::log10(largest) - std::log10(smallest)) / (-10.0);
-  for (int i = 1; i < B; ++i) e[i] = std::pow(10.0, std::log10(largest) + i * w);
-
-  const double n = double(fEventCount);
-  std::vector<double> p(std::size_t(B), 0.0);
-  for (std::size_t l = 0; l < m; ++l) {
-    const double s = L[l];
-    for (int j = 1; j <= B; ++j) {
-      if (s >= e[j]) {
-        p[j - 1] += 1.0 / (e[j - 1] - e[j]) / n;
-        break;
-      }
-    }
-  }
-
-  fTailX.resize(std::size_t(B));
-  fTailDensity.resize(std::size_t(B));
-  for (int i = 0; i < B; ++i) {
-    fTailX[i] = (e[i] + e[i + 1]) * 0.5;
-    fTailDensity[i] = p[i];
-  }
-
+  kxcore::TailHistogram(L, m, double(fEventCount), fTailBins, fTailX, fTailDensity);
   fMinimizer.reset();
   fMinimizer = std::make_unique<KxSimplexDownhill<KxConvergenceTester>>(this, 2);
-  const double k = fMinimizer->GetMinimumPoint()[1];
-
-  fSlope = 1.0 / k + 1.0;
-  if (k < 0.1111111111111111) {
-    fSlope = 10.0;
-  } else if (fSlope > 10.0) {
-    fSlope = 10.0;
-  }
+  fSlope = kxcore::SlopeOfShape(fMinimizer->GetMinimumPoint()[1]);
 }
 
 double KxConvergenceTester::slope_fitting_function(std::vector<double> q) {
-  const double a = q[0];
-  const double k = q[1];
-  if (a <= 0.0 || k == 0.0) return kPenalty;
-  double sum = 0.0;
-  for (std::size_t i = 0; i < fTailDensity.size(); ++i) {
-    const double x = fTailX[i];
-    const double y = fTailDensity[i];
-    const double z = k * x / a + 1.0;
-    if (z < 0.0) {
-      sum += kPenalty;
-      continue;
-    }
-    // Generalised Pareto density of scale a and shape k at x.
-    const double f = (1.0 / a) * std::pow(z, -1.0 / k - 1.0);
-    sum += (y - f) * (y - f);
-  }
-  return sum;
+  return kxcore::ParetoObjective(q[0], q[1], fTailX, fTailDensity);
 }
 
 void KxConvergenceTester::calc_grid_point_of_history() {
   const int P = fHistPoints;
-  const double n = double(fEventCount);
-  for (int i = 1; i <= P; ++i) fGridEvents[i - 1] = int(n / P * i - 0.1);
+  if (P <= 0) return;
+  std::vector<std::int64_t> grid(static_cast<std::size_t>(P));
+  kxcore::HistoryGrid(double(fEventCount), P, grid.data());
+  for (std::size_t i = 0; i < grid.size(); ++i) fGridEvents[i] = int(grid[i]);
 }
 
 void KxConvergenceTester::calc_stat_history() {
@@ -287,124 +317,62 @@ void KxConvergenceTester::calc_stat_history() {
 
   for (std::size_t i = 0; i < P; ++i) {
     const int g = fGridEvents[i];
-    const double m = double(g) + 1.0;
-    const double mean = sum[i] / m;
-    fHistMean[i] = mean;
-    double q = 0.0;
-    double D2 = 0.0;
-    double D3 = 0.0;
-    double D4 = 0.0;
+    kxcore::Sums h;
+    h.n = double(g) + 1.0;  // the first g + 1 events
+    h.nonZero = double(count[i]);
+    const double mean = sum[i] / h.n;
+    h.mean = mean;
+    h.sum = h.n * mean;
+    h.time = TimeAt(std::size_t(g));  // after g events
     fScoresByEvent.ForEachOfFirst(count[i], [&](std::int32_t, double x) {
       const double d = x - mean;
       const double d3 = (d * d) * d;
-      q += x * x;
-      D2 += d * d;
-      D3 += d3;
-      D4 += d * d3;
+      h.sumSq += x * x;
+      h.d2 += d * d;
+      h.d3 += d3;
+      h.d4 += d * d3;
     });
-    const double z = m - double(count[i]);
+    const double z = h.n - h.nonZero;
     const double mean2 = mean * mean;
-    D2 += z * mean2;
-    D4 += z * (mean2 * mean2);
-    D3 -= z * (mean2 * mean);
+    h.d2 += z * mean2;
+    h.d4 += z * (mean2 * mean2);
+    h.d3 -= z * (mean2 * mean);
 
-    fHistVOV[i] = D4 / (D2 * D2) - 1.0 / m;
-    fHistVar[i] = D2 / double(g);
-    fHistSD[i] = std::sqrt(fHistVar[i]);
-    fHistR[i] = (fHistSD[i] / mean) / std::sqrt(m);
-    fHistFOM[i] = 1.0 / (fHistR[i] * fHistR[i]) / fCpuTimes[std::size_t(g)];
-    fHistShift[i] = D3 / (2.0 * fHistVar[i] * m);
-    const double eff = double(count[i]) / m;
-    fHistEfficiency[i] = eff;
-    fHistR2Eff[i] = (1.0 - eff) / (eff * m);
-    fHistR2Int[i] = q / ((m * mean) * (m * mean)) - 1.0 / (m * eff);
+    const kxcore::Figures f = kxcore::FiguresOf(h);
+    fHistMean[i] = f.mean;
+    fHistVar[i] = f.variance;
+    fHistSD[i] = f.sd;
+    fHistR[i] = f.relError;
+    fHistVOV[i] = f.vov;
+    fHistFOM[i] = f.fom;
+    fHistShift[i] = f.shift;
+    fHistEfficiency[i] = f.efficiency;
+    fHistR2Eff[i] = f.r2Eff;
+    fHistR2Int[i] = f.r2Int;
   }
 }
 
 double KxConvergenceTester::calc_Pearson_r(int n, std::vector<double> x, std::vector<double> y) {
-  if (n <= 0) return std::numeric_limits<double>::quiet_NaN();
-  double xbar = 0.0;
-  double ybar = 0.0;
-  for (int j = 0; j < n; ++j) {
-    xbar += x[j];
-    ybar += y[j];
-  }
-  xbar /= n;
-  ybar /= n;
-  double cov = 0.0;
-  double sxx = 0.0;
-  double syy = 0.0;
-  for (int j = 0; j < n; ++j) {
-    const double dx = x[j] - xbar;
-    const double dy = y[j] - ybar;
-    cov += dx * dy;
-    sxx += dx * dx;
-    syy += dy * dy;
-  }
-  return cov / std::sqrt(syy * sxx);
+  return kxcore::PearsonR(n, x.data(), y.data());
 }
 
 bool KxConvergenceTester::is_monotonically_decrease(std::vector<double> v) {
-  for (std::size_t i = 1; i < v.size(); ++i)
-    if (v[i] > v[i - 1]) return false;
+  if (!kxcore::NonIncreasing(v.size(), v.data())) return false;
   fChecksPassed += 1;
   return true;
 }
 
 void KxConvergenceTester::check_stat_history(std::ostream& out) {
-  fChecksPassed = 0;
-  const int H = int(fHistMean.size()) / 2;
-  std::vector<double> X(static_cast<std::size_t>(H));
-  std::vector<double> Y(static_cast<std::size_t>(H));
-  // Student t of the correlation of X and Y, H - 2 degrees of freedom.
-  const auto tValue = [&] {
-    const double rho = calc_Pearson_r(H, X, Y);
-    return rho * std::sqrt((H - 2) / (1.0 - rho * rho));
-  };
-  const auto pass = [&](bool passed, const char* yes, const char* no) {
-    if (passed) fChecksPassed += 1;
-    out << (passed ? yes : no);
-  };
+  const kxcore::Checks c = EvaluateChecks();
+  for (int i = 0; i < 7; ++i) kxcore::PrintCheck(out, i, c[std::size_t(i)]);
+  fChecksPassed = kxcore::CountPassed(c, 7);
+}
 
-  for (int j = 0; j < H; ++j) {
-    X[j] = double(fGridEvents[H + j]);
-    Y[j] = fHistMean[H + j];
-  }
-  pass(tValue() < kRandomLimit, "MEAN distribution is  RANDOM", "MEAN distribution is not RANDOM");
-  out << std::endl;
+static_assert(std::tuple_size<kxcore::Checks>::value == 10, "the header's count of checks");
 
-  for (int j = 0; j < H; ++j) {
-    X[j] = 1.0 / std::sqrt(double(fGridEvents[H + j]));
-    Y[j] = fHistR[H + j];
-  }
-  pass(tValue() > kFollowLimit, "r follows 1/std::sqrt(N)", "r does not follow 1/std::sqrt(N)");
-  out << std::endl;
-
-  out << (is_monotonically_decrease(Y) ? "r is monotonically decrease "
-                                       : "r is NOT monotonically decrease ")
-      << std::endl;
-
-  const double u = fHistR.back();
-  pass(u < 0.1, "r is less than 0.1. r = ", "r is NOT less than 0.1. r = ");
-  out << u << std::endl;
-
-  for (int j = 0; j < H; ++j) {
-    X[j] = 1.0 / double(fGridEvents[H + j]);
-    Y[j] = fHistVOV[H + j];
-  }
-  pass(tValue() > kFollowLimit, "VOV follows 1/std::sqrt(N)", "VOV does not follow 1/std::sqrt(N)");
-  out << std::endl;
-
-  out << (is_monotonically_decrease(Y) ? "VOV is monotonically decrease "
-                                       : "VOV is NOT monotonically decrease ")
-      << std::endl;
-
-  for (int j = 0; j < H; ++j) {
-    X[j] = double(fGridEvents[H + j]);
-    Y[j] = fHistFOM[H + j];
-  }
-  pass(tValue() < kRandomLimit, "FOM distribution is RANDOM", "FOM distribution is not RANDOM");
-  out << std::endl;
+kxcore::Checks KxConvergenceTester::EvaluateChecks() {
+  std::vector<std::int64_t> grid;
+  return kxcore::EvaluateChecks(ViewOf(fGridEvents, HistoryColumns(), grid), fSlope, fVOV);
 }
 
 void KxConvergenceTester::UpdateStatistics() {
@@ -412,51 +380,54 @@ void KxConvergenceTester::UpdateStatistics() {
 }
 
 void KxConvergenceTester::RunChecks(std::ostream& out) {
-  check_stat_history(out);
-  const bool slope = fSlope >= 3.0;
-  if (slope) fChecksPassed += 1;
-  out << (slope ? "SLOPE is large enough" : "SLOPE is not large enough") << std::endl;
+  const kxcore::Checks c = EvaluateChecks();
+  for (int i = 0; i < kxcore::kReportChecks; ++i) kxcore::PrintCheck(out, i, c[std::size_t(i)]);
+  fChecksPassed = kxcore::CountPassed(c, kxcore::kReportChecks);
 }
 
 void KxConvergenceTester::ShowResult(std::ostream& out) {
   UpdateStatistics();
-  out << "EFFICIENCY = " << fEfficiency << std::endl;
-  out << "MEAN = " << fMean << std::endl;
-  out << "VAR = " << fVariance << std::endl;
-  out << "SD = " << fSD << std::endl;
-  out << "R = " << fRelError << std::endl;
-  out << "SHIFT = " << fShift << std::endl;
-  out << "VOV = " << fVOV << std::endl;
-  out << "FOM = " << fFOM << std::endl;
-  out << "THE LARGEST SCORE = " << fLargestScore << " and it happend at " << fLargestScoreEvent
-      << "th event" << std::endl;
-  const struct {
-    const char* label;
-    double affected;
-    double run;
-  } affected[] = {
-      {"Affected Mean = ", fAffMean, fMean},      {"Affected VAR = ", fAffVariance, fVariance},
-      {"Affected R = ", fAffRelError, fRelError}, {"Affected SHIFT = ", fAffShift, fShift},
-      {"Affected FOM = ", fAffFOM, fFOM},
-  };
-  for (const auto& a : affected)
-    out << a.label << a.affected << " and its ratio to orignal is " << a.affected / a.run
-        << std::endl;
-  RunChecks(out);
-  out << "This result passes " << fChecksPassed << " / " << fChecksTotal << " Convergence Test."
-      << std::endl;
-  out << std::endl;
+  const kxcore::Checks c = EvaluateChecks();
+  kxcore::Figures run;
+  run.efficiency = fEfficiency;
+  run.mean = fMean;
+  run.variance = fVariance;
+  run.sd = fSD;
+  run.relError = fRelError;
+  run.shift = fShift;
+  run.vov = fVOV;
+  run.fom = fFOM;
+  kxcore::Figures aff;
+  aff.mean = fAffMean;
+  aff.variance = fAffVariance;
+  aff.relError = fAffRelError;
+  aff.shift = fAffShift;
+  aff.fom = fAffFOM;
+  kxcore::ResultView r;
+  r.run = &run;
+  r.largestScore = fLargestScore;
+  r.largestScoreEvent = fLargestScoreEvent;
+  r.affected = &aff;
+  r.checks = &c;
+  r.total = fChecksTotal;
+  fChecksPassed = kxcore::PrintResult(out, r);
 }
 
 void KxConvergenceTester::ShowHistory(std::ostream& out) {
-  out << "i/" << fHistPoints << " till_ith  mean  var  sd  r  vov  fom  shift  e  r2eff  r2int"
-      << std::endl;
-  for (int i = 1; i <= fHistPoints; ++i) {
-    const std::size_t j = std::size_t(i - 1);
-    out << i << " " << fGridEvents[j];
-    for (const std::vector<double>* h : HistoryColumns()) out << " " << (*h)[j];
-    out << " " << std::endl;
-  }
+  std::vector<std::int64_t> grid;
+  kxcore::PrintHistory(out, ViewOf(fGridEvents, HistoryColumns(), grid));
+}
+
+int KxConvergenceTester::GetCheckCount() const {
+  return kxcore::kChecks;
+}
+
+KxConvergenceCheck KxConvergenceTester::GetCheck(int i) {
+  if (i < 0 || i >= kxcore::kChecks) return kxcore::OutOfRangeCheck();
+  UpdateStatistics();
+  const kxcore::Checks c = EvaluateChecks();
+  fChecksPassed = kxcore::CountPassed(c, kxcore::kReportChecks);
+  return c[std::size_t(i)];
 }
 
 double KxConvergenceTester::GetEfficiency() {
@@ -517,9 +488,17 @@ int KxConvergenceTester::GetChecksPassed() {
 
 namespace {
 constexpr char kMagic[5] = "KXCT";
-constexpr std::uint32_t kVersion = 1;
-constexpr std::size_t kHeaderSize = 5 * 4 + 8;
+constexpr std::uint32_t kVersion = 2;
+// Magic, version, n, k, t (32 bits each) and the slope; version 2 has the
+// clock after the version and closes with the checksum.
+constexpr std::size_t kHeaderSizeV1 = 5 * 4 + 8;
+constexpr std::size_t kHeaderSize = kHeaderSizeV1 + 4;
 constexpr std::uint32_t kMaxEvents = std::uint32_t(std::numeric_limits<std::int32_t>::max());
+// Clock codes of the packed form.
+constexpr std::uint32_t kProcessCpuCode = 0;
+constexpr std::uint32_t kThreadCpuCode = 1;
+constexpr std::uint32_t kEventCountCode = 2;
+constexpr std::uint32_t kCallerCode = 3;
 
 using kxpacked::Refuse;
 }  // namespace
@@ -534,12 +513,19 @@ void KxConvergenceTester::Merge(const KxConvergenceTester& other) {
     Refuse(origin, "Event count overflow !");
     return;
   }
+  if (GetClock() != other.GetClock()) {
+    Refuse(origin, "Cannot merge testers of different clocks !");
+    return;
+  }
   // Other's times run from its own origin; ours continue from our last one.
-  const double T = fCpuTimes.back();
-  fCpuTimes.reserve(fCpuTimes.size() + std::size_t(other.fEventCount));
-  for (std::size_t i = 1; i < other.fCpuTimes.size(); ++i)
-    fCpuTimes.push_back(T + other.fCpuTimes[i]);
-  fTimeOffset += other.fCpuTimes.back();
+  // Event counts need no times.
+  if (fClock) {
+    const double T = fCpuTimes.back();
+    fCpuTimes.reserve(fCpuTimes.size() + std::size_t(other.fEventCount));
+    for (std::size_t i = 1; i < other.fCpuTimes.size(); ++i)
+      fCpuTimes.push_back(T + other.fCpuTimes[i]);
+    fTimeOffset += other.fCpuTimes.back();
+  }
 
   // Other's table holds every non-zero score, also those its own list dropped.
   const std::int32_t base = fEventCount;
@@ -552,43 +538,70 @@ std::vector<unsigned char> KxConvergenceTester::Pack() const {
   const std::size_t n = std::size_t(fEventCount);
   const std::size_t k = fScoresByEvent.size();
   const std::size_t t = fTopScores.size();
-  kxpacked::Writer out(kHeaderSize + 8 * n + 12 * k + 8 * t);
+  const std::size_t times = fClock ? n : 0;
+  kxpacked::Writer out(kHeaderSize + 8 * times + 12 * k + 8 * t + kxpacked::kChecksumSize);
   out.Magic(kMagic);
   out.U32(kVersion);
+  const std::optional<KxTesterClock> clock = GetClock();
+  out.U32(!clock                                ? kCallerCode
+          : *clock == KxTesterClock::ThreadCpu  ? kThreadCpuCode
+          : *clock == KxTesterClock::EventCount ? kEventCountCode
+                                                : kProcessCpuCode);
   out.U32(std::uint32_t(n));
   out.U32(std::uint32_t(k));
   out.U32(std::uint32_t(t));
   out.F64(fSlope);
-  for (std::size_t i = 1; i <= n; ++i) out.F64(fCpuTimes[i]);
+  for (std::size_t i = 1; i <= times; ++i) out.F64(fCpuTimes[i]);
   fScoresByEvent.ForEach([&](std::int32_t e, double x) {
     out.I32(e);
     out.F64(x);
   });
   for (double x : fTopScores) out.F64(x);
+  out.Checksum();
   return out.Take();
 }
 
 bool KxConvergenceTester::Unpack(const unsigned char* data, std::size_t size) {
   const char* origin = "KxConvergenceTester::Unpack";
-  if (data == nullptr || size < kHeaderSize) return Refuse(origin, "Bad buffer size !");
+  if (data == nullptr || size < kHeaderSizeV1) return Refuse(origin, "Bad buffer size !");
   kxpacked::Reader in(data, size);
   if (!in.Magic(kMagic)) return Refuse(origin, "Bad magic number !");
-  if (in.U32() != kVersion) return Refuse(origin, "Unsupported version !");
+  const std::uint32_t version = in.U32();
+  if (version != 1 && version != kVersion) return Refuse(origin, "Unsupported version !");
+  std::uint32_t clock = kProcessCpuCode;  // the only clock of version 1
+  std::size_t header = kHeaderSizeV1;
+  std::size_t trailer = 0;
+  if (version == kVersion) {
+    if (size < kHeaderSize + kxpacked::kChecksumSize) return Refuse(origin, "Bad buffer size !");
+    clock = in.U32();
+    header = kHeaderSize;
+    trailer = kxpacked::kChecksumSize;
+  }
   const std::uint32_t n = in.U32();
   const std::uint32_t k = in.U32();
   const std::uint32_t t = in.U32();
   if (n > kMaxEvents || k > n || t < 1 || t > fMaxTopScores) return Refuse(origin, "Bad counts !");
+  const bool timed = clock != kEventCountCode;
   // No overflow: n, k < 2^31 and t <= 201.
-  if (size != kHeaderSize + 8 * std::uint64_t(n) + 12 * std::uint64_t(k) + 8 * std::uint64_t(t))
+  if (size != header + (timed ? 8 * std::uint64_t(n) : 0) + 12 * std::uint64_t(k) +
+                  8 * std::uint64_t(t) + trailer)
     return Refuse(origin, "Bad buffer size !");
+  // The layout fits the counts; now every byte must be as written.
+  if (trailer > 0 && !kxpacked::ChecksumMatches(data, size))
+    return Refuse(origin, "Bad checksum !");
+  if (clock > kCallerCode) return Refuse(origin, "Bad clock !");
+  if (clock == kCallerCode && !(fClock && fClock->IsCaller()))
+    return Refuse(origin, "Needs a tester with a caller's clock !");
   const double slope = in.F64();
 
   // The size is now known to hold every entry: the allocations below are
   // bounded by it.
   std::vector<double> times;
-  times.reserve(std::size_t(n) + 1);
-  times.push_back(0.0);
-  for (std::uint32_t i = 0; i < n; ++i) times.push_back(in.F64());
+  if (timed) {
+    times.reserve(std::size_t(n) + 1);
+    times.push_back(0.0);
+    for (std::uint32_t i = 0; i < n; ++i) times.push_back(in.F64());
+  }
 
   ScoreTable table;
   double sum = 0.0;
@@ -613,6 +626,21 @@ bool KxConvergenceTester::Unpack(const unsigned char* data, std::size_t size) {
     top.push_back(x);
   }
 
+  // The packed clock: a caller's clock stays this tester's own; another
+  // clock is kept if it is already this tester's, otherwise made anew.
+  std::unique_ptr<KxTesterClockSource> source;
+  if (clock == kCallerCode) {
+    source = std::move(fClock);
+  } else if (clock != kEventCountCode) {
+    const KxTesterClock wanted =
+        clock == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
+    if (GetClock() == wanted) {
+      source = std::move(fClock);
+    } else {
+      source = std::make_unique<KxTesterClockSource>(wanted);
+    }
+  }
+
   fEventCount = std::int32_t(n);
   fScoreSum = sum;
   fScoresByEvent = std::move(table);
@@ -620,8 +648,9 @@ bool KxConvergenceTester::Unpack(const unsigned char* data, std::size_t size) {
   fTopScores = std::move(top);
   fSlope = slope;
   ClearFigures();
-  fTimer->Start();
-  fTimeOffset = fCpuTimes.back();
+  fClock = std::move(source);
+  if (fClock) fClock->Start();
+  fTimeOffset = fClock ? fCpuTimes.back() : 0.0;
   fStatsCurrent = n == 0;
   return true;
 }

@@ -4,54 +4,96 @@
 #include <utility>
 #include <vector>
 
+#include "KxException.hh"
 #include "KxNewtonRoot.hh"
+
+namespace {
+
+const char* const kOrigin = "KxGaussHermiteQ::KxGaussHermiteQ()";
+
+// Newton iteration on the normalised Hermite polynomial p_n in arithmetic T;
+// fills the half rule of order n (largest root first) and returns false if a
+// root did not converge (each such root is reported).
+template <class T>
+bool HermiteRoots(int n, int number, double* xs, double* ws) {
+  const double pi = 3.141592653589793;
+  const T norm = std::pow(T(pi), T(-0.25));
+  // p_j = c1_j z p_(j-1) - c2_j p_(j-2)
+  std::vector<T> c1(size_t(n) + 1), c2(size_t(n) + 1);
+  for (int j = 1; j <= n; ++j) {
+    c1[j] = std::sqrt(T(2) / T(j));
+    c2[j] = std::sqrt(T(j - 1) / T(j));
+  }
+  const T dn = T(n);
+  const T sqrt2n = std::sqrt(T(2) * dn);
+  // p_(n-1)(z) = pm 2^e: the values grow like e^(z^2/2) beyond the largest
+  // root and are rescaled so that they never overflow.
+  T pm = 0;
+  int e = 0;
+  auto eval = [&](double zd) {
+    const T z = T(zd);
+    T p1 = norm;
+    T p2 = 0;
+    e = 0;
+    for (int j = 1; j <= n; ++j) {
+      const T p3 = p2;
+      p2 = p1;
+      p1 = c1[j] * z * p2 - c2[j] * p3;
+      kxgauss::Rescale(p1, p2, e);
+    }
+    pm = p2;
+    return double(-p1 / (sqrt2n * p2));
+  };
+  // The weight's slope and the curvature of p_n grow like |z|.
+  auto scale = [](double z) { return 1.0 / (1.0 + std::fabs(z)); };
+  // WKB first guess: with x = sqrt(2n + 1) cos(u/2), the phase from the
+  // turning point, (2n + 1)(u - sin u)/4, is pi (i - 1/4) at root i.
+  const double nu = 2.0 * n + 1.0;
+  auto guess = [&](int i) {
+    const double c = pi * (4.0 * i - 1.0) / nu;
+    const double u = kxgauss::KeplerAngle(c);
+    return std::sqrt(nu) * std::cos(0.5 * u);
+  };
+  bool converged = true;
+  for (int i = 1; i <= number; ++i) {
+    double z = guess(i);
+    double dz = 0.0;
+    if (!kxgauss::NewtonRoot(z, dz, eval, scale, kOrigin,
+                             "Too many iterations in Gauss-Hermite constructor."))
+      converged = false;
+    // The middle root of an odd order is 0 by symmetry; Integral recognises it.
+    xs[i - 1] = n % 2 == 1 && i == number ? 0.0 : z + dz;
+    // w = 2 / p_n'^2 = 1 / (n p_(n-1)^2) at z, moved to the root z + dz along
+    // d ln w / dz = -4z; it underflows to 0 for the largest roots of high orders.
+    const T w = (T(1) - T(4) * T(z) * T(dz)) / (dn * pm * pm);
+    ws[i - 1] = double(std::ldexp(w, -2 * e));
+  }
+  return converged;
+}
+
+}  // namespace
 
 KxGaussHermiteQ::KxGaussHermiteQ(KxCallable pFunction, int n)
     : KxVGaussianQuadrature(std::move(pFunction)) {
-  Allocate((n + 1) / 2);
-  if (fNumber == 0) return;
-  const double pi = 3.141592653589793;
-  const double norm = std::pow(pi, -0.25);
-  // Coefficients of the recurrence of the normalised Hermite polynomials.
-  std::vector<double> c1(n + 1), c2(n + 1);
-  for (int j = 1; j <= n; ++j) {
-    c1[j] = std::sqrt(2.0 / j);
-    c2[j] = std::sqrt((j - 1.0) / j);
+  if (kxgauss::OrderTooLarge(kOrigin, n)) {
+    fSound = false;
+    return;
   }
-  const double dn = std::sqrt(2.0 * n);
-  double pp = 0.0;
-  auto newtonStep = [&](double z) {
-    double p1 = norm;
-    double p2 = 0.0;
-    for (int j = 1; j <= n; ++j) {
-      const double p3 = p2;
-      p2 = p1;
-      p1 = c1[j] * z * p2 - c2[j] * p3;
-    }
-    // p1 = p_n(z), p2 = p_(n-1)(z)
-    pp = dn * p2;
-    return z - p1 / pp;
-  };
-  const double m = 2.0 * n + 1.0;
-  double z = 0.0;
-  for (int i = 1; i <= fNumber; ++i) {
-    if (i == 1) {
-      z = std::sqrt(m) - 1.85575001 * std::pow(m, -0.16666999);
-    } else if (i == 2) {
-      z = z - 1.14001 * std::pow(double(n), 0.425999) / z;
-    } else if (i == 3) {
-      z = 1.86002 * z - 0.86002 * fAbscissa[0];
-    } else if (i == 4) {
-      z = 1.91001 * z - 0.91001 * fAbscissa[1];
-    } else {
-      z = 2.0 * z - fAbscissa[i - 3];
-    }
-    z = KxNewtonRoot(z, 1e-12, newtonStep, "KxGaussHermiteQ::KxGaussHermiteQ()",
-                     "Too many iterations in Gauss-Hermite constructor.");
-    // The middle root of an odd order is 0 by symmetry; Integral recognises it.
-    if (n % 2 == 1 && i == fNumber) z = 0.0;
-    fAbscissa[i - 1] = z;
-    fWeight[i - 1] = 2.0 / (pp * pp);
+  // (n + 1)/2 without forming n + 1; n <= 0 stores nothing.
+  Allocate(n / 2 + n % 2);
+  if (fNumber == 0) return;
+  // The recurrence runs in long double (where wider than double), which keeps
+  // its rounding noise below the weights' last bit (100 eps at order 1000 in
+  // double).
+  const bool converged = HermiteRoots<long double>(n, fNumber, fAbscissa.get(), fWeight.get());
+  double sum = 0.0;
+  for (int i = 0; i < fNumber; ++i) sum += 2.0 * fWeight[i];
+  if (n % 2 == 1) sum -= fWeight[fNumber - 1];
+  const double sqrtPi = 1.7724538509055160;
+  if (!converged || !kxgauss::RuleIsSound(fAbscissa.get(), fWeight.get(), fNumber, true, 0.0,
+                                          HUGE_VAL, sum, sqrtPi)) {
+    fSound = false;
+    kxgauss::ReportUnusable(kOrigin);
   }
 }
 

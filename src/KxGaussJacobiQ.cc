@@ -2,15 +2,27 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "KxException.hh"
 #include "KxNewtonRoot.hh"
 
+namespace {
+
+const char* const kOrigin = "KxGaussJacobiQ::KxGaussJacobiQ()";
+
+}  // namespace
+
 KxGaussJacobiQ::KxGaussJacobiQ(KxCallable pFunction, double alpha, double beta, int n)
     : KxVGaussianQuadrature(std::move(pFunction)) {
   if (!(alpha > -1.0 && beta > -1.0)) {
-    KxException("KxGaussJacobiQ::KxGaussJacobiQ()", "InvalidCall", KxExceptionSeverity(0),
+    KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0),
                 "Invalid alpha or beta argument: both must exceed -1");
+    fSound = false;
+    return;
+  }
+  if (kxgauss::OrderTooLarge(kOrigin, n)) {
+    fSound = false;
     return;
   }
   Allocate(n);
@@ -19,65 +31,75 @@ KxGaussJacobiQ::KxGaussJacobiQ(KxCallable pFunction, double alpha, double beta, 
   const double d = alpha - beta;
   const double t0 = 2.0 + s;
   const double dn = n;
-  double temp = 0.0;
-  double p2 = 0.0;
-  double pp = 0.0;
-  auto newtonStep = [&](double z) {
-    temp = t0;
-    double p1 = (d + temp * z) * 0.5;
-    p2 = 1.0;
+  // In long double (where wider than double), which keeps the recurrence's
+  // rounding noise, largest near the ends, below the weights' last bit.
+  using T = long double;
+  // P_j = (ra_j + rb_j z) P_(j-1) - rc_j P_(j-2), j >= 2.
+  std::vector<T> ra(size_t(n) + 1), rb(size_t(n) + 1), rc(size_t(n) + 1);
+  for (int j = 2; j <= n; ++j) {
+    const T temp = T(2 * j) + T(s);
+    const T denominator = T(2 * j) * (T(j) + T(s)) * (temp - 2);
+    ra[j] = (temp - 1) * (T(alpha) * T(alpha) - T(beta) * T(beta)) / denominator;
+    rb[j] = (temp - 1) * temp * (temp - 2) / denominator;
+    rc[j] = 2 * (T(alpha) + T(j - 1)) * (T(j - 1) + T(beta)) * temp / denominator;
+  }
+  const T tn = T(2 * n) + T(s);
+  const T dd = T(d);
+  const T cn = 2 * (T(alpha) + T(n)) * (T(beta) + T(n));
+  T pp = 0.0;
+  // P_n' at z from the three-term recurrence; returns the Newton correction
+  // and keeps pp.
+  auto eval = [&](double zd) {
+    const T z = zd;
+    T p1 = (dd + T(t0) * z) * T(0.5);
+    T p2 = 1.0;
     for (int j = 2; j <= n; ++j) {
-      const double p3 = p2;
+      const T p3 = p2;
       p2 = p1;
-      temp = 2 * j + s;
-      p1 = (p2 * (temp - 1.0) * (alpha * alpha - beta * beta + temp * (temp - 2.0) * z) -
-            2.0 * (alpha + j - 1) * (j - 1 + beta) * temp * p3) /
-           (2 * j * (j + s) * (temp - 2.0));
+      p1 = (ra[j] + rb[j] * z) * p2 - rc[j] * p3;
     }
-    // p1 = P_n(z), p2 = P_(n-1)(z), temp = 2n + s
-    pp = (n * (d - temp * z) * p1 + 2.0 * (alpha + n) * (beta + n) * p2) / ((1.0 - z * z) * temp);
-    return z - p1 / pp;
+    // p1 = P_n(z), p2 = P_(n-1)(z)
+    pp = (T(n) * (dd - tn * z) * p1 + cn * p2) / ((1 - z) * (1 + z) * tn);
+    return double(-p1 / pp);
   };
-  const double gammaFactor = std::exp(GammaLogarithm(beta + dn) + GammaLogarithm(alpha + dn) -
-                                      GammaLogarithm(dn + 1.0) - GammaLogarithm(s + dn + 1.0));
-  const double twoToS = std::pow(2.0, s);
-  const double* x = fAbscissa.get();
-  double z = 0.0;
+  const double spread = 1.0 + std::fabs(alpha) + std::fabs(beta);
+  auto scale = [spread](double z) { return (1.0 - z) * (1.0 + z) / spread; };
+  // w = c / ((1 - z^2) P_n'^2) with c = 2^(s+1) (alpha + n)(beta + n) G,
+  // G = Gamma(beta + n) Gamma(alpha + n) / (Gamma(n + 1) Gamma(s + n + 1)).
+  const double g = kxgauss::GammaRatio(dn, beta, 1.0) * kxgauss::GammaRatio(dn, alpha, s + 1.0);
+  const double c = std::pow(2.0, s + 1.0) * (alpha + dn) * (beta + dn) * g;
+  // Gatteschi and Pittaluga's expansion of the i-th root from +1 in
+  // theta = arccos x, error O(n^-4) for |alpha|, |beta| <= 1/2 and a small
+  // part of the spacing over the whole range served here.
+  const double pi = 3.141592653589793;
+  const double rho = dn + 0.5 * (s + 1.0);
+  const double ca = 0.25 - alpha * alpha;
+  const double cb = 0.25 - beta * beta;
+  bool converged = true;
   for (int i = 1; i <= n; ++i) {
-    if (i == 1) {
-      const double a = alpha / dn;
-      const double b = beta / dn;
-      // n^2 in double: equal to the integer product wherever that does not overflow.
-      const double r1 = (1.0 + alpha) * (2.78002 / (dn * dn + 4.0) + 0.767999 * a / dn);
-      const double r2 = 1.0 + 1.48 * a + 0.96002 * b + 0.451998 * a * a + 0.83001 * a * b;
-      z = 1.0 - r1 / r2;
-    } else if (i == 2) {
-      const double r1 = (4.1002 + alpha) / ((1.0 + alpha) * (1.0 + 0.155998 * alpha));
-      const double r2 = 1.0 + 0.06 * (dn - 8.0) * (1.0 + 0.12 * alpha) / dn;
-      const double r3 = 1.0 + 0.012002 * beta * (1.0 + 0.24997 * std::fabs(alpha)) / dn;
-      z -= (1.0 - z) * r1 * r2 * r3;
-    } else if (i == 3) {
-      const double r1 = (1.67001 + 0.27998 * alpha) / (1.0 + 0.37002 * alpha);
-      const double r2 = 1.0 + 0.22 * (dn - 8.0) / dn;
-      const double r3 = 1.0 + 8.0 * beta / ((6.28001 + beta) * dn * dn);
-      z -= (x[0] - z) * r1 * r2 * r3;
-    } else if (i == n - 1) {
-      const double r1 = (1.0 + 0.235002 * beta) / (0.766001 + 0.118998 * beta);
-      const double r2 = 1.0 / (1.0 + 0.639002 * (dn - 4.0) / (1.0 + 0.71001 * (dn - 4.0)));
-      const double r3 = 1.0 / (1.0 + 20.0 * alpha / ((7.5 + alpha) * dn * dn));
-      z += (z - x[n - 4]) * r1 * r2 * r3;
-    } else if (i == n) {
-      const double r1 = (1.0 + 0.37002 * beta) / (1.67001 + 0.27998 * beta);
-      const double r2 = 1.0 / (1.0 + 0.22 * (dn - 8.0) / dn);
-      const double r3 = 1.0 / (1.0 + 8.0 * alpha / ((6.28002 + alpha) * dn * dn));
-      z += (z - x[n - 3]) * r1 * r2 * r3;
-    } else {
-      z = 3.0 * x[i - 2] - 3.0 * x[i - 3] + x[i - 4];
-    }
-    z = KxNewtonRoot(z, 1e-12, newtonStep, "KxGaussJacobiQ::KxGaussJacobiQ()",
-                     "Too many iterations in constructor.");
-    fAbscissa[i - 1] = z;
-    fWeight[i - 1] = gammaFactor * temp * twoToS / (p2 * pp);
+    const double phi = (i + 0.5 * alpha - 0.25) * pi / rho;
+    const double t = std::tan(0.5 * phi);
+    double z = std::cos(phi + (ca / t - cb * t) / (4.0 * rho * rho));
+    double dz = 0.0;
+    if (!kxgauss::NewtonRoot(z, dz, eval, scale, kOrigin, "Too many iterations in constructor."))
+      converged = false;
+    fAbscissa[i - 1] = z + dz;
+    // w at z, moved to the root z + dz along
+    // d ln w / dz = 2 (beta - alpha - (alpha + beta + 1) z) / (1 - z^2).
+    const double oneMinus = (1.0 - z) * (1.0 + z);
+    fWeight[i - 1] =
+        double(T(c) / (T(oneMinus) * pp * pp) *
+               (1 + 2 * (T(beta) - T(alpha) - T(s + 1.0) * T(z)) * T(dz) / T(oneMinus)));
+  }
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += fWeight[i];
+  const double moment =
+      std::pow(2.0, s + 1.0) * std::exp(kxgauss::LogGamma(alpha + 1.0) +
+                                        kxgauss::LogGamma(beta + 1.0) - kxgauss::LogGamma(s + 2.0));
+  if (!converged ||
+      !kxgauss::RuleIsSound(fAbscissa.get(), fWeight.get(), n, true, -1.0, 1.0, sum, moment)) {
+    fSound = false;
+    kxgauss::ReportUnusable(kOrigin);
   }
 }
 

@@ -2,10 +2,118 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "KxException.hh"
+#include "KxNewtonRoot.hh"
 
 namespace {
+
+// Newton iteration on P_n for the half rule of order n, kLanes roots at a
+// time: their recurrences are independent, so the processor overlaps them
+// (8 in double; 2 in long double, whose registers are few).
+// Arithmetic in T. Roots j = 1, 2, ... (the largest first) go to index
+// number - j of x and w, ascending. Returns false if a root did not converge.
+template <class T, int kLanes>
+bool LegendreRoots(int n, int number, double* xs, double* ws) {
+  // P_k = a_k z P_(k-1) - b_k P_(k-2); a_k - b_k = 1.
+  std::vector<T> a(size_t(n) + 1), b(size_t(n) + 1);
+  for (int k = 2; k <= n; ++k) {
+    a[k] = T(2 * k - 1) / T(k);
+    b[k] = T(k - 1) / T(k);
+  }
+  const double dn = n;
+  const double pi = 3.141592653589793;
+  // Tricomi's expansion of the j-th largest root, error O(n^-5).
+  const double c0 = 1.0 - (dn - 1.0) / (8.0 * dn * dn * dn);
+  const double c4 = 1.0 / (384.0 * dn * dn * dn * dn);
+  auto guess = [&](int j) {
+    const double theta = pi * (4.0 * j - 1.0) / (4.0 * dn + 2.0);
+    const double s = std::sin(theta);
+    return (c0 - (39.0 - 28.0 / (s * s)) * c4) * std::cos(theta);
+  };
+  const int maxSteps = 20;
+  bool converged = true;
+  for (int j0 = 1; j0 <= number; j0 += kLanes) {
+    T z[kLanes], pn[kLanes], q[kLanes];
+    bool done[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+      // Lanes past the last root repeat it and are never stored.
+      done[l] = j0 + l > number;
+      z[l] = T(guess(done[l] ? number : j0 + l));
+    }
+    for (int step = 1;; ++step) {
+      // q = P_(n-1) - z P_n = (1 - z^2) P_n' / n
+      bool nearOne = true;
+      for (int l = 0; l < kLanes; ++l) nearOne = nearOne && z[l] >= T(0.5);
+      if (nearOne) {
+        // Near 1 the plain recurrence cancels (P_k ~ P_(k-1) ~ 1); its form
+        // in t = 1 - z and the differences d_k = P_k - P_(k-1) does not:
+        // d_k = b_k d_(k-1) - a_k t P_(k-1).
+        T t[kLanes], p[kLanes], d[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+          t[l] = T(1) - z[l];
+          p[l] = z[l];
+          d[l] = -t[l];
+        }
+        for (int k = 2; k <= n; ++k) {
+          const T ak = a[k];
+          const T bk = b[k];
+          for (int l = 0; l < kLanes; ++l) {
+            d[l] = bk * d[l] - ak * t[l] * p[l];
+            p[l] += d[l];
+          }
+        }
+        for (int l = 0; l < kLanes; ++l) {
+          pn[l] = p[l];
+          q[l] = t[l] * p[l] - d[l];
+        }
+      } else {
+        T p0[kLanes], p1[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+          p0[l] = T(1);
+          p1[l] = z[l];
+        }
+        for (int k = 2; k <= n; ++k) {
+          const T ak = a[k];
+          const T bk = b[k];
+          for (int l = 0; l < kLanes; ++l) {
+            const T p2 = ak * z[l] * p1[l] - bk * p0[l];
+            p0[l] = p1[l];
+            p1[l] = p2;
+          }
+        }
+        for (int l = 0; l < kLanes; ++l) {
+          pn[l] = p1[l];
+          q[l] = p0[l] - z[l] * p1[l];
+        }
+      }
+      bool all = true;
+      for (int l = 0; l < kLanes; ++l) {
+        if (done[l]) continue;
+        const T x = z[l];
+        const T oneMinus = (T(1) - x) * (T(1) + x);
+        const T dz = -pn[l] * oneMinus / (T(n) * q[l]);
+        const bool ok = std::fabs(dz) <= T(1e-9) * oneMinus;
+        if (!ok && step < maxSteps && std::isfinite(double(dz))) {
+          z[l] = x + dz;
+          all = false;
+          continue;
+        }
+        if (!ok) converged = false;
+        // w = 2 / ((1 - x^2) P_n'^2) at x, moved to the root x + dz along
+        // d ln w / dx = -2x / (1 - x^2).
+        const T nq = T(n) * q[l];
+        const int i = number - (j0 + l);
+        xs[i] = double(x + dz);
+        ws[i] = double(T(2) * oneMinus / (nq * nq) * (T(1) - T(2) * x * dz / oneMinus));
+        done[l] = true;
+      }
+      if (all) break;
+    }
+  }
+  return converged;
+}
 
 // Sum over a half rule of m entries, as every Gauss–Legendre integral forms it.
 template <class F>
@@ -29,38 +137,33 @@ KxGaussLegendreQ::KxGaussLegendreQ(KxCallable pFunction)
 
 KxGaussLegendreQ::KxGaussLegendreQ(KxCallable pFunction, int nLegendre)
     : KxVGaussianQuadrature(std::move(pFunction)) {
+  const char* const origin = "KxGaussLegendreQ::KxGaussLegendreQ()";
   const int n = nLegendre;
-  const int number = (n + 1) / 2;
-  if (2 * number != n) {
-    KxException("KxGaussLegendreQ::KxGaussLegendreQ()", "InvalidCall", KxExceptionSeverity(0),
-                "Invalid nLegendre argument !");
+  if (n < 0 || n % 2 != 0) {
+    KxException(origin, "InvalidCall", KxExceptionSeverity(0), "Invalid nLegendre argument !");
+    fSound = false;
   }
-  // n <= -3 would give a negative count: no nodes are stored.
-  Allocate(number);
-  const double pi = 3.141592653589793;
-  for (int j = 1; j <= fNumber; ++j) {
-    double z = std::cos(pi * (j - 0.25) / (n + 0.5));
-    double z1 = z;
-    double pp = 0.0;
-    for (;;) {
-      double p1 = 1.0;
-      double p2 = 0.0;
-      for (int k = 1; k <= n; ++k) {
-        const double p3 = p2;
-        p2 = p1;
-        p1 = ((2.0 * k - 1.0) * z * p2 - (k - 1.0) * p3) / k;
-      }
-      // p1 = P_n(z), p2 = P_(n-1)(z)
-      pp = n * (z * p1 - p2) / (z * z - 1.0);
-      z1 = z - p1 / pp;
-      if (std::fabs(z1 - z) > 1.6e-10) {
-        z = z1;
-      } else {
-        break;
-      }
-    }
-    fAbscissa[fNumber - j] = z1;
-    fWeight[fNumber - j] = 2.0 / ((1.0 - z1 * z1) * pp * pp);
+  if (kxgauss::OrderTooLarge(origin, n)) {
+    fSound = false;
+    return;
+  }
+  // (n + 1)/2 without forming n + 1; n <= -1 stores no nodes.
+  Allocate(n / 2 + n % 2);
+  if (fNumber == 0) return;
+
+  // Up to order 256 the recurrence runs in long double (where wider than
+  // double), which keeps its rounding noise below the weights' last bit.
+  const bool converged =
+      n <= 256 ? LegendreRoots<long double, 2>(n, fNumber, fAbscissa.get(), fWeight.get())
+               : LegendreRoots<double, 8>(n, fNumber, fAbscissa.get(), fWeight.get());
+  if (n % 2 == 1) fAbscissa[0] = 0.0;  // the middle root, exactly
+  if (!fSound) return;                 // odd order: the rule counts its node 0 twice
+  double sum = 0.0;
+  for (int i = 0; i < fNumber; ++i) sum += fWeight[i];
+  if (!converged || !kxgauss::RuleIsSound(fAbscissa.get(), fWeight.get(), fNumber, false, 0.0, 1.0,
+                                          2.0 * sum, 2.0)) {
+    fSound = false;
+    kxgauss::ReportUnusable(origin);
   }
 }
 

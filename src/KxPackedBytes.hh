@@ -14,6 +14,25 @@
 
 namespace kxpacked {
 
+/// CRC-32 (the IEEE polynomial, reflected, as in zip and PNG) of
+/// data[0, size), eight bytes at a time. Detects every single-bit error, every
+/// burst of up to 32 bits and every two-bit error in buffers under 512 MiB.
+std::uint32_t Crc32(const unsigned char* data, std::size_t size);
+
+/// Size of the checksum that closes a packed form of version 2.
+constexpr std::size_t kChecksumSize = 4;
+
+/// True if the last four bytes of data[0, size) hold, little-endian, the
+/// CRC-32 of the bytes before them.
+inline bool ChecksumMatches(const unsigned char* data, std::size_t size) {
+  if (size < kChecksumSize) return false;
+  const std::size_t body = size - kChecksumSize;
+  std::uint32_t stored = 0;
+  for (std::size_t i = 0; i < kChecksumSize; ++i)
+    stored |= std::uint32_t(data[body + i]) << (8 * i);
+  return Crc32(data, body) == stored;
+}
+
 /// Reports a refused call of `origin` ("InvalidCall") and returns false.
 inline bool Refuse(const char* origin, const char* message) {
   KxException(origin, "InvalidCall", KxExceptionSeverity(0), message);
@@ -32,6 +51,8 @@ class Writer {
     std::memcpy(&u, &v, sizeof u);
     U64(u);
   }
+  /// Appends the CRC-32 of everything written so far.
+  void Checksum() { U32(Crc32(fBytes.data(), fBytes.size())); }
   std::vector<unsigned char> Take() { return std::move(fBytes); }
 
  private:

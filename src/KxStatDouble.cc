@@ -88,7 +88,7 @@ double KxStatDouble::rms() {
 
 namespace {
 constexpr char kMagic[5] = "KXSD";
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 
 using kxpacked::Refuse;
 }  // namespace
@@ -111,15 +111,22 @@ std::vector<unsigned char> KxStatDouble::pack() const {
   out.U32(kVersion);
   out.I32(fCount);
   for (double v : {fSumWX, fSumWX2, fSumW, fSumW2, fScale}) out.F64(v);
+  out.Checksum();
   return out.Take();
 }
 
 bool KxStatDouble::unpack(const unsigned char* data, std::size_t size) {
   const char* origin = "KxStatDouble::unpack";
-  if (data == nullptr || size != kPackedSize) return Refuse(origin, "Bad buffer size !");
+  if (data == nullptr || (size != kPackedSize && size != kPackedSizeV1))
+    return Refuse(origin, "Bad buffer size !");
   kxpacked::Reader in(data, size);
   if (!in.Magic(kMagic)) return Refuse(origin, "Bad magic number !");
-  if (in.U32() != kVersion) return Refuse(origin, "Unsupported version !");
+  const std::uint32_t version = in.U32();
+  if (version != 1 && version != kVersion) return Refuse(origin, "Unsupported version !");
+  if (size != (version == 1 ? kPackedSizeV1 : kPackedSize))
+    return Refuse(origin, "Bad buffer size !");
+  if (version == kVersion && !kxpacked::ChecksumMatches(data, size))
+    return Refuse(origin, "Bad checksum !");
   const std::int32_t count = in.I32();
   if (count < 0) return Refuse(origin, "Bad count !");
   fCount = count;

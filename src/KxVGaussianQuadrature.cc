@@ -29,6 +29,7 @@ void KxVGaussianQuadrature::Swap(KxVGaussianQuadrature& other) noexcept {
   std::swap(fAbscissa, other.fAbscissa);
   std::swap(fWeight, other.fWeight);
   std::swap(fNumber, other.fNumber);
+  std::swap(fSound, other.fSound);
 }
 
 void KxVGaussianQuadrature::Allocate(int n) {

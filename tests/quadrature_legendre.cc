@@ -2,7 +2,13 @@
 // host report function as the quadratures use it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "KxGaussLegendreQ.hh"
@@ -52,8 +58,11 @@ TEST(GaussLegendre, SmallOrdersMatchClosedForms) {
   const double r = 2.0 * std::sqrt(6.0 / 5.0);
   EXPECT_NEAR(four.GetAbscissa(0), std::sqrt((3.0 - r) / 7.0), 4 * eps);
   EXPECT_NEAR(four.GetAbscissa(1), std::sqrt((3.0 + r) / 7.0), 4 * eps);
-  EXPECT_NEAR(four.GetWeight(0), (18.0 + std::sqrt(30.0)) / 36.0, 1e-11);
-  EXPECT_NEAR(four.GetWeight(1), (18.0 - std::sqrt(30.0)) / 36.0, 1e-11);
+  // The closed forms themselves carry a few roundings.
+  EXPECT_NEAR(four.GetWeight(0), (18.0 + std::sqrt(30.0)) / 36.0, 4 * eps);
+  EXPECT_NEAR(four.GetWeight(1), (18.0 - std::sqrt(30.0)) / 36.0, 4 * eps);
+  EXPECT_TRUE(two.IsSound());
+  EXPECT_TRUE(four.IsSound());
   EXPECT_EQ(reports.size(), 0u);
 }
 
@@ -65,25 +74,23 @@ TEST(GaussLegendre, OrderTenAgreesWithFixedTable) {
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(rule.GetAbscissa(i), quick[i], 1e-15) << "node " << i;
   const double a = rule.Integral(-1.0, 2.0);
   const double q = rule.QuickIntegral(-1.0, 2.0);
-  EXPECT_NEAR(a, q, 1e-9 * std::fabs(q));
+  // The fixed table has 15 decimals: 5e-16 on each of its entries.
+  EXPECT_NEAR(a, q, 1e-14 * std::fabs(q));
 
   KxGaussLegendreQ ones(&One, 10);
-  const double deficit = 2.0 - ones.Integral(-1.0, 1.0);
-  // The weights carry the derivative taken one Newton step early.
-  EXPECT_GT(deficit, 0.5e-10);
-  EXPECT_LT(deficit, 3e-10);
+  EXPECT_NEAR(ones.Integral(-1.0, 1.0), 2.0, 8 * eps);
 }
 
-TEST(GaussLegendre, WeightsSumToTwoWithinDocumentedAccuracy) {
-  struct Case {
-    int n;
-    double tol;
-  };
-  const Case cases[] = {{4, 4e-12}, {10, 1e-9}, {32, 2e-9}, {64, 2e-9}, {200, 2e-6}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.n);
-    KxGaussLegendreQ rule(&One, c.n);
-    ASSERT_EQ(rule.GetNumber(), c.n / 2);
+TEST(GaussLegendre, WeightsSumToTwo) {
+  // n/2 positive weights, each within a few eps, summed with n/2 roundings.
+  // 256 and 258 sit on either side of the switch from long double to double.
+  for (int n : {4, 10, 32, 64, 200, 256, 258, 1000, 2000}) {
+    SCOPED_TRACE(n);
+    kxtest::ReportRecorder reports;
+    KxGaussLegendreQ rule(&One, n);
+    EXPECT_TRUE(rule.IsSound());
+    EXPECT_EQ(reports.size(), 0u);
+    ASSERT_EQ(rule.GetNumber(), n / 2);
     double sum = 0.0;
     for (int i = 0; i < rule.GetNumber(); ++i) {
       sum += 2.0 * rule.GetWeight(i);
@@ -91,7 +98,7 @@ TEST(GaussLegendre, WeightsSumToTwoWithinDocumentedAccuracy) {
         EXPECT_LT(rule.GetAbscissa(i - 1), rule.GetAbscissa(i));
       }
     }
-    EXPECT_NEAR(sum, 2.0, c.tol);
+    EXPECT_NEAR(sum, 2.0, 2.0 * (n / 2 + 8) * eps);
     EXPECT_GT(rule.GetAbscissa(0), 0.0);
     EXPECT_LT(rule.GetAbscissa(rule.GetNumber() - 1), 1.0);
   }
@@ -102,8 +109,9 @@ TEST(GaussLegendre, ExactForPolynomialsBelowDegreeTwoN) {
   KxGaussLegendreQ rule(&Power, n);
   for (gPower = 0; gPower < 2 * n; ++gPower) {
     SCOPED_TRACE(gPower);
-    // Integral of x^k over [0, 1] is 1/(k + 1).
-    EXPECT_NEAR(rule.Integral(0.0, 1.0), 1.0 / (gPower + 1), 2e-9 / (gPower + 1));
+    // Integral of x^k over [0, 1] is 1/(k + 1): a sum of 2n positive terms,
+    // each with the weight's few eps and pow's ulp.
+    EXPECT_NEAR(rule.Integral(0.0, 1.0), 1.0 / (gPower + 1), 2 * n * eps / (gPower + 1));
   }
 }
 
@@ -120,16 +128,17 @@ TEST(GaussLegendre, OddAndNegativeOrdersAreReportedOnce) {
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports.count(kOrigin, "InvalidCall", kInvalid), 1u);
     EXPECT_EQ(rule.GetNumber(), c.number);
+    EXPECT_FALSE(rule.IsSound());
     if (c.number == 0) {
       EXPECT_EQ(rule.Integral(-1.0, 1.0), 0.0);
     }
   }
   kxtest::ReportRecorder reports;
   KxGaussLegendreQ three(&One, 3);
-  EXPECT_NEAR(three.GetAbscissa(0), 0.0, eps);
-  EXPECT_NEAR(three.GetAbscissa(1), std::sqrt(0.6), 2 * eps);
+  EXPECT_EQ(three.GetAbscissa(0), 0.0);
+  EXPECT_NEAR(three.GetAbscissa(1), std::sqrt(0.6), eps);
   // The root 0 is counted twice, like every stored entry.
-  EXPECT_NEAR(three.Integral(-1.0, 1.0), 2.0 * (8.0 / 9.0) + 2.0 * (5.0 / 9.0), 1e-9);
+  EXPECT_NEAR(three.Integral(-1.0, 1.0), 2.0 * (8.0 / 9.0) + 2.0 * (5.0 / 9.0), 8 * eps);
 }
 
 TEST(GaussLegendre, OrderZeroAndOneArgumentObjectHoldNoRule) {
@@ -140,6 +149,8 @@ TEST(GaussLegendre, OrderZeroAndOneArgumentObjectHoldNoRule) {
   EXPECT_EQ(zero.GetNumber(), 0);
   EXPECT_EQ(plain.GetNumber(), 0);
   EXPECT_EQ(zero.Integral(0.0, 3.0), 0.0);
+  EXPECT_TRUE(zero.IsSound());
+  EXPECT_TRUE(plain.IsSound());
   EXPECT_EQ(plain.Integral(0.0, 3.0), 0.0);
   // The fixed tables serve an object without a computed rule.
   EXPECT_NEAR(plain.AccurateIntegral(0.0, 3.0), std::exp(3.0) - 1.0, 8 * eps * std::exp(3.0));
@@ -201,6 +212,62 @@ TEST(GaussLegendre, CallsAlternateOutwardFromTheMidpoint) {
       EXPECT_NEAR(gCalls[k + 1], 2.0 - d, 4 * eps) << "call " << k + 1;
       previous = d;
     }
+  }
+}
+
+TEST(GaussLegendre, MatchesHighPrecisionReference) {
+  // Orders 10, 100 and 1000 from tools/legendre_reference.py (40 digits,
+  // each value the nearest double). Weights within 4 eps up to order 100
+  // and 1e-13 at 1000; nodes within 1 ulp of max(1, |x|) = 1.
+  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/legendre_reference.txt");
+  ASSERT_TRUE(in.good());
+  std::map<int, std::vector<std::pair<double, double>>> reference;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int n, i;
+    double x, w;
+    fields >> n >> i >> x >> w;
+    ASSERT_FALSE(fields.fail()) << line;
+    ASSERT_EQ(size_t(i), reference[n].size()) << line;
+    reference[n].emplace_back(x, w);
+  }
+  ASSERT_EQ(reference.size(), 3u);
+  for (const auto& entry : reference) {
+    const int n = entry.first;
+    SCOPED_TRACE(n);
+    KxGaussLegendreQ rule(&One, n);
+    ASSERT_EQ(size_t(rule.GetNumber()), entry.second.size());
+    const double weightTol = n <= 100 ? 4 * eps : 1e-13;
+    for (int i = 0; i < rule.GetNumber(); ++i) {
+      const double x = entry.second[i].first;
+      const double w = entry.second[i].second;
+      EXPECT_NEAR(rule.GetAbscissa(i), x, eps) << "node " << i;
+      EXPECT_NEAR(rule.GetWeight(i), w, weightTol * w) << "weight " << i;
+    }
+  }
+}
+
+TEST(GaussLegendre, OrdersAboveTheLimitAreRefusedWithoutOverflow) {
+  // (n + 1)/2 would overflow at INT_MAX; such orders are refused at once.
+  const char* const tooLarge = "Order too large: at most 1048576 nodes";
+  struct Case {
+    int n;
+    size_t invalid;
+  };
+  for (const Case& c : {Case{INT_MAX, 1}, Case{INT_MAX - 1, 0}, Case{(1 << 20) + 2, 0}}) {
+    SCOPED_TRACE(c.n);
+    kxtest::ReportRecorder reports;
+    KxGaussLegendreQ rule(&One, c.n);
+    EXPECT_EQ(reports.count(kOrigin, "InvalidCall", kInvalid), c.invalid);
+    EXPECT_EQ(reports.count(kOrigin, "InvalidCall", tooLarge), 1u);
+    EXPECT_EQ(reports.size(), c.invalid + 1);
+    EXPECT_EQ(rule.GetNumber(), 0);
+    EXPECT_FALSE(rule.IsSound());
+    EXPECT_EQ(rule.Integral(-1.0, 1.0), 0.0);
+    // The fixed tables still serve.
+    EXPECT_NEAR(rule.QuickIntegral(-1.0, 1.0), 2.0, 2e-15);
   }
 }
 

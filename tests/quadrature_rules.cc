@@ -3,8 +3,10 @@
 // reference nodes and weights, and the reports.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,6 +28,8 @@ const double kSqrtPi = std::sqrt(kPi);
 const char* const kHermiteOrigin = "KxGaussHermiteQ::KxGaussHermiteQ()";
 const char* const kLaguerreOrigin = "KxGaussLaguerreQ::KxGaussLaguerreQ()";
 const char* const kJacobiOrigin = "KxGaussJacobiQ::KxGaussJacobiQ()";
+const char* const kUnusable = "Rule unusable: nodes or weights failed the final check";
+const char* const kTooLarge = "Order too large: at most 1048576 nodes";
 
 double One(double) {
   return 1.0;
@@ -209,11 +213,13 @@ TEST(GaussHermite, OrdersUpTo150ConvergeAndWeightsSumToSqrtPi) {
     SCOPED_TRACE(n);
     KxGaussHermiteQ rule(&One, n);
     ASSERT_EQ(rule.GetNumber(), (n + 1) / 2);
+    EXPECT_TRUE(rule.IsSound());
     // Every stored entry is a +-x pair except the middle 0 of an odd order.
+    // n positive terms within a few eps each, n roundings of the sum.
     const double sum =
         2 * WeightSum(rule) - (n % 2 == 1 ? rule.GetWeight(rule.GetNumber() - 1) : 0);
-    EXPECT_NEAR(sum, kSqrtPi, 2e-12);
-    EXPECT_NEAR(rule.Integral(), kSqrtPi, 2e-12);
+    EXPECT_NEAR(sum, kSqrtPi, (n + 8) * eps * kSqrtPi);
+    EXPECT_NEAR(rule.Integral(), kSqrtPi, (n + 8) * eps * kSqrtPi);
     const int positive = n / 2;
     for (int i = 1; i < positive; ++i) ASSERT_LT(rule.GetAbscissa(i), rule.GetAbscissa(i - 1));
     if (positive > 0) {
@@ -225,13 +231,12 @@ TEST(GaussHermite, OrdersUpTo150ConvergeAndWeightsSumToSqrtPi) {
 
 TEST(GaussHermite, ExactForPolynomialsBelowDegreeTwoN) {
   // Integral of x^(2k) e^(-x^2) is Gamma(k + 1/2); odd powers vanish exactly.
-  // The weights (error 5e-15 at order 10, 3e-13 at 11, 1e-11 at 40) bound the
-  // error of these positive sums.
+  // Positive sums of n terms, each with the weight's few eps and pow's ulp.
   struct Case {
     int n;
     double tol;
   };
-  for (const Case& c : {Case{10, 1e-14}, Case{11, 1e-12}, Case{40, 2e-11}}) {
+  for (const Case& c : {Case{10, 32 * eps}, Case{11, 32 * eps}, Case{40, 128 * eps}}) {
     KxGaussHermiteQ rule(&Power, c.n);
     for (gPower = 0; gPower < 2 * c.n; ++gPower) {
       SCOPED_TRACE(::testing::Message() << "n " << c.n << " power " << gPower);
@@ -258,16 +263,41 @@ TEST(GaussHermite, NonPositiveOrdersGiveAnEmptyRule) {
   }
 }
 
-TEST(GaussHermite, SlowRootIsReportedOnce) {
-  // At order 189 one root needs more than 12 Newton steps from its first
-  // guess; the last iterate is kept and the rule stays usable.
-  kxtest::ReportRecorder reports;
-  KxGaussHermiteQ rule(&One, 189);
-  EXPECT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports.count(kHermiteOrigin, "OutOfRange",
-                          "Too many iterations in Gauss-Hermite constructor."),
-            1u);
-  EXPECT_NEAR(rule.Integral(), kSqrtPi, 1e-12);
+TEST(GaussHermite, HighOrdersAreSound) {
+  // Beyond order 188 the plain recurrence overflowed and the first guesses
+  // failed (order 300 gave 1.289 for sqrt(pi)). x^2 integrates to sqrt(pi)/2.
+  for (int n : {189, 199, 300, 501, 1000, 4000}) {
+    SCOPED_TRACE(n);
+    kxtest::ReportRecorder reports;
+    KxGaussHermiteQ rule(&Power, n);
+    EXPECT_EQ(reports.size(), 0u);
+    EXPECT_TRUE(rule.IsSound());
+    EXPECT_TRUE(StrictlyOrderedIn(rule, true, n % 2 == 1 ? -1.0 : 0.0, 1e300));
+    gPower = 0;
+    EXPECT_NEAR(rule.Integral(), kSqrtPi, (n + 8) * eps * kSqrtPi);
+    gPower = 2;
+    EXPECT_NEAR(rule.Integral(), kSqrtPi / 2, 2 * (n + 8) * eps * kSqrtPi);
+  }
+  // The largest roots' weights underflow to 0 at high orders.
+  KxGaussHermiteQ rule(&One, 1000);
+  EXPECT_EQ(rule.GetWeight(0), 0.0);
+  EXPECT_GT(rule.GetWeight(rule.GetNumber() - 1), 0.05);
+}
+
+TEST(GaussHermite, OrdersAboveTheLimitAreRefusedWithoutOverflow) {
+  // (n + 1)/2 would overflow at INT_MAX; such orders are refused at once.
+  for (int n : {INT_MAX, (1 << 20) + 1}) {
+    SCOPED_TRACE(n);
+    kxtest::ReportRecorder reports;
+    gCalls.clear();
+    KxGaussHermiteQ rule(&Recorded, n);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.count(kHermiteOrigin, "InvalidCall", kTooLarge), 1u);
+    EXPECT_EQ(rule.GetNumber(), 0);
+    EXPECT_FALSE(rule.IsSound());
+    EXPECT_EQ(rule.Integral(), 0.0);
+    EXPECT_TRUE(gCalls.empty());
+  }
 }
 
 // ---------------------------------------------------------------- Laguerre
@@ -303,7 +333,9 @@ TEST(GaussLaguerre, WeightsSumToGammaOverOrdersAndExponents) {
       SCOPED_TRACE(::testing::Message() << "alpha " << alpha << " n " << n);
       KxGaussLaguerreQ rule(&One, alpha, n);
       ASSERT_EQ(rule.GetNumber(), n);
-      EXPECT_NEAR(WeightSum(rule), moment, 1e-8 * moment);
+      EXPECT_TRUE(rule.IsSound());
+      // n positive terms within a few eps each, n roundings of the sum.
+      EXPECT_NEAR(WeightSum(rule), moment, (n + 8) * eps * moment);
       EXPECT_TRUE(StrictlyOrderedIn(rule, false, 0.0, 1e300));
     }
   }
@@ -311,15 +343,15 @@ TEST(GaussLaguerre, WeightsSumToGammaOverOrdersAndExponents) {
 }
 
 TEST(GaussLaguerre, ExactForPolynomialsBelowDegreeTwoN) {
-  // Integral of x^(alpha + k) e^(-x) is Gamma(alpha + k + 1); the weights'
-  // relative error (below 1e-8 here) bounds that of these positive sums.
+  // Integral of x^(alpha + k) e^(-x) is Gamma(alpha + k + 1): positive sums of
+  // n terms, each with the weight's few eps and pow's k/2 ulps.
   for (double alpha : {0.0, 1.5}) {
     const int n = 10;
     KxGaussLaguerreQ rule(&Power, alpha, n);
     for (gPower = 0; gPower < 2 * n; ++gPower) {
       SCOPED_TRACE(::testing::Message() << "alpha " << alpha << " power " << gPower);
       const double exact = std::tgamma(alpha + gPower + 1.0);
-      EXPECT_NEAR(rule.Integral(), exact, 1e-8 * exact);
+      EXPECT_NEAR(rule.Integral(), exact, 64 * eps * exact);
     }
   }
 }
@@ -340,6 +372,7 @@ TEST(GaussLaguerre, InvalidArgumentsGiveAnEmptyRule) {
     EXPECT_EQ(rule.GetNumber(), 0);
     EXPECT_EQ(rule.Integral(), 0.0);
     EXPECT_TRUE(gCalls.empty());
+    EXPECT_EQ(rule.IsSound(), c.reports == 0);
     EXPECT_EQ(reports.size(), c.reports);
     EXPECT_EQ(reports.count(kLaguerreOrigin, "InvalidCall",
                             "Invalid alpha argument: alpha must exceed -1"),
@@ -347,15 +380,50 @@ TEST(GaussLaguerre, InvalidArgumentsGiveAnEmptyRule) {
   }
 }
 
-TEST(GaussLaguerre, UnconvergedRootIsReportedOnce) {
-  // For alpha = 100 one of the 5 first guesses is too far off.
+TEST(GaussLaguerre, HighOrdersAndExponentsAreSound) {
+  // From order 363 (alpha = 0.5) the plain recurrence overflowed and the
+  // first guesses failed; alpha = 100 defeated them at order 5.
+  struct Case {
+    double alpha;
+    int n;
+  };
+  for (const Case& c : {Case{0.5, 363}, Case{0.5, 1000}, Case{-0.5, 1000}, Case{10, 1000},
+                        Case{100, 5}, Case{100, 300}}) {
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " n " << c.n);
+    kxtest::ReportRecorder reports;
+    KxGaussLaguerreQ rule(&One, c.alpha, c.n);
+    EXPECT_EQ(reports.size(), 0u);
+    EXPECT_TRUE(rule.IsSound());
+    EXPECT_TRUE(StrictlyOrderedIn(rule, false, 0.0, 1e300));
+    const double moment = std::tgamma(c.alpha + 1.0);
+    EXPECT_NEAR(WeightSum(rule), moment, (c.n + 8) * eps * moment);
+  }
+}
+
+TEST(GaussLaguerre, UnusableRulesAreReported) {
+  // alpha = 1e4: no root converges in 12 steps; each is reported, then the
+  // rule once. alpha = 1000: Gamma(alpha + 1) overflows, so do the weights.
+  struct Case {
+    double alpha;
+    size_t slow;
+  };
+  for (const Case& c : {Case{1e4, 5}, Case{1000, 0}}) {
+    SCOPED_TRACE(c.alpha);
+    kxtest::ReportRecorder reports;
+    KxGaussLaguerreQ rule(&One, c.alpha, 5);
+    EXPECT_EQ(reports.count(kLaguerreOrigin, "OutOfRange",
+                            "Too many iterations in Gauss-Laguerre constructor"),
+              c.slow);
+    EXPECT_EQ(reports.count(kLaguerreOrigin, "Error", kUnusable), 1u);
+    EXPECT_EQ(reports.size(), c.slow + 1);
+    EXPECT_FALSE(rule.IsSound());
+    EXPECT_EQ(rule.GetNumber(), 5);
+  }
   kxtest::ReportRecorder reports;
-  KxGaussLaguerreQ rule(&One, 100.0, 5);
-  EXPECT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports.count(kLaguerreOrigin, "OutOfRange",
-                          "Too many iterations in Gauss-Laguerre constructor"),
-            1u);
-  EXPECT_EQ(rule.GetNumber(), 5);
+  KxGaussLaguerreQ big(&One, 0.5, (1 << 20) + 1);
+  EXPECT_EQ(reports.count(kLaguerreOrigin, "InvalidCall", kTooLarge), 1u);
+  EXPECT_EQ(big.GetNumber(), 0);
+  EXPECT_FALSE(big.IsSound());
 }
 
 // ---------------------------------------------------------------- Jacobi
@@ -372,12 +440,11 @@ TEST(GaussJacobi, SmallOrdersMatchClosedForms) {
   const double h3 = std::sqrt(3.0) / 2;
   const double r2 = 1 / std::sqrt(2.0);
   const Case cases[] = {
-      {"Legendre 2", 0, 0, {0.5773502691896257, -0.5773502691896257}, {1, 1}, 1e-15},
-      {"Legendre 3", 0, 0, {s6, 0, -s6}, {5.0 / 9, 8.0 / 9, 5.0 / 9}, 1e-12},
-      {"Chebyshev 3", -0.5, -0.5, {h3, 0, -h3}, {kPi / 3, kPi / 3, kPi / 3}, 1e-13},
-      {"second kind 3", 0.5, 0.5, {r2, 0, -r2}, {kPi / 8, kPi / 4, kPi / 8}, 1e-14},
-      // exp of four ln Gamma terms (1e-15) and four products: 8 ulps.
-      {"alpha 1, n 1", 1, 0, {-1.0 / 3}, {2}, 16 * eps},
+      {"Legendre 2", 0, 0, {0.5773502691896257, -0.5773502691896257}, {1, 1}, 4 * eps},
+      {"Legendre 3", 0, 0, {s6, 0, -s6}, {5.0 / 9, 8.0 / 9, 5.0 / 9}, 4 * eps},
+      {"Chebyshev 3", -0.5, -0.5, {h3, 0, -h3}, {kPi / 3, kPi / 3, kPi / 3}, 8 * eps},
+      {"second kind 3", 0.5, 0.5, {r2, 0, -r2}, {kPi / 8, kPi / 4, kPi / 8}, 8 * eps},
+      {"alpha 1, n 1", 1, 0, {-1.0 / 3}, {2}, 4 * eps},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -401,7 +468,9 @@ TEST(GaussJacobi, WeightsSumToMomentOverOrdersAndExponents) {
         SCOPED_TRACE(::testing::Message() << "alpha " << alpha << " beta " << beta << " n " << n);
         KxGaussJacobiQ rule(&One, alpha, beta, n);
         ASSERT_EQ(rule.GetNumber(), n);
-        EXPECT_NEAR(rule.Integral(), moment, 1e-8 * moment);
+        EXPECT_TRUE(rule.IsSound());
+        // n positive terms within a few eps each, n roundings of the sum.
+        EXPECT_NEAR(rule.Integral(), moment, (n + 16) * eps * moment);
         EXPECT_TRUE(StrictlyOrderedIn(rule, true, -1.0, 1.0));
       }
     }
@@ -411,8 +480,8 @@ TEST(GaussJacobi, WeightsSumToMomentOverOrdersAndExponents) {
 
 TEST(GaussJacobi, ExactForPolynomialsBelowDegreeTwoN) {
   // Integral of (1 - x)^alpha (1 + x)^(beta + k) over [-1, 1] is
-  // 2^(alpha + beta + k + 1) B(alpha + 1, beta + k + 1); positive integrands,
-  // so the weights' relative error (below 1e-8) bounds the result's.
+  // 2^(alpha + beta + k + 1) B(alpha + 1, beta + k + 1): positive sums of n
+  // terms, each with the weight's few eps and pow's k/2 ulps.
   struct Case {
     double alpha, beta;
     int n;
@@ -423,7 +492,7 @@ TEST(GaussJacobi, ExactForPolynomialsBelowDegreeTwoN) {
       SCOPED_TRACE(::testing::Message()
                    << "alpha " << c.alpha << " beta " << c.beta << " power " << gPower);
       const double exact = JacobiMoment(c.alpha, c.beta + gPower);
-      EXPECT_NEAR(rule.Integral(), exact, 1e-8 * exact);
+      EXPECT_NEAR(rule.Integral(), exact, 64 * eps * exact);
     }
   }
 }
@@ -445,6 +514,7 @@ TEST(GaussJacobi, InvalidArgumentsGiveAnEmptyRule) {
     EXPECT_EQ(rule.GetNumber(), 0);
     EXPECT_EQ(rule.Integral(), 0.0);
     EXPECT_TRUE(gCalls.empty());
+    EXPECT_EQ(rule.IsSound(), c.reports == 0);
     EXPECT_EQ(reports.size(), c.reports);
     EXPECT_EQ(reports.count(kJacobiOrigin, "InvalidCall",
                             "Invalid alpha or beta argument: both must exceed -1"),
@@ -452,13 +522,34 @@ TEST(GaussJacobi, InvalidArgumentsGiveAnEmptyRule) {
   }
 }
 
-TEST(GaussJacobi, UnconvergedRootIsReportedOnce) {
-  // For alpha = 20, beta = 10 one of the two first guesses is too far off.
+TEST(GaussJacobi, UnusableRulesAreReported) {
+  // Far outside the exponents served the first guesses fail: (200, -0.9)
+  // leaves one root unconverged, (50, 50) lets roots coincide, which the
+  // final check finds. Each unusable rule is reported once at the end.
+  struct Case {
+    double alpha, beta;
+    int n;
+    size_t slow;
+  };
+  for (const Case& c : {Case{200, -0.9, 4, 1}, Case{50, 50, 100, 0}}) {
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " beta " << c.beta);
+    kxtest::ReportRecorder reports;
+    KxGaussJacobiQ rule(&One, c.alpha, c.beta, c.n);
+    EXPECT_EQ(reports.count(kJacobiOrigin, "OutOfRange", "Too many iterations in constructor."),
+              c.slow);
+    EXPECT_EQ(reports.count(kJacobiOrigin, "Error", kUnusable), 1u);
+    EXPECT_EQ(reports.size(), c.slow + 1);
+    EXPECT_FALSE(rule.IsSound());
+    EXPECT_EQ(rule.GetNumber(), c.n);
+  }
+  // alpha = 20, beta = 10 defeated the former first guesses at order 2.
   kxtest::ReportRecorder reports;
   KxGaussJacobiQ rule(&One, 20.0, 10.0, 2);
-  EXPECT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports.count(kJacobiOrigin, "OutOfRange", "Too many iterations in constructor."), 1u);
-  EXPECT_EQ(rule.GetNumber(), 2);
+  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_TRUE(rule.IsSound());
+  KxGaussJacobiQ big(&One, 0.5, 0.5, (1 << 20) + 1);
+  EXPECT_EQ(reports.count(kJacobiOrigin, "InvalidCall", kTooLarge), 1u);
+  EXPECT_FALSE(big.IsSound());
 }
 
 // ---------------------------------------------------------------- all rules
@@ -495,12 +586,13 @@ TEST(GaussRules, IntegralsCallTheIntegrandOncePerNodeInIndexOrder) {
 
 // ---------------------------------------------------------------- reference data
 
-// Nodes and weights from tools/quadrature_rules.py (60-digit Golub–Welsch).
-// Nodes: the n-term recurrence rounds each step, so n ulps of max(1, |x|).
-// Weights: the relative accuracy each header states for the rule.
+// Nodes and weights from tools/quadrature_rules.py (60-digit Golub–Welsch,
+// orders up to 150) and tools/quadrature_high_orders.py (40-digit Newton and
+// Christoffel numbers, Hermite 200 and 1000, Laguerre 500 and 1000).
+// Nodes within 2 eps of max(1, |x|) (measured at most 0.96), weights within
+// 64 eps relative (measured at most 34, Laguerre order 1000); weights below
+// the double range are compared to their subnormal or zero reference.
 TEST(GaussRules, MatchHighPrecisionReference) {
-  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/quadrature_rules.txt");
-  ASSERT_TRUE(in.good());
   struct Rule {
     std::string kind;
     double alpha, beta;
@@ -508,21 +600,25 @@ TEST(GaussRules, MatchHighPrecisionReference) {
     std::vector<double> nodes, weights;
   };
   std::vector<Rule> rules;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    Rule r;
-    int index;
-    double x, w;
-    fields >> r.kind >> r.alpha >> r.beta >> r.n >> index >> x >> w;
-    ASSERT_FALSE(fields.fail()) << line;
-    if (rules.empty() || rules.back().kind != r.kind || rules.back().alpha != r.alpha ||
-        rules.back().beta != r.beta || rules.back().n != r.n)
-      rules.push_back(r);
-    ASSERT_EQ(size_t(index), rules.back().nodes.size()) << line;
-    rules.back().nodes.push_back(x);
-    rules.back().weights.push_back(w);
+  for (const char* file : {"/quadrature_rules.txt", "/quadrature_high_orders.txt"}) {
+    std::ifstream in(std::string(KX_TEST_DATA_DIR) + file);
+    ASSERT_TRUE(in.good()) << file;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      Rule r;
+      int index;
+      double x, w;
+      fields >> r.kind >> r.alpha >> r.beta >> r.n >> index >> x >> w;
+      ASSERT_FALSE(fields.fail()) << line;
+      if (rules.empty() || rules.back().kind != r.kind || rules.back().alpha != r.alpha ||
+          rules.back().beta != r.beta || rules.back().n != r.n)
+        rules.push_back(r);
+      ASSERT_EQ(size_t(index), rules.back().nodes.size()) << line;
+      rules.back().nodes.push_back(x);
+      rules.back().weights.push_back(w);
+    }
   }
   ASSERT_FALSE(rules.empty());
   kxtest::ReportRecorder reports;
@@ -530,21 +626,21 @@ TEST(GaussRules, MatchHighPrecisionReference) {
     SCOPED_TRACE(::testing::Message()
                  << r.kind << " alpha " << r.alpha << " beta " << r.beta << " n " << r.n);
     std::unique_ptr<KxVGaussianQuadrature> rule;
-    double weightTol = 1e-8;
     if (r.kind == "hermite") {
       rule.reset(new KxGaussHermiteQ(&One, r.n));
-      weightTol = r.n <= 10 ? 1e-14 : r.n <= 64 ? 1e-11 : 1e-10;
     } else if (r.kind == "laguerre") {
       rule.reset(new KxGaussLaguerreQ(&One, r.alpha, r.n));
     } else {
       rule.reset(new KxGaussJacobiQ(&One, r.alpha, r.beta, r.n));
     }
+    EXPECT_TRUE(rule->IsSound());
     ASSERT_EQ(size_t(rule->GetNumber()), r.nodes.size());
+    const double tiny = std::numeric_limits<double>::denorm_min();
     for (int i = 0; i < rule->GetNumber(); ++i) {
       const double x = r.nodes[i];
-      EXPECT_NEAR(rule->GetAbscissa(i), x, r.n * eps * std::fmax(1.0, std::fabs(x)))
-          << "node " << i;
-      EXPECT_NEAR(rule->GetWeight(i), r.weights[i], weightTol * r.weights[i]) << "weight " << i;
+      const double w = r.weights[i];
+      EXPECT_NEAR(rule->GetAbscissa(i), x, 2 * eps * std::fmax(1.0, std::fabs(x))) << "node " << i;
+      EXPECT_NEAR(rule->GetWeight(i), w, 64 * eps * w + 2 * tiny) << "weight " << i;
     }
   }
   EXPECT_EQ(reports.size(), 0u);

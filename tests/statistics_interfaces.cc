@@ -11,11 +11,22 @@
 
 namespace {
 
-// The packed state of `s` with its count replaced (bytes 8..11, little-endian).
-std::vector<unsigned char> WithCount(const KxStatDouble& s, std::uint32_t count) {
+// The state of `s` in the version-1 packed form (no checksum), which unpack
+// still reads, with its count replaced (bytes 8..11, little-endian).
+std::vector<unsigned char> V1WithCount(const KxStatDouble& s, std::uint32_t count) {
   std::vector<unsigned char> bytes = s.pack();
+  bytes.resize(KxStatDouble::kPackedSizeV1);
+  bytes[4] = 1;
+  bytes[5] = bytes[6] = bytes[7] = 0;
   for (int i = 0; i < 4; ++i) bytes[8 + static_cast<size_t>(i)] = (count >> (8 * i)) & 0xffu;
   return bytes;
+}
+
+// The count of a packed state.
+std::uint32_t PackedCount(const std::vector<unsigned char>& bytes) {
+  std::uint32_t count = 0;
+  for (int i = 0; i < 4; ++i) count |= std::uint32_t(bytes[8 + static_cast<size_t>(i)]) << (8 * i);
+  return count;
 }
 
 }  // namespace
@@ -25,12 +36,12 @@ TEST(StatDoubleFill, FillPastTheLargestCountIsRefusedAsMergeRefusesIt) {
   KxStatDouble s;
   s.fill(2.0, 1.5);
   s.scale(3.0);
-  ASSERT_TRUE(s.unpack(WithCount(s, 0x7ffffffeu)));
+  ASSERT_TRUE(s.unpack(V1WithCount(s, 0x7ffffffeu)));
   kxtest::ReportRecorder reports;
   s.fill(4.0, 0.5);  // the last fill that fits
   EXPECT_EQ(reports.size(), 0u);
   const std::vector<unsigned char> full = s.pack();
-  EXPECT_EQ(full, WithCount(s, 0x7fffffffu));
+  EXPECT_EQ(PackedCount(full), 0x7fffffffu);
 
   // Refused whatever the weight, without the weight warning; nothing changes.
   for (double w : {1.0, -1.0}) {

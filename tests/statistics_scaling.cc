@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <iomanip>
 #include <limits>
 #include <memory>
@@ -40,6 +41,87 @@ void PutF64(Bytes& b, std::size_t at, double x) {
   std::uint64_t u;
   std::memcpy(&u, &x, sizeof u);
   for (int i = 0; i < 8; ++i) b.at(at + i) = static_cast<unsigned char>(u >> (8 * i));
+}
+
+// CRC-32 of the IEEE polynomial, bit by bit: the reference for the table-driven
+// checksum of the packed forms.
+std::uint32_t BitwiseCrc32(const unsigned char* data, std::size_t size) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    c ^= data[i];
+    for (int b = 0; b < 8; ++b) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+// Rewrites the closing checksum of a version-2 buffer after an edit.
+void Seal(Bytes& b) {
+  PutU32(b, b.size() - 4, BitwiseCrc32(b.data(), b.size() - 4));
+}
+
+// The packed forms of release 0.1 (version 1) and the report its tester
+// printed, kept in tests/data by tools/make_packed_v1.cc.
+struct Version1Data {
+  Bytes stat;
+  Bytes tester;
+  std::string report;
+};
+
+Bytes FromHex(const std::string& hex) {
+  Bytes b;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    b.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return b;
+}
+
+Version1Data ReadVersion1Data() {
+  std::ifstream in(KX_TEST_DATA_DIR "/packed_v1.txt");
+  Version1Data d;
+  std::string name, hex;
+  std::size_t size = 0;
+  in >> name >> size >> hex;
+  d.stat = FromHex(hex);
+  EXPECT_EQ(d.stat.size(), size);
+  in >> name >> size >> hex;
+  d.tester = FromHex(hex);
+  EXPECT_EQ(d.tester.size(), size);
+  std::getline(in, name);  // end of the tester line
+  std::getline(in, name);  // "report"
+  std::ostringstream rest;
+  rest << in.rdbuf();
+  d.report = rest.str();
+  EXPECT_FALSE(d.report.empty()) << "tests/data/packed_v1.txt";
+  return d;
+}
+
+TEST(PackedChecksum, IsTheStandardCrc32AndCatchesEveryFlippedBit) {
+  const char* check = "123456789";
+  EXPECT_EQ(BitwiseCrc32(reinterpret_cast<const unsigned char*>(check), 9), 0xCBF43926u);
+  KxStatDouble s;
+  s.fill(1.5, 2.0);
+  const Bytes good = s.pack();
+  ASSERT_EQ(good.size(), KxStatDouble::kPackedSize);
+  EXPECT_EQ(good, [&] {
+    Bytes b = good;
+    Seal(b);
+    return b;
+  }()) << "the closing 4 bytes are the CRC-32 of the rest";
+  // Every single flipped bit after the magic and version is refused as a
+  // checksum mismatch, and the target keeps its state.
+  KxStatDouble target;
+  target.fill(7.0, 1.0);
+  const Bytes before = target.pack();
+  int refused = 0;
+  for (std::size_t bit = 8 * 8; bit < 8 * good.size(); ++bit) {
+    Bytes b = good;
+    b[bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
+    kxtest::ReportRecorder reports;
+    if (!target.unpack(b) &&
+        reports.count("KxStatDouble::unpack", "InvalidCall", "Bad checksum !") == 1)
+      ++refused;
+  }
+  EXPECT_EQ(refused, int(8 * (good.size() - 8)));
+  EXPECT_EQ(target.pack(), before);
 }
 
 // ---------------------------------------------------------------- KxStatDouble
@@ -89,6 +171,7 @@ TEST(StatDoubleMerge, RefusesACountOverflow) {
   KxStatDouble big, one;
   Bytes bytes = big.pack();
   PutU32(bytes, 8, std::uint32_t(std::numeric_limits<std::int32_t>::max()));
+  Seal(bytes);
   ASSERT_TRUE(big.unpack(bytes));
   one.fill(1.0, 1.0);
   big.merge(one);
@@ -140,11 +223,23 @@ TEST(StatDoublePack, RefusesBadBuffersAndKeepsTheTarget) {
   magic[3] = 'T';
   cases.push_back({"magic", magic, "Bad magic number !"});
   Bytes version = good;
-  PutU32(version, 4, 2);
+  PutU32(version, 4, 3);
+  Seal(version);
   cases.push_back({"version", version, "Unsupported version !"});
+  Bytes v1Size = good;
+  PutU32(v1Size, 4, 1);
+  cases.push_back({"version 1 with a checksum", v1Size, "Bad buffer size !"});
   Bytes count = good;
   PutU32(count, 8, 0x80000000u);
+  Seal(count);
   cases.push_back({"negative count", count, "Bad count !"});
+  Bytes flipped = good;
+  flipped[20] ^= 0x10;
+  cases.push_back({"flipped bit in a sum", flipped, "Bad checksum !"});
+  Bytes v1Count(good.begin(), good.end() - 4);
+  PutU32(v1Count, 4, 1);
+  PutU32(v1Count, 8, 0x80000000u);
+  cases.push_back({"negative count, version 1", v1Count, "Bad count !"});
 
   KxStatDouble target;
   Fill(target, 3, 30);
@@ -161,6 +256,24 @@ TEST(StatDoublePack, RefusesBadBuffersAndKeepsTheTarget) {
   kxtest::ReportRecorder reports;
   EXPECT_FALSE(target.unpack(nullptr, KxStatDouble::kPackedSize));
   EXPECT_EQ(reports.count("KxStatDouble::unpack", "InvalidCall", "Bad buffer size !"), 1u);
+}
+
+TEST(StatDoublePack, ReadsTheVersionOneFormOfRelease01) {
+  const Version1Data v1 = ReadVersion1Data();
+  ASSERT_EQ(v1.stat.size(), KxStatDouble::kPackedSizeV1);
+  // The same fills as tools/make_packed_v1.cc.
+  KxStatDouble s;
+  for (int i = 0; i < 9; ++i) s.fill(0.5 * i - 1.0, 0.25 * (1 + i % 3));
+  s.scale(3.0);
+  KxStatDouble t;
+  kxtest::ReportRecorder reports;
+  ASSERT_TRUE(t.unpack(v1.stat));
+  EXPECT_EQ(reports.size(), 0u);
+  const Bytes v2 = t.pack();
+  EXPECT_EQ(v2, s.pack()) << "same state, written as version 2";
+  Bytes body(v2.begin(), v2.end() - 4);
+  PutU32(body, 4, 1);
+  EXPECT_EQ(body, v1.stat) << "version 2 is version 1 and a checksum";
 }
 
 // --------------------------------------------------------- KxConvergenceTester
@@ -335,10 +448,10 @@ TEST(ConvergenceTesterMerge, RefusesItselfAndAnEventCountOverflow) {
 }
 
 // Layout of the fixture {0, 2, 0, 5, 3}: n = 5, k = 3, t = 4 (5, 3, 2, 0).
-constexpr std::size_t kTimesAt = 28;
+constexpr std::size_t kTimesAt = 32;
 constexpr std::size_t kTableAt = kTimesAt + 5 * 8;
 constexpr std::size_t kTopAt = kTableAt + 3 * 12;
-constexpr std::size_t kFixtureSize = kTopAt + 4 * 8;
+constexpr std::size_t kFixtureSize = kTopAt + 4 * 8 + 4;
 
 TEST(ConvergenceTesterPack, WritesTheDocumentedLayoutAndRoundTrips) {
   kxtest::ScriptedClock clock(0.25, 0.0);
@@ -346,11 +459,14 @@ TEST(ConvergenceTesterPack, WritesTheDocumentedLayoutAndRoundTrips) {
   Feed(t, {0.0, 2.0, 0.0, 5.0, 3.0}, 0, 5);
   const Bytes bytes = t.Pack();
   ASSERT_EQ(bytes.size(), kFixtureSize);
-  Bytes expected = bytes;
-  PutU32(expected, 8, 5);
-  PutU32(expected, 12, 3);
-  PutU32(expected, 16, 4);
-  PutF64(expected, 20, 0.0);
+  Bytes expected(bytes.size(), 0xAB);
+  std::memcpy(expected.data(), "KXCT", 4);
+  PutU32(expected, 4, 2);
+  PutU32(expected, 8, 0);  // ProcessCpu
+  PutU32(expected, 12, 5);
+  PutU32(expected, 16, 3);
+  PutU32(expected, 20, 4);
+  PutF64(expected, 24, 0.0);
   for (int i = 0; i < 5; ++i) PutF64(expected, kTimesAt + 8 * i, 0.25 * (i + 1));
   const std::pair<int, double> table[] = {{1, 2.0}, {3, 5.0}, {4, 3.0}};
   for (int i = 0; i < 3; ++i) {
@@ -359,7 +475,7 @@ TEST(ConvergenceTesterPack, WritesTheDocumentedLayoutAndRoundTrips) {
   }
   const double top[] = {5.0, 3.0, 2.0, 0.0};
   for (int i = 0; i < 4; ++i) PutF64(expected, kTopAt + 8 * i, top[i]);
-  EXPECT_EQ(std::memcmp(bytes.data(), "KXCT\1\0\0\0", 8), 0);
+  Seal(expected);
   EXPECT_EQ(bytes, expected);
 
   // A long run, reported once (cut list, fitted slope): the copy reports the
@@ -404,9 +520,17 @@ TEST(ConvergenceTesterPack, RefusesBadBuffersAndKeepsTheTarget) {
   Feed(source, {0.0, 2.0, 0.0, 5.0, 3.0}, 0, 5);
   const Bytes good = source.Pack();
   ASSERT_EQ(good.size(), kFixtureSize);
+  // An edit of the counts is refused before the checksum is read; an edit of
+  // the contents is sealed with a new checksum, so that what it breaks is
+  // what gets refused.
   const auto edited = [&](auto edit) {
     Bytes b = good;
     edit(b);
+    return b;
+  };
+  const auto sealed = [&](auto edit) {
+    Bytes b = edited(edit);
+    Seal(b);
     return b;
   };
   const std::uint32_t maxEvents = 0x7fffffffu;
@@ -422,26 +546,35 @@ TEST(ConvergenceTesterPack, RefusesBadBuffersAndKeepsTheTarget) {
       {"trailing byte", edited([](Bytes& b) { b.push_back(0); }), "Bad buffer size !"},
       {"magic", edited([](Bytes& b) { b[0] = 'k'; }), "Bad magic number !"},
       {"version", edited([](Bytes& b) { PutU32(b, 4, 0); }), "Unsupported version !"},
-      {"n above 2^31 - 1", edited([&](Bytes& b) { PutU32(b, 8, maxEvents + 1); }), "Bad counts !"},
-      {"k above n", edited([](Bytes& b) { PutU32(b, 12, 6); }), "Bad counts !"},
-      {"no top score", edited([](Bytes& b) { PutU32(b, 16, 0); }), "Bad counts !"},
-      {"202 top scores", edited([](Bytes& b) { PutU32(b, 16, 202); }), "Bad counts !"},
-      {"hostile n, small buffer", edited([&](Bytes& b) { PutU32(b, 8, maxEvents); }),
+      {"version 3", sealed([](Bytes& b) { PutU32(b, 4, 3); }), "Unsupported version !"},
+      {"n above 2^31 - 1", edited([&](Bytes& b) { PutU32(b, 12, maxEvents + 1); }), "Bad counts !"},
+      {"k above n", edited([](Bytes& b) { PutU32(b, 16, 6); }), "Bad counts !"},
+      {"no top score", edited([](Bytes& b) { PutU32(b, 20, 0); }), "Bad counts !"},
+      {"202 top scores", edited([](Bytes& b) { PutU32(b, 20, 202); }), "Bad counts !"},
+      {"hostile n, small buffer", edited([&](Bytes& b) { PutU32(b, 12, maxEvents); }),
        "Bad buffer size !"},
-      {"events out of order", edited([](Bytes& b) { PutU32(b, kTableAt + 12, 1); }),
+      {"flipped bit in a score", edited([](Bytes& b) { b[kTableAt + 4 + 3] ^= 0x01; }),
+       "Bad checksum !"},
+      {"flipped bit in a time", edited([](Bytes& b) { b[kTimesAt + 8] ^= 0x80; }),
+       "Bad checksum !"},
+      {"flipped bit in the checksum", edited([](Bytes& b) { b.back() ^= 0x04; }), "Bad checksum !"},
+      {"unknown clock", sealed([](Bytes& b) { PutU32(b, 8, 4); }), "Bad clock !"},
+      {"caller's clock", sealed([](Bytes& b) { PutU32(b, 8, 3); }),
+       "Needs a tester with a caller's clock !"},
+      {"events out of order", sealed([](Bytes& b) { PutU32(b, kTableAt + 12, 1); }),
        "Bad score table !"},
-      {"event beyond n", edited([](Bytes& b) { PutU32(b, kTableAt + 24, 5); }),
+      {"event beyond n", sealed([](Bytes& b) { PutU32(b, kTableAt + 24, 5); }),
        "Bad score table !"},
-      {"negative event", edited([](Bytes& b) { PutU32(b, kTableAt, 0xffffffffu); }),
+      {"negative event", sealed([](Bytes& b) { PutU32(b, kTableAt, 0xffffffffu); }),
        "Bad score table !"},
-      {"zero score", edited([](Bytes& b) { PutF64(b, kTableAt + 4, -0.0); }), "Bad score table !"},
-      {"top scores rising", edited([](Bytes& b) { PutF64(b, kTopAt + 8, 6.0); }),
+      {"zero score", sealed([](Bytes& b) { PutF64(b, kTableAt + 4, -0.0); }), "Bad score table !"},
+      {"top scores rising", sealed([](Bytes& b) { PutF64(b, kTopAt + 8, 6.0); }),
        "Bad top scores !"},
-      {"NaN top score", edited([](Bytes& b) { PutF64(b, kTopAt, std::nan("")); }),
+      {"NaN top score", sealed([](Bytes& b) { PutF64(b, kTopAt, std::nan("")); }),
        "Bad top scores !"},
-      {"zero before the end", edited([](Bytes& b) { PutF64(b, kTopAt + 16, 0.0); }),
+      {"zero before the end", sealed([](Bytes& b) { PutF64(b, kTopAt + 16, 0.0); }),
        "Bad top scores !"},
-      {"negative top score", edited([](Bytes& b) { PutF64(b, kTopAt + 24, -1.0); }),
+      {"negative top score", sealed([](Bytes& b) { PutF64(b, kTopAt + 24, -1.0); }),
        "Bad top scores !"},
   };
 
@@ -466,6 +599,98 @@ TEST(ConvergenceTesterPack, RefusesBadBuffersAndKeepsTheTarget) {
   EXPECT_EQ(reports.count("KxConvergenceTester::Unpack", "InvalidCall", "Bad buffer size !"), 1u);
   // The fixture's edits are refused for what they break, not for the layout.
   EXPECT_TRUE(target.Unpack(good));
+}
+
+TEST(ConvergenceTesterPack, ReadsTheVersionOneFormOfRelease01) {
+  const Version1Data v1 = ReadVersion1Data();
+  kxtest::CoutCapture cout;
+  KxConvergenceTester t(KxTesterClock::EventCount);
+  kxtest::ReportRecorder reports;
+  ASSERT_TRUE(t.Unpack(v1.tester));
+  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_EQ(t.GetClock(), KxTesterClock::ProcessCpu) << "version 1 knew only process CPU time";
+  EXPECT_EQ(Report(t), v1.report) << "the report release 0.1 printed from the same bytes";
+  KxConvergenceTester u;
+  ASSERT_TRUE(u.Unpack(t.Pack()));
+  EXPECT_EQ(Report(u), v1.report) << "through version 2";
+}
+
+// A caller's clock that advances 0.25 s at every reading.
+struct QuarterClock {
+  std::shared_ptr<int> calls = std::make_shared<int>(0);
+  double operator()() const { return 0.25 * double((*calls)++); }
+};
+
+std::unique_ptr<KxConvergenceTester> OnClock(int clock, const QuarterClock& caller) {
+  if (clock == 3) return std::make_unique<KxConvergenceTester>(caller);
+  return std::make_unique<KxConvergenceTester>(KxTesterClock(clock));
+}
+
+TEST(ConvergenceTesterMerge, RefusesTestersOfDifferentClocks) {
+  const char* names[] = {"ProcessCpu", "ThreadCpu", "EventCount", "caller's clock"};
+  const QuarterClock caller;
+  for (int a = 0; a < 4; ++a) {
+    for (int b = 0; b < 4; ++b) {
+      SCOPED_TRACE(std::string(names[a]) + " <- " + names[b]);
+      std::unique_ptr<KxConvergenceTester> x = OnClock(a, caller);
+      std::unique_ptr<KxConvergenceTester> y = OnClock(b, caller);
+      Feed(*x, {1.0, 0.0}, 0, 2);
+      Feed(*y, {2.0, 3.0, 0.0}, 0, 3);
+      const Bytes before = x->Pack();
+      kxtest::ReportRecorder reports;
+      x->Merge(*y);
+      if (a == b) {
+        EXPECT_EQ(reports.size(), 0u);
+        EXPECT_EQ(x->GetMean(), 6.0 / 5.0);
+      } else {
+        EXPECT_EQ(reports.count("KxConvergenceTester::Merge", "InvalidCall",
+                                "Cannot merge testers of different clocks !"),
+                  1u);
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_EQ(x->Pack(), before) << "unchanged";
+      }
+    }
+  }
+}
+
+TEST(ConvergenceTesterPack, EveryClockTravelsAndMergesThroughBytes) {
+  kxtest::ScriptedClock process(0.25, 0.125);
+  kxtest::CoutCapture cout;
+  const std::vector<double> s = Stream(2500, 8);
+  const std::vector<std::size_t> cuts = {900, 1700, 2500};
+  for (int clock : {0, 2, 3}) {  // the clocks whose readings a test can script
+    SCOPED_TRACE(clock);
+    const QuarterClock caller;
+    std::unique_ptr<KxConvergenceTester> whole = OnClock(clock, caller);
+    Feed(*whole, s, 0, s.size());
+    const std::string expected = Report(*whole);
+    std::unique_ptr<KxConvergenceTester> merged = OnClock(clock, caller);
+    std::size_t from = 0;
+    for (std::size_t to : cuts) {
+      std::unique_ptr<KxConvergenceTester> piece = OnClock(clock, caller);
+      Feed(*piece, s, from, to);
+      // The target takes the packed clock; a caller's clock needs one of its own.
+      std::unique_ptr<KxConvergenceTester> received = OnClock(clock == 3 ? 3 : 0, caller);
+      ASSERT_TRUE(received->Unpack(piece->Pack()));
+      EXPECT_EQ(received->GetClock(), piece->GetClock());
+      merged->Merge(*received);
+      from = to;
+    }
+    EXPECT_EQ(Report(*merged), expected);
+  }
+
+  // The thread clock travels too (its readings cannot be scripted).
+  KxConvergenceTester thread(KxTesterClock::ThreadCpu);
+  Feed(thread, s, 0, 100);
+  KxConvergenceTester received(KxTesterClock::EventCount);
+  ASSERT_TRUE(received.Unpack(thread.Pack()));
+  EXPECT_EQ(received.GetClock(), KxTesterClock::ThreadCpu);
+  EXPECT_EQ(received.Pack(), thread.Pack());
+
+  // Event counts carry no times: 36 bytes, 12 per non-zero score, 8 per top score.
+  KxConvergenceTester events(KxTesterClock::EventCount);
+  Feed(events, {0.0, 2.0, 0.0, 5.0, 3.0}, 0, 5);
+  EXPECT_EQ(events.Pack().size(), 36u + 3 * 12 + 4 * 8);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   const double laguerre = 0.5;                                 // e^-x cos x over [0, inf)
   const double jacobi = pi * 0.56515910399248502720769602761;  // sqrt(1-x^2) e^x = pi I1(1)
   std::printf("# n legendre chebyshev hermite laguerre jacobi(0.5,0.5)\n");
-  for (int n = 1; n <= 40; ++n) {
+  for (int n = 1; n <= 60; ++n) {
     KxGaussLegendreQ le(&Exp, n % 2 == 0 ? n : 2);
     KxGaussChebyshevQ ch(&Exp, n);
     KxGaussHermiteQ he(&Cos, n);

@@ -1,7 +1,7 @@
 # gnuplot -e "data='quadrature_error.dat'; out='quadrature_error.png'" quadrature_error.gp
 set terminal pngcairo size 800,520 font ",11"
 set output out
-set title "Absolute error of the Gaussian rules on smooth integrands"
+set title "Absolute error of the Gaussian rules on smooth integrands\n(computed nodes and weights; the floor is the rounding of the sum)"
 set xlabel "order n"
 set ylabel "|error|"
 set logscale y

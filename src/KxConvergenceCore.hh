@@ -1,0 +1,172 @@
+// The statistics core of the convergence testers: one place for the formulas
+// that turn a tester's sums into its figures, for the convergence checks on
+// its history, for the tail fit's histogram and objective, and for the text
+// of the result and history reports. A tester keeps its scores its own way
+// (a table of every non-zero score, or running power sums) and hands the core
+// plain numbers; so two testers fed the same sums print the same report.
+//
+// Private to the library: not installed, no stable interface.
+#ifndef KxConvergenceCore_hh
+#define KxConvergenceCore_hh
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "KxConvergenceCheck.hh"
+
+namespace kxcore {
+
+/// The sums that the figures of a set of events are computed from: the whole
+/// run, its first m events (a history point), or the run with one more event
+/// of the largest score (the affected figures). All in double precision.
+struct Sums {
+  double n = 0.0;        ///< number of events, zero scores included
+  double nonZero = 0.0;  ///< number of events with a non-zero score
+  /// Base of the intrinsic part of r^2, sumSq / (sum * sum): the sum of the
+  /// scores (the run) or m * mean (a history point, as the history defines it).
+  double sum = 0.0;
+  double mean = 0.0;   ///< mean score per event (the centre of d2, d3, d4)
+  double sumSq = 0.0;  ///< sum of the squared scores
+  /// Sums of the second, third and fourth powers of the deviations from
+  /// `mean` over all n events; each zero score deviates by -mean.
+  double d2 = 0.0;
+  double d3 = 0.0;
+  double d4 = 0.0;
+  double time = 0.0;  ///< the time T of the FOM
+};
+
+/// The figures of one set of events, in the order of the history columns
+/// (grid event aside).
+struct Figures {
+  double mean = 0.0;
+  double variance = 0.0;
+  double sd = 0.0;
+  double relError = 0.0;  ///< r
+  double vov = 0.0;
+  double fom = 0.0;
+  double shift = 0.0;
+  double efficiency = 0.0;
+  double r2Eff = 0.0;
+  double r2Int = 0.0;
+};
+
+/// The figures of the sums: efficiency k / n, VOV = d4 / d2^2 - 1 / n,
+/// variance d2 / (n - 1), r = (sd / mean) / sqrt(n), r2eff = (1 - eff) /
+/// (eff n), r2int = sumSq / sum^2 - 1 / (n eff), SHIFT = d3 / (2 var n),
+/// FOM = 1 / r^2 / time. No division is guarded (NaN and infinities pass).
+Figures FiguresOf(const Sums& s);
+
+/// The affected figures: FiguresOf(withLargest), the sums of the run with one
+/// more event of the largest score, except the FOM = 1 / runR^2 / time, with
+/// the run's own r and the run's time plus that event's.
+Figures AffectedFiguresOf(const Sums& withLargest, double runR, double time);
+
+/// Event index of the last event of each of `points` equal parts of n
+/// events: int(n / points * i - 0.1) for i = 1 ... points (0 for n = 0).
+void HistoryGrid(double n, int points, std::int64_t* grid);
+
+/// Number of history columns: mean, var, sd, r, vov, fom, shift, e, r2eff, r2int.
+constexpr int kHistoryColumns = 10;
+
+/// A tester's history as the checks and the history report read it: `points`
+/// grid events and, per column in table order, `points` figures.
+struct HistoryView {
+  int points = 0;
+  const std::int64_t* grid = nullptr;
+  std::array<const double*, kHistoryColumns> columns{};
+  const double* column(int c) const { return columns[std::size_t(c)]; }
+};
+/// Column indices of HistoryView::columns.
+enum Column { kMean, kVar, kSD, kR, kVOV, kFOM, kShift, kEfficiency, kR2Eff, kR2Int };
+
+/// Pearson correlation of the first n pairs; NaN for n <= 0 or a constant x or y.
+double PearsonR(int n, const double* x, const double* y);
+/// True if no entry of v[0, n) exceeds its predecessor; *rise (if given)
+/// receives the largest step up (0 when none; NaN neighbours never count).
+bool NonIncreasing(std::size_t n, const double* v, double* rise = nullptr);
+
+/// Number of checks of the report (the pass line counts these).
+constexpr int kReportChecks = 8;
+/// Number of checks offered per check (the report's eight and two more).
+constexpr int kChecks = 10;
+using Checks = std::array<KxConvergenceCheck, kChecks>;
+
+/// The ten checks, in report order. 0-6 on the second half of the history
+/// (points H ... 2H - 1, H = points / 2), each a Student t of a correlation
+/// with H - 2 degrees of freedom or a test on the entries:
+///   0 mean_random      t(grid, mean) < 0.429318
+///   1 r_inverse_sqrt   t(1 / sqrt(grid), r) > 1.090546
+///   2 r_decreasing     r never rises (value: largest rise, threshold 0)
+///   3 r_small          last r < 0.1
+///   4 vov_inverse      t(1 / grid, VOV) > 1.090546
+///   5 vov_decreasing   VOV never rises (value: largest rise, threshold 0)
+///   6 fom_random       t(grid, FOM) < 0.429318
+///   7 slope            slope >= 3
+///   8 vov_small        the run's VOV < 0.1
+///   9 fom_constant     the largest relative deviation of a second-half FOM
+///                      from their mean < 2 sqrt(VOV + 4 r^2), with the VOV
+///                      and r of the last point: two relative standard
+///                      deviations of the FOM as the scores make it uncertain
+///                      (r^2 carries sqrt(VOV), the squared mean 2 r).
+/// A NaN figure fails every check but 2 and 5, where a NaN never rises.
+Checks EvaluateChecks(const HistoryView& h, double slope, double runVOV);
+/// What GetCheck answers for an index outside [0, kChecks): a failed check
+/// with NaN value and threshold, named "out_of_range".
+KxConvergenceCheck OutOfRangeCheck();
+/// Number of the first `count` checks that pass.
+int CountPassed(const Checks& c, int count);
+
+/// Writes the report line of check i (0 ... 7) and an end of line.
+void PrintCheck(std::ostream& out, int i, const KxConvergenceCheck& c);
+
+/// Everything the result report prints.
+struct ResultView {
+  const Figures* run = nullptr;
+  double largestScore = 0.0;
+  std::int64_t largestScoreEvent = 0;
+  const Figures* affected = nullptr;
+  const Checks* checks = nullptr;
+  int total = kReportChecks;  ///< the total of the pass line
+};
+
+/// The 24-line result: eight figures, the largest score, five affected
+/// figures with their unguarded ratios to the run's, the eight check lines,
+/// "This result passes <p> / <total> Convergence Test." and an empty line.
+/// Returns the pass count p. Uses the stream's own number formatting.
+int PrintResult(std::ostream& out, const ResultView& r);
+
+/// The history table: the header "i/<points> till_ith  mean ..." and one row
+/// per point (index, grid event, ten figures, each after a blank, and a
+/// closing blank).
+void PrintHistory(std::ostream& out, const HistoryView& h);
+
+/// Largest and smallest positive entries of a non-increasing list of top
+/// scores (a trailing 0 being the placeholder) and what the tail needs:
+/// kNone (no positive entry: slope 0), kFlat (within 1 % of the largest:
+/// slope 10) or kFit (build the histogram and fit).
+enum class Tail { kNone, kFlat, kFit };
+Tail ClassifyTail(const std::vector<double>& top, std::size_t* entries);
+
+/// The tail histogram of the first `entries` top scores: `bins` logarithmic
+/// bins from the largest to the smallest; x = bin centres, density = scores
+/// per bin / bin width / n (n = all events). A score on an inner edge counts
+/// in the upper bin.
+void TailHistogram(const std::vector<double>& top, std::size_t entries, double n, int bins,
+                   std::vector<double>& x, std::vector<double>& density);
+
+/// Penalty of a parameter point the tail model cannot take.
+constexpr double kPenalty = 3.402823466e+38;
+/// Sum of squared residuals between density and the generalised Pareto
+/// density of scale a and shape k at x; kPenalty for a <= 0 or k = 0, and
+/// kPenalty added for every bin where 1 + k x / a < 0.
+double ParetoObjective(double a, double k, const std::vector<double>& x,
+                       const std::vector<double>& density);
+/// The slope of a fitted shape k: 1 + 1/k, 10 for k < 1/9 or above 10 (NaN stays).
+double SlopeOfShape(double k);
+
+}  // namespace kxcore
+
+#endif
