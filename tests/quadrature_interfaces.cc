@@ -138,6 +138,19 @@ TEST(RuleMoves, MovedToRuleAnswersAsTheOriginalAndMovedFromIsEmpty) {
   }
 }
 
+TEST(RuleMoves, TheSoundnessFlagMovesWithTheRule) {
+  kxtest::ReportRecorder reports;
+  KxGaussLaguerreQ unsound(&PlainTraced, -2.0, 10);  // alpha <= -1: reported
+  ASSERT_FALSE(unsound.IsSound());
+  KxGaussLaguerreQ moved(std::move(unsound));
+  EXPECT_FALSE(moved.IsSound());
+  EXPECT_TRUE(unsound.IsSound());  // NOLINT: empty, as a rule of order 0
+  KxGaussLaguerreQ target(&PlainTraced, 0.5, 4);
+  target = std::move(moved);
+  EXPECT_FALSE(target.IsSound());
+  EXPECT_TRUE(moved.IsSound());  // NOLINT
+}
+
 TEST(RuleMoves, RulesLiveInAVector) {
   // One rule per exponent, each integrand with its own captured scale; the
   // vector moves the rules as it grows.
