@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "KxIos.hh"
 #include "KxPackedBytes.hh"
@@ -12,14 +13,8 @@ KxStatDouble::KxStatDouble() {
 
 KxStatDouble::~KxStatDouble() = default;
 
-KxStatDouble::KxStatDouble(KxStatDouble&& other) noexcept
-    : fSumWX(other.fSumWX),
-      fSumWX2(other.fSumWX2),
-      fCount(other.fCount),
-      fSumW(other.fSumW),
-      fSumW2(other.fSumW2),
-      fScale(other.fScale) {
-  other.reset();
+KxStatDouble::KxStatDouble(KxStatDouble&& other) noexcept : KxStatDouble() {
+  *this = std::move(other);
 }
 
 KxStatDouble& KxStatDouble::operator=(KxStatDouble&& other) noexcept {
