@@ -1,9 +1,10 @@
 // Cost of cubic-spline evaluation on tables of 10^3 and 10^6 points, for three
 // query sequences: monotone (a third of an interval per step), jumps (a random
 // walk of 2 to 8 intervals per step) and uniformly random points. Beside the
-// bisection of CubicSplineInterpolation and the hunt of CorrelatedSearch +
-// FastCubicSpline, GSL's natural cubic spline is timed without and with its
-// accelerator, on the same tables and the same queries.
+// bisection of CubicSplineInterpolation, the hunt of CorrelatedSearch +
+// FastCubicSpline and the one-call CubicSplineInterpolation(x, hint), GSL's
+// natural cubic spline is timed without and with its accelerator, on the same
+// tables and the same queries.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -94,6 +95,18 @@ void BM_KxCorrelatedFast(benchmark::State& state) {
   CountEvaluations(state);
 }
 
+void BM_KxSplineHint(benchmark::State& state) {
+  const Data& d = Table(int(state.range(0)));
+  const std::vector<double>& q = d.queries[state.range(1)];
+  for (auto _ : state) {
+    double sum = 0.0;
+    int k = -1;
+    for (double x : q) sum += d.spline->CubicSplineInterpolation(x, k);
+    benchmark::DoNotOptimize(sum);
+  }
+  CountEvaluations(state);
+}
+
 #ifdef KX_HAVE_GSL
 struct GslSpline {
   explicit GslSpline(const Data& d) : spline(gsl_spline_alloc(gsl_interp_cspline, d.x.size())) {
@@ -155,11 +168,10 @@ int main(int argc, char** argv) {
     Run run;
   };
   const Method methods[] = {
-      {"KxCubicSpline", BM_KxCubicSpline},
-      {"KxCorrelatedFast", BM_KxCorrelatedFast},
+      {"KxCubicSpline", BM_KxCubicSpline}, {"KxCorrelatedFast", BM_KxCorrelatedFast},
+      {"KxSplineHint", BM_KxSplineHint},
 #ifdef KX_HAVE_GSL
-      {"GslSpline", BM_GslSpline},
-      {"GslSplineAccel", BM_GslSplineAccel},
+      {"GslSpline", BM_GslSpline},         {"GslSplineAccel", BM_GslSplineAccel},
 #endif
   };
   const char* const patterns[3] = {"monotone", "jumps", "random"};

@@ -3,6 +3,7 @@
 // integrand that may return NaN or infinity, and every operation at any
 // point and index.
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       expected = n >= 1 ? n : 0;
       break;
     case 1:
-      c = std::make_unique<KxChebyshevApproximation>(&Function, n, m, a, b);
+      c = std::make_unique<KxChebyshevApproximation>(std::ref(Integrand()), n, m, a, b);
       expected = n < 1 ? 0 : m <= 0 ? n : n > m ? n - m : 1;
       break;
     default:

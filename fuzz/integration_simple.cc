@@ -3,6 +3,8 @@
 // infinity, and AdaptGauss from any starting subdivision count.
 #include <cmath>
 
+#include <functional>
+
 #include "FuzzSupport.hh"
 #include "KxSimpleIntegration.hh"
 
@@ -23,7 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int n = in.Int(-100, 20000);
   const int startCount = in.Take<int>();
   Integrand().Read(in);
-  KxSimpleIntegration integration(&Function, tolerance);
+  // Odd orders take the integrand through a reference wrapper, the held
+  // (non-plain) callable path; the calls and results are the same.
+  KxSimpleIntegration integration = n % 2 != 0
+                                        ? KxSimpleIntegration(std::ref(Integrand()), tolerance)
+                                        : KxSimpleIntegration(&Function, tolerance);
   const long m = n > 0 ? n : 0;
   // Each composite rule makes a fixed number of calls.
   struct Rule {

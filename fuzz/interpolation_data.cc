@@ -1,8 +1,12 @@
 // Data interpolation: tables of any size up to a bound with any abscissae
-// (equal, unsorted, non-finite), both constructors, every operation, any
-// query point and any interval or start index.
+// (equal, unsorted, non-finite), the pointer and vector constructors, every
+// operation of the moved-to object, any query point and any interval or start
+// index; the hinted spline evaluation must answer as the search followed by
+// the piece, and the moved-from object must be empty.
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "FuzzSupport.hh"
@@ -38,10 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       x[i] = form == 1 ? t : -t;
     }
   }
-  const auto built =
-      withSpline ? std::make_unique<KxDataInterpolation>(x.data(), y.data(), n, deriv1, derivN)
-                 : std::make_unique<KxDataInterpolation>(x.data(), y.data(), n);
-  const KxDataInterpolation& table = *built;
+  // Even sizes go through the vector constructors (n < 0 stays on the raw ones).
+  const bool fromVectors = n >= 0 && n % 2 == 0;
+  std::unique_ptr<KxDataInterpolation> built;
+  if (fromVectors) {
+    built = withSpline ? std::make_unique<KxDataInterpolation>(x, y, deriv1, derivN)
+                       : std::make_unique<KxDataInterpolation>(x, y);
+  } else {
+    built = withSpline
+                ? std::make_unique<KxDataInterpolation>(x.data(), y.data(), n, deriv1, derivN)
+                : std::make_unique<KxDataInterpolation>(x.data(), y.data(), n);
+  }
+  const KxDataInterpolation table(std::move(*built));
+  Check(built->LocateArgument(0.0) == -1, "moved-from table is empty");
   while (!in.Empty()) {
     const double q = in.Double();
     const int k = in.Take<int>();
@@ -58,6 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     table.CorrelatedSearch(q, index);
     Check(index >= -1 && index <= int(m) - 1, "CorrelatedSearch in [-1, n-1]", index,
           double(m) - 1);
+    int hint = k;
+    const double hinted = table.CubicSplineInterpolation(q, hint);
+    const double piece = table.FastCubicSpline(q, index);
+    Check(hint == index, "hinted search agrees with CorrelatedSearch", hint, index);
+    Check(std::memcmp(&hinted, &piece, sizeof hinted) == 0 || (hinted != hinted && piece != piece),
+          "hinted spline agrees with FastCubicSpline", hinted, piece);
     if (form > 0 && m >= 2 && !std::isnan(q)) {
       // On a strictly monotone table the interval found brackets q.
       const bool up = form == 1;

@@ -2,6 +2,7 @@
 // orders of either sign, any exponents, any limits, an integrand that may
 // return NaN or infinity, and ln Gamma of any argument.
 #include <cmath>
+#include <functional>
 
 #include "FuzzSupport.hh"
 #include "KxGaussChebyshevQ.hh"
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 1: {
-      KxGaussHermiteQ q(&Function, n);
+      KxGaussHermiteQ q(std::ref(Integrand()), n);  // the held-callable path
       const int expected = n > 0 ? (n + 1) / 2 : 0;
       Check(q.GetNumber() == expected, "Hermite entries", q.GetNumber(), expected);
       (void)q.Integral();
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     default: {
-      KxGaussJacobiQ q(&Function, alpha, beta, n);
+      KxGaussJacobiQ q(std::ref(Integrand()), alpha, beta, n);  // the held-callable path
       const int expected = n > 0 && alpha > -1.0 && beta > -1.0 ? n : 0;
       Check(q.GetNumber() == expected, "Jacobi entries", q.GetNumber(), expected);
       (void)q.Integral();

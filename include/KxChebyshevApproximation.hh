@@ -12,6 +12,18 @@
 /// a > b is allowed: the interval is traversed backwards (half < 0) and
 /// everything works the same.
 ///
+/// The function is any callable double(double) (a plain function, a lambda, a
+/// function object), taken as a KxCallable. It is called only during
+/// construction and not kept, so nothing it refers to needs to outlive the
+/// constructor call.
+///
+/// The object is movable, not copyable. A moved-from series is empty
+/// (GetNumber() 0) on the same interval: it evaluates to 0 and reports as any
+/// empty series does.
+///
+/// Overload trap: (f, a, b, n) with two doubles first is the series of the
+/// integral, (f, n, a, b) with the count first that of the function itself.
+///
 /// Choices where input cannot be served (each report has severity 0 and the
 /// code "InvalidCall"; nothing outside the arrays is ever read or written):
 /// - n < 1 (n < 2 for the integral constructor): the constructor reports
@@ -45,25 +57,29 @@ class KxChebyshevApproximation {
   /// (e^x on [0, 1]: 3e-15 relative with n = 12, 1e-14 with n = 50). Pass a and
   /// b as doubles: (f, int, int, int) is ambiguous. n calls of the function,
   /// n^2 cosines, one work array of n doubles.
-  KxChebyshevApproximation(KxFunction pFunction, int n, double a, double b);
+  KxChebyshevApproximation(KxCallable pFunction, int n, double a, double b);
 
   /// Series of the m-th derivative of pFunction: the series with n coefficients,
   /// differentiated m times, keeps n - m coefficients. m <= 0 gives the series
   /// of the function. n <= m is reported (see above). Each differentiation
   /// loses accuracy by up to a factor n^2 / |half| (e^x on [0, 1] with n = 12:
   /// 3e-13 relative for m = 1, 2e-11 for m = 2). O(n^2 + m n).
-  KxChebyshevApproximation(KxFunction pFunction, int n, int m, double a, double b);
+  KxChebyshevApproximation(KxCallable pFunction, int n, int m, double a, double b);
 
   /// Series of the integral of pFunction from a, with n coefficients (the
   /// integral of the n-coefficient series, its highest term dropped; e^x on
   /// [0, 1] with n = 12: within 1.3e-15 of e^x - 1). n < 2 is reported (see
   /// above). O(n^2).
-  KxChebyshevApproximation(KxFunction pFunction, double a, double b, int n);
+  KxChebyshevApproximation(KxCallable pFunction, double a, double b, int n);
 
   ~KxChebyshevApproximation();
 
   KxChebyshevApproximation(const KxChebyshevApproximation&) = delete;
   KxChebyshevApproximation& operator=(const KxChebyshevApproximation&) = delete;
+  /// Takes other's series; other is left empty on its interval (see above).
+  KxChebyshevApproximation(KxChebyshevApproximation&& other) noexcept;
+  /// Releases this series and takes other's; other is left empty.
+  KxChebyshevApproximation& operator=(KxChebyshevApproximation&& other) noexcept;
 
   /// Coefficient i of the stored series; outside 0 .. GetNumber()-1 reported,
   /// yielding 0.0.
@@ -92,12 +108,11 @@ class KxChebyshevApproximation {
  private:
   // Sets the members and allocates n coefficients (none for n < 1).
   struct Members {};
-  KxChebyshevApproximation(Members, KxFunction pFunction, int n, double a, double b);
-  // The fNumber coefficients of the function into fChebyshevCof, with its
-  // values at the nodes in v (fNumber entries).
-  void ComputeCoefficients(double* v);
+  KxChebyshevApproximation(Members, int n, double a, double b);
+  // The fNumber coefficients of f into fChebyshevCof, with its values at the
+  // nodes in v (fNumber entries).
+  void ComputeCoefficients(const KxCallable& f, double* v);
 
-  KxFunction fFunction;
   int fNumber;
   std::unique_ptr<double[]> fChebyshevCof;
   double fMidPoint;

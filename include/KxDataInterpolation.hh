@@ -9,9 +9,8 @@
 ///
 /// Table requirements: the polynomial and rational operations take the
 /// abscissae in any order, none repeated. The spline needs at least two points
-/// and strictly monotone abscissae; CubicSplineInterpolation needs them
-/// increasing, while the spline constructor, FastCubicSpline and the searches
-/// also accept a decreasing table (direction taken from X[n-1] >= X[0]).
+/// and strictly monotone abscissae, increasing or decreasing; every spline
+/// operation and search takes the direction from X[n-1] >= X[0].
 ///
 /// Reports (KxException, severity 0; the operation then carries on):
 ///   "Coincident nodes !" (Error) once per zero divisor met in the Neville or
@@ -29,30 +28,57 @@
 ///     also for an empty object built with derivatives) returns NaN;
 ///   - FastCubicSpline with an index that names no interval ("Index out of
 ///     range !") returns NaN; the searches' outside results -1 and n-1 are
-///     taken as the end intervals instead.
-/// Copying and assignment are forbidden.
+///     taken as the end intervals instead;
+///   - the vector constructors given tables of different sizes ("Tables differ
+///     in size !") or of more than INT_MAX points ("Too many points !") keep
+///     empty tables (and no spline data).
+/// The spline constructor given a table that cannot give a spline reports once
+/// (code "InvalidCall", origin the constructor's) and computes the spline data
+/// as always: "Non-finite input !" when X, Y or an end derivative holds a NaN
+/// or an infinity, else "Abscissae change direction !" when the abscissae,
+/// equal neighbours aside, do not all run the same way. Coincident abscissae
+/// get no such report (see the constructor).
+///
+/// Copying and assignment are forbidden; moves are allowed. A moved-from
+/// object is empty, as one built from n = 0 without spline data: its
+/// operations report "Empty table !" or "No spline data !" as above.
 #ifndef KxDataInterpolation_hh
 #define KxDataInterpolation_hh
 
 #include <memory>
+#include <vector>
 
 class KxDataInterpolation {
  public:
   /// Copies the n abscissae and values; no spline data. n <= 0 is reported and
   /// leaves the tables empty.
-  KxDataInterpolation(double* pX, double* pY, int number);
+  KxDataInterpolation(const double* pX, const double* pY, int number);
+
+  /// The same with the tables and their size taken from the vectors. Vectors
+  /// of different sizes are reported (see above) and leave the tables empty.
+  KxDataInterpolation(const std::vector<double>& x, const std::vector<double>& y);
 
   /// Copies the tables and computes the spline second derivatives by the
   /// tridiagonal algorithm, O(n). deriv1 and derivN are the first derivatives
   /// at X[0] and X[n-1]; a value above 9.9e29 (strictly) asks for a natural end
   /// (zero second derivative) there. Equal abscissae give non-finite spline data
   /// and no report. Fewer than two points are reported (see above).
-  KxDataInterpolation(double* pX, double* pY, int number, double deriv1, double derivN);
+  /// A table that cannot give a spline is reported once (see above).
+  KxDataInterpolation(const double* pX, const double* pY, int number, double deriv1, double derivN);
+
+  /// The spline form with the tables and their size taken from the vectors;
+  /// vectors of different sizes are reported and leave the tables empty.
+  KxDataInterpolation(const std::vector<double>& x, const std::vector<double>& y, double deriv1,
+                      double derivN);
 
   ~KxDataInterpolation();
 
   KxDataInterpolation(const KxDataInterpolation&) = delete;
   KxDataInterpolation& operator=(const KxDataInterpolation&) = delete;
+  /// Takes other's tables; other is left empty (see above).
+  KxDataInterpolation(KxDataInterpolation&& other) noexcept;
+  /// Releases this object's tables and takes other's; other is left empty.
+  KxDataInterpolation& operator=(KxDataInterpolation&& other) noexcept;
 
   /// Value at x of the polynomial of degree n-1 through all points (Neville),
   /// starting from the abscissa nearest x (lower index on a tie). `error` gets
@@ -73,10 +99,21 @@ class KxDataInterpolation {
   /// the tableau reports "Coincident nodes !" and travels on as inf/NaN. O(n^2).
   double RationalPolInterpolation(double x, double& error) const;
 
-  /// Spline value at x, the interval found by bisection over an increasing
-  /// table; points beyond the ends extend the end pieces. Exact to rounding for
-  /// a cubic with clamped ends set to its derivatives. O(log n), no allocation.
+  /// Spline value at x, the interval found by bisection in the table's
+  /// direction; points beyond the ends extend the end pieces. Equals
+  /// FastCubicSpline(x, LocateArgument(x)) on increasing and decreasing tables.
+  /// Exact to rounding for a cubic with clamped ends set to its derivatives.
+  /// O(log n), no allocation.
   double CubicSplineInterpolation(double x) const;
+
+  /// One-call evaluation with a search hint: the same as
+  /// CorrelatedSearch(x, hint) followed by FastCubicSpline(x, hint), in value,
+  /// in the index left in hint and in reports (those two origins), but with the
+  /// checks made once. On a table without a direction change or NaN abscissa
+  /// the hunt looks about 20 intervals either way (11 beyond 32768 points)
+  /// before bisecting the whole table, which finds the same index: O(1) for
+  /// nearby queries, O(log n) for far ones. Start with hint = -1.
+  double CubicSplineInterpolation(double x, int& hint) const;
 
   /// Value at x of the spline piece on [X[k], X[k+1]], 0 <= k <= n-2, for an
   /// increasing or decreasing table. The outside indices the searches return
@@ -101,11 +138,18 @@ class KxDataInterpolation {
  private:
   /// Allocates and copies the tables (nothing for n <= 0, fNumber then 0).
   void CopyTables(const double* pX, const double* pY, int number, bool withSpline);
+  /// Spline second derivatives of the copied table, with the reports above.
+  void ComputeSpline(double deriv1, double derivN);
+  /// CorrelatedSearch on a table of fNumber >= 1 entries.
+  int Hunt(double x, int index) const;
 
   std::unique_ptr<double[]> fArgument;
   std::unique_ptr<double[]> fValue;
   std::unique_ptr<double[]> fSecondDerivative;
   int fNumber = 0;
+  /// The abscissae hold no NaN and never change direction (set with the
+  /// spline data): every bracketing search then finds the same index.
+  bool fMonotone = false;
 };
 
 #endif

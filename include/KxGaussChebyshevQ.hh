@@ -19,8 +19,13 @@
 class KxGaussChebyshevQ : public KxVGaussianQuadrature {
  public:
   /// Computes the n-point rule in closed form: n cosines and square roots.
-  KxGaussChebyshevQ(KxFunction pFunction, int n);
+  KxGaussChebyshevQ(KxCallable pFunction, int n);
   ~KxGaussChebyshevQ() override;
+
+  /// Moves the rule; the moved-from rule is empty (see KxVGaussianQuadrature).
+  KxGaussChebyshevQ(KxGaussChebyshevQ&&) noexcept = default;
+  /// Move assignment; the moved-from rule is empty.
+  KxGaussChebyshevQ& operator=(KxGaussChebyshevQ&&) noexcept = default;
 
   /// Integral of f over [a, b]: half * sum w_i f(half x_i + mid), half = (b - a)/2,
   /// mid = (a + b)/2. Limits are not validated (b < a negates). Calls f exactly

@@ -43,8 +43,13 @@
 class KxGaussHermiteQ : public KxVGaussianQuadrature {
  public:
   /// Computes the half rule of order n (see above).
-  KxGaussHermiteQ(KxFunction pFunction, int n);
+  KxGaussHermiteQ(KxCallable pFunction, int n);
   ~KxGaussHermiteQ() override;
+
+  /// Moves the rule; the moved-from rule is empty (see KxVGaussianQuadrature).
+  KxGaussHermiteQ(KxGaussHermiteQ&&) noexcept = default;
+  /// Move assignment; the moved-from rule is empty.
+  KxGaussHermiteQ& operator=(KxGaussHermiteQ&&) noexcept = default;
 
   /// Integral of e^(-x^2) f(x) over the real line: sum of w_i (f(x_i) + f(-x_i)),
   /// f called at x_i then -x_i in index order; the middle node 0 of an odd

@@ -41,13 +41,27 @@
 #ifndef KxGaussJacobiQ_hh
 #define KxGaussJacobiQ_hh
 
+#include <type_traits>
+
 #include "KxVGaussianQuadrature.hh"
 
 class KxGaussJacobiQ : public KxVGaussianQuadrature {
  public:
   /// Computes the n-point rule for the exponents alpha and beta (see above).
-  KxGaussJacobiQ(KxFunction pFunction, double alpha, double beta, int n);
+  KxGaussJacobiQ(KxCallable pFunction, double alpha, double beta, int n);
+  /// Refused at compile time: an integer first exponent with a floating-point
+  /// order is the order moved to the front, (f, 12, 0.5, -0.5) for
+  /// (f, 0.5, -0.5, 12).
+  template <class Alpha, class Beta, class Order,
+            std::enable_if_t<std::is_integral<Alpha>::value && std::is_floating_point<Order>::value,
+                             int> = 0>
+  KxGaussJacobiQ(KxCallable pFunction, Alpha alpha, Beta beta, Order n) = delete;
   ~KxGaussJacobiQ() override;
+
+  /// Moves the rule; the moved-from rule is empty (see KxVGaussianQuadrature).
+  KxGaussJacobiQ(KxGaussJacobiQ&&) noexcept = default;
+  /// Move assignment; the moved-from rule is empty.
+  KxGaussJacobiQ& operator=(KxGaussJacobiQ&&) noexcept = default;
 
   /// Integral of (1 - x)^alpha (1 + x)^beta f(x) over [-1, 1]: sum of
   /// w_i f(x_i) in index order, no scaling. Exact up to the weight error for

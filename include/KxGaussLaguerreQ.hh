@@ -41,13 +41,26 @@
 #ifndef KxGaussLaguerreQ_hh
 #define KxGaussLaguerreQ_hh
 
+#include <type_traits>
+
 #include "KxVGaussianQuadrature.hh"
 
 class KxGaussLaguerreQ : public KxVGaussianQuadrature {
  public:
   /// Computes the n-point rule for the exponent alpha (see above).
-  KxGaussLaguerreQ(KxFunction pFunction, double alpha, int n);
+  KxGaussLaguerreQ(KxCallable pFunction, double alpha, int n);
+  /// Refused at compile time: an integer exponent followed by a floating-point
+  /// order is the order and the exponent swapped, (f, 30, 0.5) for (f, 0.5, 30).
+  template <class Alpha, class Order,
+            std::enable_if_t<std::is_integral<Alpha>::value && std::is_floating_point<Order>::value,
+                             int> = 0>
+  KxGaussLaguerreQ(KxCallable pFunction, Alpha alpha, Order n) = delete;
   ~KxGaussLaguerreQ() override;
+
+  /// Moves the rule; the moved-from rule is empty (see KxVGaussianQuadrature).
+  KxGaussLaguerreQ(KxGaussLaguerreQ&&) noexcept = default;
+  /// Move assignment; the moved-from rule is empty.
+  KxGaussLaguerreQ& operator=(KxGaussLaguerreQ&&) noexcept = default;
 
   /// Integral of x^alpha e^(-x) f(x) over [0, inf): sum of w_i f(x_i) in index
   /// order, no scaling. Exact up to the weight error for polynomials f of

@@ -32,7 +32,7 @@ class KxGaussLegendreQ : public KxVGaussianQuadrature {
  public:
   /// No computed rule (GetNumber() is 0): serves QuickIntegral and
   /// AccurateIntegral; Integral yields 0.
-  explicit KxGaussLegendreQ(KxFunction pFunction);
+  explicit KxGaussLegendreQ(KxCallable pFunction);
 
   /// Computes the half rule of even order nLegendre by Newton iteration on
   /// P_n from Tricomi's asymptotic first guesses, several roots at a time, until
@@ -44,9 +44,14 @@ class KxGaussLegendreQ : public KxVGaussianQuadrature {
   /// 256 (1 eps measured at 200 and 256), about 20 eps just above and 1.1e-14
   /// at 1000 (where long double is only double: about 15 eps at 100). Never
   /// seen to fail. O(n^2), one to three recurrence passes per root.
-  KxGaussLegendreQ(KxFunction pFunction, int nLegendre);
+  KxGaussLegendreQ(KxCallable pFunction, int nLegendre);
 
   ~KxGaussLegendreQ() override;
+
+  /// Moves the rule; the moved-from rule is empty (see KxVGaussianQuadrature).
+  KxGaussLegendreQ(KxGaussLegendreQ&&) noexcept = default;
+  /// Move assignment; the moved-from rule is empty.
+  KxGaussLegendreQ& operator=(KxGaussLegendreQ&&) noexcept = default;
 
   /// Integral of f over [a, b] with the stored rule of order n (2 GetNumber()
   /// points). Exact to rounding for polynomials of degree < 2n; limits may be
@@ -56,11 +61,13 @@ class KxGaussLegendreQ : public KxVGaussianQuadrature {
   double Integral(double a, double b) const;
 
   /// The same with the fixed 10-point table (15 decimals): exact for
-  /// polynomials of degree <= 19 to about 1e-15. 10 calls of f.
+  /// polynomials of degree <= 19 to about 1e-15. 10 calls of f; yields 0
+  /// without an integrand (a moved-from rule, or a null function pointer).
   double QuickIntegral(double a, double b) const;
 
   /// The same with the fixed 96-point table (full double precision): exact for
-  /// polynomials of degree <= 191 to rounding. 96 calls of f.
+  /// polynomials of degree <= 191 to rounding. 96 calls of f; yields 0 without
+  /// an integrand.
   double AccurateIntegral(double a, double b) const;
 };
 

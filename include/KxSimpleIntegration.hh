@@ -31,6 +31,13 @@
 ///    NaN tolerance therefore runs into that bound: the result is the sum of
 ///    fMaxSubdivisions + 1 accepted pieces, with a report on every pass past
 ///    fMaxDepth subdivisions.
+///
+/// The integrand is any callable double(double), kept by a KxCallable: the
+/// object owns a copy of it (see KxCallable.hh for what that copy may refer
+/// to), and a plain function pointer is called directly, at the cost it always
+/// had. The object is movable, not copyable; a moved-from object has no
+/// integrand, and all its rules then return 0 (AdaptGauss adds nothing) without
+/// calling anything.
 #ifndef KxSimpleIntegration_hh
 #define KxSimpleIntegration_hh
 
@@ -47,13 +54,18 @@ class KxSimpleIntegration {
   static constexpr int fMaxSubdivisions = 10000;
 
   /// Absolute tolerance 0.0001 for the adaptive integration.
-  explicit KxSimpleIntegration(KxFunction pFunction);
+  explicit KxSimpleIntegration(KxCallable pFunction);
   /// Absolute tolerance `tolerance` (not validated; see the choices above).
-  KxSimpleIntegration(KxFunction pFunction, double tolerance);
+  KxSimpleIntegration(KxCallable pFunction, double tolerance);
   ~KxSimpleIntegration();
 
   KxSimpleIntegration(const KxSimpleIntegration&) = delete;
   KxSimpleIntegration& operator=(const KxSimpleIntegration&) = delete;
+  /// Takes other's integrand and tolerance; other keeps its tolerance and has
+  /// no integrand (see above).
+  KxSimpleIntegration(KxSimpleIntegration&&) noexcept = default;
+  /// Move assignment; other is left as by the move constructor.
+  KxSimpleIntegration& operator=(KxSimpleIntegration&&) noexcept = default;
 
   /// Composite trapezoidal rule on n sub-intervals: calls f(a), f(b), then the
   /// n - 1 inner points from a + h upward (n + 1 calls). Exact for linear f;
@@ -96,10 +108,7 @@ class KxSimpleIntegration {
   double AdaptGaussIntegration(double a, double b);
 
  private:
-  // AdaptGauss that subdivides only while count < limit.
-  void AdaptGaussBounded(double a, double b, double& sum, int& count, int limit);
-
-  KxFunction fFunction;
+  KxCallable fFunction;
   double fTolerance;
 };
 

@@ -10,8 +10,8 @@
 /// weight gives no warning).
 ///
 /// Accumulators filled on separate threads or processes combine with merge();
-/// pack() and unpack() carry one as bytes. Only merge() and unpack() report
-/// through KxException, when they refuse their argument.
+/// pack() and unpack() carry one as bytes. Only fill(), merge() and unpack()
+/// report through KxException, when they refuse their argument.
 #ifndef KxStatDouble_hh
 #define KxStatDouble_hh
 
@@ -27,12 +27,19 @@ class KxStatDouble {
 
   KxStatDouble(const KxStatDouble&) = delete;
   KxStatDouble& operator=(const KxStatDouble&) = delete;
+  /// Takes other's sums, count and scale; other is left as after reset()
+  /// (empty, scale factor 1).
+  KxStatDouble(KxStatDouble&& other) noexcept;
+  /// Replaces this state by other's; other is left as after reset().
+  KxStatDouble& operator=(KxStatDouble&& other) noexcept;
 
   /// Clears all sums and the count; the scale factor returns to 1.
   void reset();
 
   /// Adds the sample x with weight w to the sums (count += 1). A weight <= 0 is
-  /// accumulated as well, then warned about on Kxcout. O(1).
+  /// accumulated as well, then warned about on Kxcout. A fill past a count of
+  /// 2^31 - 1 is refused as merge refuses it: report ("KxStatDouble::fill",
+  /// "InvalidCall", "Count overflow !"), nothing changes, no warning. O(1).
   void fill(double x, double w);
 
   /// Multiplies the scale factor by s; successive calls compound.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "KxException.hh"
@@ -56,27 +57,25 @@ void Integrate(const double* cof, int n, double half, double* integ) {
 
 }  // namespace
 
-KxChebyshevApproximation::KxChebyshevApproximation(Members, KxFunction pFunction, int n, double a,
-                                                   double b)
-    : fFunction(pFunction),
-      fNumber(std::max(n, 0)),
+KxChebyshevApproximation::KxChebyshevApproximation(Members, int n, double a, double b)
+    : fNumber(std::max(n, 0)),
       fChebyshevCof(AllocateCoefficients(n)),
       fMidPoint((a + b) * 0.5),
       fHalfWidth((b - a) * 0.5) {}
 
-KxChebyshevApproximation::KxChebyshevApproximation(KxFunction pFunction, int n, double a, double b)
-    : KxChebyshevApproximation(Members(), pFunction, n, a, b) {
+KxChebyshevApproximation::KxChebyshevApproximation(KxCallable pFunction, int n, double a, double b)
+    : KxChebyshevApproximation(Members(), n, a, b) {
   if (n < 1) Report(kConstructor, "Invalid arguments !");
   std::vector<double> v(fNumber);
-  ComputeCoefficients(v.data());
+  ComputeCoefficients(pFunction, v.data());
 }
 
-KxChebyshevApproximation::KxChebyshevApproximation(KxFunction pFunction, int n, int m, double a,
+KxChebyshevApproximation::KxChebyshevApproximation(KxCallable pFunction, int n, int m, double a,
                                                    double b)
-    : KxChebyshevApproximation(Members(), pFunction, n, a, b) {
+    : KxChebyshevApproximation(Members(), n, a, b) {
   if (n <= m || n < 1) Report(kConstructor, "Invalid arguments !");
   std::vector<double> v(fNumber);
-  ComputeCoefficients(v.data());
+  ComputeCoefficients(pFunction, v.data());
   // Each step needs two coefficients: with n <= m the steps stop after the
   // (n-1)-th, at one coefficient.
   for (int step = 1; step <= m && fNumber >= 2; ++step) {
@@ -86,11 +85,11 @@ KxChebyshevApproximation::KxChebyshevApproximation(KxFunction pFunction, int n, 
   }
 }
 
-KxChebyshevApproximation::KxChebyshevApproximation(KxFunction pFunction, double a, double b, int n)
-    : KxChebyshevApproximation(Members(), pFunction, n, a, b) {
+KxChebyshevApproximation::KxChebyshevApproximation(KxCallable pFunction, double a, double b, int n)
+    : KxChebyshevApproximation(Members(), n, a, b) {
   if (n < 2) Report(kConstructor, "Invalid arguments !");
   std::vector<double> v(fNumber);
-  ComputeCoefficients(v.data());
+  ComputeCoefficients(pFunction, v.data());
   if (fNumber < 2) {
     fNumber = 0;
     return;
@@ -101,13 +100,32 @@ KxChebyshevApproximation::KxChebyshevApproximation(KxFunction pFunction, double 
 
 KxChebyshevApproximation::~KxChebyshevApproximation() = default;
 
-void KxChebyshevApproximation::ComputeCoefficients(double* v) {
+KxChebyshevApproximation::KxChebyshevApproximation(KxChebyshevApproximation&& other) noexcept
+    : fNumber(std::exchange(other.fNumber, 0)),
+      fChebyshevCof(std::move(other.fChebyshevCof)),
+      fMidPoint(other.fMidPoint),
+      fHalfWidth(other.fHalfWidth) {}
+
+KxChebyshevApproximation& KxChebyshevApproximation::operator=(
+    KxChebyshevApproximation&& other) noexcept {
+  if (this != &other) {
+    fNumber = std::exchange(other.fNumber, 0);
+    fChebyshevCof = std::move(other.fChebyshevCof);
+    fMidPoint = other.fMidPoint;
+    fHalfWidth = other.fHalfWidth;
+  }
+  return *this;
+}
+
+void KxChebyshevApproximation::ComputeCoefficients(const KxCallable& f, double* v) {
   const int n = fNumber;
   if (n < 1) return;
   const double pi = 3.141592653589793;
   const double fac = 2.0 / n;
   const double t = (0.5 * fac) * pi;
-  for (int k = 0; k < n; ++k) v[k] = fFunction(std::cos((k + 0.5) * t) * fHalfWidth + fMidPoint);
+  f.Apply([&](auto g) {
+    for (int k = 0; k < n; ++k) v[k] = g(std::cos((k + 0.5) * t) * fHalfWidth + fMidPoint);
+  });
   // Row 0 has cos(0) = 1 exactly: the plain sum is the same to the last bit.
   double s0 = 0.0;
   for (int k = 0; k < n; ++k) s0 = s0 + v[k];

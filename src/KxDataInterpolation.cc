@@ -1,7 +1,9 @@
 #include "KxDataInterpolation.hh"
 
+#include <climits>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "KxException.hh"
@@ -69,6 +71,34 @@ int Bisect(const double* X, bool asc, double x, int lo, int hi) {
   return lo;
 }
 
+// The index Bisect finds, by halving the length of the bracket and choosing
+// its start without a branch (a conditional move): for queries far from the
+// last one, on tables where "x at or beyond X[j]" holds for a prefix of j.
+// Tables up to this size (256 KiB of abscissae) are searched that way.
+constexpr int kSelectLimit = 1 << 15;
+int BisectSelect(const double* X, bool asc, double x, int lo, int hi) {
+  int length = hi - lo;
+  while (length > 1) {
+    const int half = length / 2;
+    lo = ((x >= X[lo + half]) == asc) ? lo + half : lo;
+    length -= half;
+  }
+  return lo;
+}
+
+// Size of the tables x and y, or -1 after a report when they make no table.
+int TableSize(const std::vector<double>& x, const std::vector<double>& y) {
+  if (x.size() != y.size()) {
+    InvalidCall(kConstructor, "Tables differ in size !");
+    return -1;
+  }
+  if (x.size() > static_cast<std::size_t>(INT_MAX)) {
+    InvalidCall(kConstructor, "Too many points !");
+    return -1;
+  }
+  return static_cast<int>(x.size());
+}
+
 }  // namespace
 
 void KxDataInterpolation::CopyTables(const double* pX, const double* pY, int number,
@@ -87,14 +117,49 @@ void KxDataInterpolation::CopyTables(const double* pX, const double* pY, int num
   }
 }
 
-KxDataInterpolation::KxDataInterpolation(double* pX, double* pY, int number) {
+KxDataInterpolation::KxDataInterpolation(const double* pX, const double* pY, int number) {
   CopyTables(pX, pY, number, false);
 }
 
-KxDataInterpolation::KxDataInterpolation(double* pX, double* pY, int number, double deriv1,
-                                         double derivN) {
+KxDataInterpolation::KxDataInterpolation(const std::vector<double>& x,
+                                         const std::vector<double>& y) {
+  const int n = TableSize(x, y);
+  if (n >= 0) CopyTables(x.data(), y.data(), n, false);
+}
+
+KxDataInterpolation::KxDataInterpolation(const double* pX, const double* pY, int number,
+                                         double deriv1, double derivN) {
   CopyTables(pX, pY, number, true);
-  if (number <= 0) return;
+  if (number > 0) ComputeSpline(deriv1, derivN);
+}
+
+KxDataInterpolation::KxDataInterpolation(const std::vector<double>& x, const std::vector<double>& y,
+                                         double deriv1, double derivN) {
+  const int n = TableSize(x, y);
+  if (n < 0) return;
+  CopyTables(x.data(), y.data(), n, true);
+  if (n > 0) ComputeSpline(deriv1, derivN);
+}
+
+KxDataInterpolation::KxDataInterpolation(KxDataInterpolation&& other) noexcept
+    : fArgument(std::move(other.fArgument)),
+      fValue(std::move(other.fValue)),
+      fSecondDerivative(std::move(other.fSecondDerivative)),
+      fNumber(std::exchange(other.fNumber, 0)),
+      fMonotone(std::exchange(other.fMonotone, false)) {}
+
+KxDataInterpolation& KxDataInterpolation::operator=(KxDataInterpolation&& other) noexcept {
+  if (this != &other) {
+    fArgument = std::move(other.fArgument);
+    fValue = std::move(other.fValue);
+    fSecondDerivative = std::move(other.fSecondDerivative);
+    fNumber = std::exchange(other.fNumber, 0);
+    fMonotone = std::exchange(other.fMonotone, false);
+  }
+  return *this;
+}
+
+void KxDataInterpolation::ComputeSpline(double deriv1, double derivN) {
   const int n = fNumber;
   const double* X = fArgument.get();
   const double* Y = fValue.get();
@@ -103,6 +168,27 @@ KxDataInterpolation::KxDataInterpolation(double* pX, double* pY, int number, dou
     // One point: no interval to fit; S[0] = 0 (set by make_unique).
     InvalidCall(kConstructor, "Too few points !");
     return;
+  }
+  // One report for a table that cannot give a spline; the data are computed
+  // all the same. Equal neighbours (a zero difference) set no direction.
+  bool finite = std::isfinite(deriv1) && std::isfinite(derivN);
+  bool nanArgument = false;
+  bool turns = false;
+  int direction = 0;
+  for (int i = 0; i < n; ++i) {
+    finite = finite && std::isfinite(X[i]) && std::isfinite(Y[i]);
+    nanArgument = nanArgument || std::isnan(X[i]);
+    if (i == 0) continue;
+    const double d = X[i] - X[i - 1];
+    const int step = d > 0.0 ? 1 : (d < 0.0 ? -1 : 0);
+    if (step != 0 && direction != 0 && step != direction) turns = true;
+    if (direction == 0) direction = step;
+  }
+  fMonotone = !turns && !nanArgument;
+  if (!finite) {
+    InvalidCall(kConstructor, "Non-finite input !");
+  } else if (turns) {
+    InvalidCall(kConstructor, "Abscissae change direction !");
   }
   std::vector<double> u(n - 1);
   if (deriv1 > kNaturalEnd) {
@@ -246,16 +332,103 @@ double KxDataInterpolation::CubicSplineInterpolation(double x) const {
   const double* X = fArgument.get();
   int lo = 0;
   int hi = fNumber - 1;
-  while (hi - lo > 1) {
-    const int k = (hi + lo) / 2;
-    if (X[k] > x) {
-      hi = k;
-    } else {
-      lo = k;
-      asm("");  // keeps the branch; see Bisect
+  if (X[hi] >= X[0]) {
+    while (hi - lo > 1) {
+      const int k = (hi + lo) / 2;
+      if (X[k] > x) {
+        hi = k;
+      } else {
+        lo = k;
+        asm("");  // keeps the branch; see Bisect
+      }
+    }
+  } else {
+    // Decreasing: lo moves while x lies below X[k], as in the searches.
+    while (hi - lo > 1) {
+      const int k = (hi + lo) / 2;
+      if (x < X[k]) {
+        lo = k;
+        asm("");
+      } else {
+        hi = k;
+      }
     }
   }
   return SplinePiece(X, fValue.get(), fSecondDerivative.get(), x, lo, hi, kCubic);
+}
+
+double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const {
+  const int n = fNumber;
+  const double* S = fSecondDerivative.get();
+  if (S == nullptr || n < 2) {
+    // The reports of the two calls, from their own origins.
+    CorrelatedSearch(x, hint);
+    return FastCubicSpline(x, hint);
+  }
+  const double* X = fArgument.get();
+  const double* Y = fValue.get();
+  int k = hint;
+  if (fMonotone && k >= 0 && k < n - 1) {
+    // The query in the hint's own interval: the hunt's first two comparisons.
+    const double xl = X[k];
+    const double xh = X[k + 1];
+    if (X[n - 1] >= X[0] ? (x >= xl && x < xh) : (x < xl && x >= xh)) {
+      // The hunt's end rules, for equal abscissae at either end.
+      if (x == X[n - 1]) k = n - 2;
+      if (x == X[0]) k = 0;
+      hint = k;
+      return SplinePiece(X, Y, S, x, k, k + 1, kFast);
+    }
+  }
+  if (!fMonotone || std::isnan(x)) {
+    // A NaN x stops the downward hunt at once: only the hunt itself says where.
+    k = Hunt(x, k);
+  } else {
+    const bool asc = (X[n - 1] >= X[0]);
+    // In a monotone table "x at or beyond X[j]" holds for a prefix of j, so
+    // any bracket narrowed by bisection gives the index of the full hunt. The
+    // hunt's two immediate stops come first. A query the short hunt (about 20
+    // intervals either way, 11 on tables beyond the caches) does not bracket
+    // bisects the whole table: without branches on tables within the caches
+    // (far queries would mispredict them), with predicted branches beyond,
+    // which start the next loads early.
+    const int reach = n <= kSelectLimit ? 8 : 4;
+    auto whole = [&] {
+      return n <= kSelectLimit ? BisectSelect(X, asc, x, -1, n) : Bisect(X, asc, x, -1, n);
+    };
+    if (k < 0 || k > n - 1) {
+      k = whole();
+    } else if ((x >= X[k]) == asc) {
+      if (k == n - 1) {
+        hint = k;
+        return SplinePiece(X, Y, S, x, n - 2, n - 1, kFast);
+      }
+      int lo = k;
+      int hi = k + 1;
+      for (int inc = 1; hi < n && (x >= X[hi]) == asc; inc += inc) {
+        lo = hi;
+        hi = inc > reach ? n : lo + inc + 1;
+      }
+      k = hi < n ? Bisect(X, asc, x, lo, hi) : whole();
+    } else {
+      if (k == 0) {
+        hint = -1;
+        return SplinePiece(X, Y, S, x, 0, 1, kFast);
+      }
+      int hi = k;
+      int lo = k - 1;
+      for (int inc = 1; lo >= 0 && (x >= X[lo]) != asc; inc += inc) {
+        hi = lo;
+        lo = inc > reach ? -1 : hi - inc - 1;
+      }
+      k = lo >= 0 ? Bisect(X, asc, x, lo, hi) : whole();
+    }
+    if (x == X[n - 1]) k = n - 2;
+    if (x == X[0]) k = 0;
+  }
+  hint = k;
+  const int lo = k < 0 ? 0 : (k > n - 2 ? n - 2 : k);
+  return SplinePiece(X, Y, S, x, lo, lo + 1, kFast);
 }
 
 double KxDataInterpolation::FastCubicSpline(double x, int k) const {
@@ -289,6 +462,10 @@ void KxDataInterpolation::CorrelatedSearch(double x, int& index) const {
     index = -1;
     return;
   }
+  index = Hunt(x, index);
+}
+
+int KxDataInterpolation::Hunt(double x, int index) const {
   const int n = fNumber;
   const double* X = fArgument.get();
   const bool asc = (X[n - 1] >= X[0]);
@@ -300,7 +477,7 @@ void KxDataInterpolation::CorrelatedSearch(double x, int& index) const {
   } else {
     int inc = 1;
     if ((x >= X[lo]) == asc) {
-      if (lo == n - 1) return;
+      if (lo == n - 1) return lo;
       hi = lo + 1;
       while ((x >= X[hi]) == asc) {
         lo = hi;
@@ -312,10 +489,7 @@ void KxDataInterpolation::CorrelatedSearch(double x, int& index) const {
         }
       }
     } else {
-      if (lo == 0) {
-        index = -1;
-        return;
-      }
+      if (lo == 0) return -1;
       hi = lo--;
       while ((x < X[lo]) == asc) {
         hi = lo;
@@ -329,7 +503,7 @@ void KxDataInterpolation::CorrelatedSearch(double x, int& index) const {
     }
   }
   lo = Bisect(X, asc, x, lo, hi);
-  index = lo;
-  if (x == X[n - 1]) index = n - 2;
-  if (x == X[0]) index = 0;
+  if (x == X[n - 1]) lo = n - 2;
+  if (x == X[0]) lo = 0;
+  return lo;
 }

@@ -1,9 +1,10 @@
 #include "KxGaussChebyshevQ.hh"
 
 #include <cmath>
+#include <utility>
 
-KxGaussChebyshevQ::KxGaussChebyshevQ(KxFunction pFunction, int n)
-    : KxVGaussianQuadrature(pFunction) {
+KxGaussChebyshevQ::KxGaussChebyshevQ(KxCallable pFunction, int n)
+    : KxVGaussianQuadrature(std::move(pFunction)) {
   Allocate(n);
   const double pi = 3.141592653589793;
   const double step = pi / n;
@@ -19,7 +20,9 @@ KxGaussChebyshevQ::~KxGaussChebyshevQ() = default;
 double KxGaussChebyshevQ::Integral(double a, double b) const {
   const double half = (b - a) * 0.5;
   const double mid = (a + b) * 0.5;
-  double sum = 0.0;
-  for (int i = 0; i < fNumber; ++i) sum += fFunction(half * fAbscissa[i] + mid) * fWeight[i];
-  return sum * half;
+  return fFunction.Apply([&](auto f) {
+    double sum = 0.0;
+    for (int i = 0; i < fNumber; ++i) sum += f(half * fAbscissa[i] + mid) * fWeight[i];
+    return sum * half;
+  });
 }

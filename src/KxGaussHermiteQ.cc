@@ -1,6 +1,7 @@
 #include "KxGaussHermiteQ.hh"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "KxException.hh"
@@ -72,7 +73,8 @@ bool HermiteRoots(int n, int number, double* xs, double* ws) {
 
 }  // namespace
 
-KxGaussHermiteQ::KxGaussHermiteQ(KxFunction pFunction, int n) : KxVGaussianQuadrature(pFunction) {
+KxGaussHermiteQ::KxGaussHermiteQ(KxCallable pFunction, int n)
+    : KxVGaussianQuadrature(std::move(pFunction)) {
   if (kxgauss::OrderTooLarge(kOrigin, n)) {
     fSound = false;
     return;
@@ -98,16 +100,18 @@ KxGaussHermiteQ::KxGaussHermiteQ(KxFunction pFunction, int n) : KxVGaussianQuadr
 KxGaussHermiteQ::~KxGaussHermiteQ() = default;
 
 double KxGaussHermiteQ::Integral() const {
-  double sum = 0.0;
-  for (int i = 0; i < fNumber; ++i) {
-    const double x = fAbscissa[i];
-    const double fp = fFunction(x);
-    if (x == 0.0) {
-      sum += fWeight[i] * fp;
-    } else {
-      const double fm = fFunction(-x);
-      sum += fWeight[i] * (fp + fm);
+  return fFunction.Apply([this](auto f) {
+    double sum = 0.0;
+    for (int i = 0; i < fNumber; ++i) {
+      const double x = fAbscissa[i];
+      const double fp = f(x);
+      if (x == 0.0) {
+        sum += fWeight[i] * fp;
+      } else {
+        const double fm = f(-x);
+        sum += fWeight[i] * (fp + fm);
+      }
     }
-  }
-  return sum;
+    return sum;
+  });
 }

@@ -1,6 +1,7 @@
 #include "KxGaussJacobiQ.hh"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "KxException.hh"
@@ -12,8 +13,8 @@ const char* const kOrigin = "KxGaussJacobiQ::KxGaussJacobiQ()";
 
 }  // namespace
 
-KxGaussJacobiQ::KxGaussJacobiQ(KxFunction pFunction, double alpha, double beta, int n)
-    : KxVGaussianQuadrature(pFunction) {
+KxGaussJacobiQ::KxGaussJacobiQ(KxCallable pFunction, double alpha, double beta, int n)
+    : KxVGaussianQuadrature(std::move(pFunction)) {
   if (!(alpha > -1.0 && beta > -1.0)) {
     KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0),
                 "Invalid alpha or beta argument: both must exceed -1");
@@ -105,7 +106,9 @@ KxGaussJacobiQ::KxGaussJacobiQ(KxFunction pFunction, double alpha, double beta, 
 KxGaussJacobiQ::~KxGaussJacobiQ() = default;
 
 double KxGaussJacobiQ::Integral() const {
-  double sum = 0.0;
-  for (int i = 0; i < fNumber; ++i) sum += fFunction(fAbscissa[i]) * fWeight[i];
-  return sum;
+  return fFunction.Apply([this](auto f) {
+    double sum = 0.0;
+    for (int i = 0; i < fNumber; ++i) sum += f(fAbscissa[i]) * fWeight[i];
+    return sum;
+  });
 }

@@ -1,6 +1,7 @@
 #include "KxGaussLaguerreQ.hh"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "KxException.hh"
@@ -106,8 +107,8 @@ bool LaguerreRoots(int n, double alpha, double* xs, double* ws) {
 
 }  // namespace
 
-KxGaussLaguerreQ::KxGaussLaguerreQ(KxFunction pFunction, double alpha, int n)
-    : KxVGaussianQuadrature(pFunction) {
+KxGaussLaguerreQ::KxGaussLaguerreQ(KxCallable pFunction, double alpha, int n)
+    : KxVGaussianQuadrature(std::move(pFunction)) {
   if (!(alpha > -1.0)) {
     KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0),
                 "Invalid alpha argument: alpha must exceed -1");
@@ -135,7 +136,9 @@ KxGaussLaguerreQ::KxGaussLaguerreQ(KxFunction pFunction, double alpha, int n)
 KxGaussLaguerreQ::~KxGaussLaguerreQ() = default;
 
 double KxGaussLaguerreQ::Integral() const {
-  double sum = 0.0;
-  for (int i = 0; i < fNumber; ++i) sum += fFunction(fAbscissa[i]) * fWeight[i];
-  return sum;
+  return fFunction.Apply([this](auto f) {
+    double sum = 0.0;
+    for (int i = 0; i < fNumber; ++i) sum += f(fAbscissa[i]) * fWeight[i];
+    return sum;
+  });
 }

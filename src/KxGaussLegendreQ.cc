@@ -1,6 +1,7 @@
 #include "KxGaussLegendreQ.hh"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "KxException.hh"
@@ -115,8 +116,8 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
 }
 
 // Sum over a half rule of m entries, as every Gauss–Legendre integral forms it.
-double HalfRuleSum(KxFunction f, const double* node, const double* weight, int m, double a,
-                   double b) {
+template <class F>
+double HalfRuleSum(F f, const double* node, const double* weight, int m, double a, double b) {
   const double mid = (a + b) * 0.5;
   const double half = (b - a) * 0.5;
   double sum = 0.0;
@@ -131,10 +132,11 @@ double HalfRuleSum(KxFunction f, const double* node, const double* weight, int m
 
 }  // namespace
 
-KxGaussLegendreQ::KxGaussLegendreQ(KxFunction pFunction) : KxVGaussianQuadrature(pFunction) {}
+KxGaussLegendreQ::KxGaussLegendreQ(KxCallable pFunction)
+    : KxVGaussianQuadrature(std::move(pFunction)) {}
 
-KxGaussLegendreQ::KxGaussLegendreQ(KxFunction pFunction, int nLegendre)
-    : KxVGaussianQuadrature(pFunction) {
+KxGaussLegendreQ::KxGaussLegendreQ(KxCallable pFunction, int nLegendre)
+    : KxVGaussianQuadrature(std::move(pFunction)) {
   const char* const origin = "KxGaussLegendreQ::KxGaussLegendreQ()";
   const int n = nLegendre;
   if (n < 0 || n % 2 != 0) {
@@ -168,7 +170,8 @@ KxGaussLegendreQ::KxGaussLegendreQ(KxFunction pFunction, int nLegendre)
 KxGaussLegendreQ::~KxGaussLegendreQ() = default;
 
 double KxGaussLegendreQ::Integral(double a, double b) const {
-  return HalfRuleSum(fFunction, fAbscissa.get(), fWeight.get(), fNumber, a, b);
+  return fFunction.Apply(
+      [&](auto f) { return HalfRuleSum(f, fAbscissa.get(), fWeight.get(), fNumber, a, b); });
 }
 
 double KxGaussLegendreQ::QuickIntegral(double a, double b) const {
@@ -176,7 +179,8 @@ double KxGaussLegendreQ::QuickIntegral(double a, double b) const {
                                      0.865063366688985, 0.973906528517172};
   static const double weight[5] = {0.295524224714753, 0.269266719309996, 0.219086362515982,
                                    0.149451349150581, 0.066671344308688};
-  return HalfRuleSum(fFunction, abscissa, weight, 5, a, b);
+  if (!fFunction) return 0.0;
+  return fFunction.Apply([&](auto f) { return HalfRuleSum(f, abscissa, weight, 5, a, b); });
 }
 
 double KxGaussLegendreQ::AccurateIntegral(double a, double b) const {
@@ -209,5 +213,6 @@ double KxGaussLegendreQ::AccurateIntegral(double a, double b) const {
       0.008126876925698759, 0.007096470791153865,  0.006058545504235961,  0.005014202742927518,
       0.003964554338444687, 0.0029107318179349465, 0.0018539607889469217, 0.0007967920655520124,
   };
-  return HalfRuleSum(fFunction, abscissa, weight, 48, a, b);
+  if (!fFunction) return 0.0;
+  return fFunction.Apply([&](auto f) { return HalfRuleSum(f, abscissa, weight, 48, a, b); });
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "KxIos.hh"
 #include "KxPackedBytes.hh"
@@ -11,6 +12,23 @@ KxStatDouble::KxStatDouble() {
 }
 
 KxStatDouble::~KxStatDouble() = default;
+
+KxStatDouble::KxStatDouble(KxStatDouble&& other) noexcept : KxStatDouble() {
+  *this = std::move(other);
+}
+
+KxStatDouble& KxStatDouble::operator=(KxStatDouble&& other) noexcept {
+  if (this != &other) {
+    fSumWX = other.fSumWX;
+    fSumWX2 = other.fSumWX2;
+    fCount = other.fCount;
+    fSumW = other.fSumW;
+    fSumW2 = other.fSumW2;
+    fScale = other.fScale;
+    other.reset();
+  }
+  return *this;
+}
 
 void KxStatDouble::reset() {
   fSumWX = 0.0;
@@ -22,6 +40,10 @@ void KxStatDouble::reset() {
 }
 
 void KxStatDouble::fill(double x, double w) {
+  if (fCount == std::numeric_limits<std::int32_t>::max()) {
+    kxpacked::Refuse("KxStatDouble::fill", "Count overflow !");
+    return;
+  }
   fCount += 1;
   fSumWX += x * w;
   fSumWX2 += (x * x) * w;

@@ -478,6 +478,7 @@ TEST(CubicSpline, MatchesHighPrecisionReference) {
     EXPECT_NEAR(clamped.CubicSplineInterpolation(x), yc, tol);
     EXPECT_NEAR(clamped.FastCubicSpline(x, clamped.LocateArgument(x)), yc, tol);
     EXPECT_NEAR(reversed.FastCubicSpline(x, reversed.LocateArgument(x)), yc, tol);
+    EXPECT_NEAR(reversed.CubicSplineInterpolation(x), yc, tol);
   }
 }
 
