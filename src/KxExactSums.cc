@@ -1,0 +1,363 @@
+#include "KxExactSums.hh"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace kxexact {
+
+namespace {
+
+constexpr std::int64_t kBase = std::int64_t(1) << 32;
+// Additions between carry resolutions: each moves a digit by less than 2^32,
+// so digits stay below 2^62 in magnitude.
+constexpr std::int64_t kMaxPending = std::int64_t(1) << 29;
+
+// c[0, na + nb) = a[0, na) * b[0, nb), schoolbook in 32-bit limbs.
+void Multiply(const std::uint32_t* a, int na, const std::uint32_t* b, int nb, std::uint32_t* c) {
+  for (int i = 0; i < na + nb; ++i) c[i] = 0;
+  for (int i = 0; i < na; ++i) {
+    std::uint64_t carry = 0;
+    for (int j = 0; j < nb; ++j) {
+      const std::uint64_t t = std::uint64_t(a[i]) * b[j] + c[i + j] + carry;
+      c[i + j] = std::uint32_t(t);
+      carry = t >> 32;
+    }
+    c[i + nb] = std::uint32_t(carry);
+  }
+}
+
+// Resolves the carries of digits d[0, n): all but the top in [0, 2^32), the
+// top keeping the rest (signed).
+void CarryDigits(std::int64_t* d, int n) {
+  std::int64_t carry = 0;
+  for (int i = 0; i + 1 < n; ++i) {
+    const std::int64_t v = d[i] + carry;
+    const std::int64_t low = std::int64_t(std::uint64_t(v) & 0xffffffffu);
+    d[i] = low;
+    carry = (v - low) / kBase;  // exact: v - low is a multiple of 2^32
+  }
+  d[n - 1] += carry;
+}
+
+void AddSpecials(Specials& a, const Specials& b) {
+  a.nan += b.nan;
+  a.posInf += b.posInf;
+  a.negInf += b.negInf;
+}
+
+void CountSpecial(Specials& c, double x) {
+  if (std::isnan(x))
+    c.nan += 1;
+  else if (x > 0)
+    c.posInf += 1;
+  else
+    c.negInf += 1;
+}
+
+// The top digit of sum s as a signed value.
+std::int64_t TopDigit(const State& st, int s) {
+  const std::uint32_t u = st.digit[std::size_t(kOffset[s] + kDigits[s] - 1)];
+  return u >= 0x80000000u ? std::int64_t(u) - kBase : std::int64_t(u);
+}
+
+// A signed integer in sign-magnitude form, 32-bit limbs from the lowest, no
+// leading zero limb (zero has none and is never negative).
+struct Big {
+  bool negative = false;
+  std::vector<std::uint32_t> m;
+
+  void Trim() {
+    while (!m.empty() && m.back() == 0) m.pop_back();
+    if (m.empty()) negative = false;
+  }
+};
+
+Big FromSum(const State& st, int s) {
+  Big b;
+  const std::uint32_t* d = st.digit.data() + kOffset[s];
+  const int n = kDigits[s];
+  b.m.assign(d, d + n);
+  if (TopDigit(st, s) < 0) {  // negate: complement and add one
+    b.negative = true;
+    std::uint64_t carry = 1;
+    for (std::uint32_t& x : b.m) {
+      const std::uint64_t t = std::uint64_t(~x) + carry;
+      x = std::uint32_t(t);
+      carry = t >> 32;
+    }
+  }
+  b.Trim();
+  return b;
+}
+
+// |a| compared with |b|: -1, 0, 1.
+int CompareMagnitude(const Big& a, const Big& b) {
+  if (a.m.size() != b.m.size()) return a.m.size() < b.m.size() ? -1 : 1;
+  for (std::size_t i = a.m.size(); i-- > 0;)
+    if (a.m[i] != b.m[i]) return a.m[i] < b.m[i] ? -1 : 1;
+  return 0;
+}
+
+Big Add(const Big& a, const Big& b) {
+  Big r;
+  if (a.negative == b.negative) {
+    r.negative = a.negative;
+    const std::size_t n = std::max(a.m.size(), b.m.size());
+    r.m.resize(n + 1);
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t t =
+          std::uint64_t(i < a.m.size() ? a.m[i] : 0) + (i < b.m.size() ? b.m[i] : 0) + carry;
+      r.m[i] = std::uint32_t(t);
+      carry = t >> 32;
+    }
+    r.m[n] = std::uint32_t(carry);
+  } else {
+    const bool aLarger = CompareMagnitude(a, b) >= 0;
+    const Big& big = aLarger ? a : b;
+    const Big& small = aLarger ? b : a;
+    r.negative = big.negative;
+    r.m.resize(big.m.size());
+    std::int64_t borrow = 0;
+    for (std::size_t i = 0; i < big.m.size(); ++i) {
+      std::int64_t t = std::int64_t(big.m[i]) - (i < small.m.size() ? small.m[i] : 0) - borrow;
+      borrow = t < 0 ? 1 : 0;
+      if (t < 0) t += kBase;
+      r.m[i] = std::uint32_t(t);
+    }
+  }
+  r.Trim();
+  return r;
+}
+
+Big Negate(Big a) {
+  if (!a.m.empty()) a.negative = !a.negative;
+  return a;
+}
+
+Big Multiply(const Big& a, const Big& b) {
+  Big r;
+  if (a.m.empty() || b.m.empty()) return r;
+  r.negative = a.negative != b.negative;
+  r.m.assign(a.m.size() + b.m.size(), 0);
+  for (std::size_t i = 0; i < a.m.size(); ++i) {
+    if (a.m[i] == 0) continue;  // the sums have long runs of low zero digits
+    std::uint64_t carry = 0;
+    for (std::size_t j = 0; j < b.m.size(); ++j) {
+      const std::uint64_t t = std::uint64_t(a.m[i]) * b.m[j] + r.m[i + j] + carry;
+      r.m[i + j] = std::uint32_t(t);
+      carry = t >> 32;
+    }
+    r.m[i + b.m.size()] = std::uint32_t(carry);
+  }
+  r.Trim();
+  return r;
+}
+
+Big Multiply(const Big& a, std::uint64_t k) {
+  Big b;
+  b.m = {std::uint32_t(k), std::uint32_t(k >> 32)};
+  b.Trim();
+  return Multiply(a, b);
+}
+
+// a * 2^scale / divisor, rounded once to double (after a long double
+// quotient that carries the top 96 bits of a).
+double Quotient(const Big& a, int scale, long double divisor) {
+  if (a.m.empty()) return 0.0;
+  const std::size_t top = a.m.size() - 1;
+  long double v = 0.0L;
+  const std::size_t low = top >= 2 ? top - 2 : 0;
+  for (std::size_t i = top + 1; i-- > low;) v = v * 4294967296.0L + a.m[i];
+  v /= divisor;
+  const long double r = std::ldexp(v, int(32 * low) + scale);
+  return double(a.negative ? -r : r);
+}
+
+}  // namespace
+
+void AddState(State& a, const State& b) {
+  for (int s = 0; s < kSums; ++s) {
+    std::uint64_t carry = 0;
+    for (int i = kOffset[s]; i < kOffset[s] + kDigits[s]; ++i) {
+      const std::uint64_t t =
+          std::uint64_t(a.digit[std::size_t(i)]) + b.digit[std::size_t(i)] + carry;
+      a.digit[std::size_t(i)] = std::uint32_t(t);
+      carry = t >> 32;  // the carry out of the top digit is the modulus
+    }
+  }
+  AddSpecials(a.scores, b.scores);
+  AddSpecials(a.time, b.time);
+}
+
+bool InRange(const State& st) {
+  for (int s = 0; s < kSums; ++s) {
+    const std::int64_t top = TopDigit(st, s);
+    const std::int64_t limit = std::int64_t(1) << kTopBits[std::size_t(s)];
+    if (top < -limit || top >= limit) return false;
+  }
+  return true;
+}
+
+void Accumulator::Clear() {
+  fDigit.fill(0);
+  fScores = Specials();
+  fTime = Specials();
+  fPending = 0;
+}
+
+void Accumulator::Deposit(int s, bool negative, const std::uint32_t* m, int limbs, int bit) {
+  std::int64_t* d = fDigit.data() + kOffset[s];
+  const int first = bit / 32;
+  const int shift = bit % 32;
+  // Limb i lands in digits first + i and first + i + 1; each piece < 2^32.
+  for (int i = 0; i < limbs; ++i) {
+    const std::uint64_t v = std::uint64_t(m[i]) << shift;
+    const std::int64_t lo = std::int64_t(v & 0xffffffffu);
+    const std::int64_t hi = std::int64_t(v >> 32);
+    if (negative) {
+      d[first + i] -= lo;
+      d[first + i + 1] -= hi;
+    } else {
+      d[first + i] += lo;
+      d[first + i + 1] += hi;
+    }
+  }
+}
+
+void Accumulator::Carry() {
+  for (int s = 0; s < kSums; ++s) CarryDigits(fDigit.data() + kOffset[s], kDigits[s]);
+  fPending = 0;
+}
+
+void Accumulator::AddPowers(double x) {
+  if (!std::isfinite(x)) {
+    CountSpecial(fScores, x);
+    return;
+  }
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const bool negative = (bits >> 63) != 0;
+  const int field = int((bits >> 52) & 0x7ff);
+  std::uint64_t mant = bits & ((std::uint64_t(1) << 52) - 1);
+  // x = +-mant * 2^(e - 1074) with e >= 0.
+  int e = 0;
+  if (field != 0) {
+    mant |= std::uint64_t(1) << 52;
+    e = field - 1;
+  }
+  if (mant == 0) return;  // a zero adds nothing
+  const std::uint32_t m1[2] = {std::uint32_t(mant), std::uint32_t(mant >> 32)};
+  std::uint32_t m2[4];
+  std::uint32_t m3[6];
+  std::uint32_t m4[8];
+  Multiply(m1, 2, m1, 2, m2);
+  Multiply(m2, 4, m1, 2, m3);
+  Multiply(m2, 4, m2, 4, m4);
+  // Top limbs of the products that are always zero (mant < 2^53) are left out.
+  Deposit(1, negative, m1, 2, e);
+  Deposit(2, false, m2, 4, 2 * e);
+  Deposit(3, negative, m3, 5, 3 * e);
+  Deposit(4, false, m4, 7, 4 * e);
+  if (++fPending >= kMaxPending) Carry();
+}
+
+void Accumulator::AddTime(double t) {
+  if (!std::isfinite(t)) {
+    CountSpecial(fTime, t);
+    return;
+  }
+  std::uint64_t bits;
+  std::memcpy(&bits, &t, sizeof bits);
+  const int field = int((bits >> 52) & 0x7ff);
+  std::uint64_t mant = bits & ((std::uint64_t(1) << 52) - 1);
+  int e = 0;
+  if (field != 0) {
+    mant |= std::uint64_t(1) << 52;
+    e = field - 1;
+  }
+  if (mant == 0) return;
+  const std::uint32_t m1[2] = {std::uint32_t(mant), std::uint32_t(mant >> 32)};
+  Deposit(0, (bits >> 63) != 0, m1, 2, e);
+  if (++fPending >= kMaxPending) Carry();
+}
+
+void Accumulator::Add(const State& st) {
+  for (int s = 0; s < kSums; ++s) {
+    const int top = kOffset[s] + kDigits[s] - 1;
+    for (int i = kOffset[s]; i < top; ++i) fDigit[std::size_t(i)] += st.digit[std::size_t(i)];
+    fDigit[std::size_t(top)] += TopDigit(st, s);
+  }
+  AddSpecials(fScores, st.scores);
+  AddSpecials(fTime, st.time);
+  if (++fPending >= kMaxPending) Carry();
+}
+
+void Accumulator::Canonical(State& out) const {
+  std::array<std::int64_t, kTotalDigits> d = fDigit;
+  for (int s = 0; s < kSums; ++s) CarryDigits(d.data() + kOffset[s], kDigits[s]);
+  // Every digit now fits 32 bits, the top one as a signed value.
+  for (int i = 0; i < kTotalDigits; ++i)
+    out.digit[std::size_t(i)] = std::uint32_t(std::uint64_t(d[std::size_t(i)]));
+  out.scores = fScores;
+  out.time = fTime;
+}
+
+double TimeOf(const State& st) {
+  const Specials& t = st.time;
+  if (t.nan > 0 || (t.posInf > 0 && t.negInf > 0)) return std::numeric_limits<double>::quiet_NaN();
+  if (t.posInf > 0) return std::numeric_limits<double>::infinity();
+  if (t.negInf > 0) return -std::numeric_limits<double>::infinity();
+  return Quotient(FromSum(st, 0), kScale[0], 1.0L);
+}
+
+Moments MomentsOf(const State& st, std::uint64_t n) {
+  Moments r;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Specials& sp = st.scores;
+  if (sp.nan > 0 || sp.posInf > 0 || sp.negInf > 0) {
+    const bool undefined = sp.nan > 0 || (sp.posInf > 0 && sp.negInf > 0);
+    r.s1 = undefined ? nan : (sp.posInf > 0 ? inf : -inf);
+    r.mean = r.s1 / double(n);
+    r.s2 = sp.nan > 0 ? nan : inf;
+    r.d2 = r.d3 = r.d4 = nan;
+    return r;
+  }
+  const Big s1 = FromSum(st, 1);
+  const Big s2 = FromSum(st, 2);
+  const Big s3 = FromSum(st, 3);
+  const Big s4 = FromSum(st, 4);
+  const long double ln = (long double)n;
+  r.s1 = Quotient(s1, kScale[1], 1.0L);
+  r.s2 = Quotient(s2, kScale[2], 1.0L);
+  if (n == 0) {
+    r.mean = r.d2 = r.d3 = r.d4 = nan;
+    return r;
+  }
+  r.mean = Quotient(s1, kScale[1], ln);
+
+  // n d2 = n S2 - S1^2, all in units of 2^-2148.
+  const Big s1s1 = Multiply(s1, s1);
+  r.d2 = Quotient(Add(Multiply(s2, n), Negate(s1s1)), kScale[2], ln);
+
+  // n^2 d3 = n^2 S3 - 3 n S1 S2 + 2 S1^3, in units of 2^-3222.
+  const Big s1s2 = Multiply(s1, s2);
+  const Big s1s1s1 = Multiply(s1s1, s1);
+  Big t3 = Multiply(Multiply(s3, n), n);
+  t3 = Add(t3, Negate(Multiply(Multiply(s1s2, n), 3)));
+  t3 = Add(t3, Multiply(s1s1s1, 2));
+  r.d3 = Quotient(t3, kScale[3], ln * ln);
+
+  // n^3 d4 = n^3 S4 - 4 n^2 S1 S3 + 6 n S1^2 S2 - 3 S1^4, in units of 2^-4296.
+  Big t4 = Multiply(Multiply(Multiply(s4, n), n), n);
+  t4 = Add(t4, Negate(Multiply(Multiply(Multiply(Multiply(s1, s3), n), n), 4)));
+  t4 = Add(t4, Multiply(Multiply(Multiply(s1s1, s2), n), 6));
+  t4 = Add(t4, Negate(Multiply(Multiply(s1s1s1, s1), 3)));
+  r.d4 = Quotient(t4, kScale[4], ln * ln * ln);
+  return r;
+}
+
+}  // namespace kxexact
