@@ -163,16 +163,29 @@ Big Multiply(const Big& a, std::uint64_t k) {
   return Multiply(a, b);
 }
 
-// a * 2^scale / divisor, rounded once to double (after a long double
-// quotient that carries the top 96 bits of a).
+// a * 2^scale / divisor: the 64 bits of a from its leading one (the lowest
+// set if any bit below is, which keeps the rounding to double exact),
+// divided in long double, rounded once to double. The window starts at the
+// leading bit, so a * 2^j gives the same bits for any j.
 double Quotient(const Big& a, int scale, long double divisor) {
   if (a.m.empty()) return 0.0;
   const std::size_t top = a.m.size() - 1;
-  long double v = 0.0L;
-  const std::size_t low = top >= 2 ? top - 2 : 0;
-  for (std::size_t i = top + 1; i-- > low;) v = v * 4294967296.0L + a.m[i];
-  v /= divisor;
-  const long double r = std::ldexp(v, int(32 * low) + scale);
+  int lead = 31;
+  while ((a.m[top] >> lead) == 0) --lead;
+  const long bits = long(32 * top) + lead + 1;  // a < 2^bits
+  const auto bit = [&](long i) { return i < 0 ? 0u : (a.m[std::size_t(i / 32)] >> (i % 32)) & 1u; };
+  std::uint64_t w = 0;
+  for (long i = bits - 1; i >= bits - 64; --i) w = (w << 1) | bit(i);
+  const long low = bits - 64;  // lowest bit of the window
+  bool sticky = false;
+  if (low > 0) {
+    const std::size_t li = std::size_t(low / 32);
+    sticky = (a.m[li] & ((1u << (low % 32)) - 1u)) != 0;
+    for (std::size_t i = 0; i < li && !sticky; ++i) sticky = a.m[i] != 0;
+  }
+  if (sticky) w |= 1;
+  long double v = (long double)w / divisor;
+  const long double r = std::ldexp(v, int(bits - 64) + scale);
   return double(a.negative ? -r : r);
 }
 
