@@ -6,11 +6,14 @@
 
 #include <time.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "KxConvergenceTester.hh"
 #include "KxStreamingConvergenceTester.hh"
 #include "KxTimer.hh"
 
@@ -192,6 +195,47 @@ void BM_StreamingPast2To32(benchmark::State& state) {
   state.counters["mean_identical"] = same;
 }
 BENCHMARK(BM_StreamingPast2To32)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Units in the last place between two doubles of one sign.
+double Ulps(double a, double b) {
+  std::int64_t x;
+  std::int64_t y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return std::fabs(double(x - y));
+}
+
+// Agreement with the stored tester on the same range(0) events (EventCount):
+// the distance of each figure in ulp, and whether the slopes are equal bits.
+void BM_StreamingAgreement(benchmark::State& state) {
+  const std::uint64_t n = std::uint64_t(state.range(0));
+  KxConvergenceTester stored(KxTesterClock::EventCount);
+  Tester streaming(KxTesterClock::EventCount);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    stored.AddScore(Score(i));
+    streaming.AddScore(Score(i));
+  }
+  for (auto _ : state) {
+    stored.calStat();
+    streaming.calStat();
+  }
+  state.counters["mean"] = Ulps(stored.GetMean(), streaming.GetMean());
+  state.counters["var"] = Ulps(stored.GetVariance(), streaming.GetVariance());
+  state.counters["R"] = Ulps(stored.GetR(), streaming.GetR());
+  state.counters["VOV"] = Ulps(stored.GetVOV(), streaming.GetVOV());
+  state.counters["SHIFT"] = Ulps(stored.GetShift(), streaming.GetShift());
+  state.counters["FOM"] = Ulps(stored.GetFOM(), streaming.GetFOM());
+  state.counters["aff_R"] = Ulps(stored.GetAffectedR(), streaming.GetAffectedR());
+  state.counters["slope_equal"] = stored.GetSlope() == streaming.GetSlope();
+}
+BENCHMARK(BM_StreamingAgreement)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 // consecutive share of one seeded run into a streaming tester that knows the
 // global id of its first event; the testers merge in any order into exactly
 // the state of one tester fed the whole run (the packed bytes are compared).
-// The event count is the first argument (default 400000); with more than 2^32
-// events the single feeder is left out and the report alone is printed.
+// The event count and the number of threads are the optional arguments
+// (default 400000 and 4).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +43,6 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(run.GetEventCount()), workers, run.GetStateSize());
   std::cout.precision(6);
   run.ShowResult(std::cout);
-  if (n > (std::uint64_t(1) << 32)) return 0;
 
   KxStreamingConvergenceTester single(clock);
   for (std::uint64_t i = 0; i < n; ++i) single.AddScore(scorestream::Score(seed, i));
