@@ -38,6 +38,17 @@ std::unique_ptr<Tester> Feed(std::uint64_t lo, std::uint64_t hi,
   return t;
 }
 
+// Merges random pairs, on random sides, until one tester is left in t[0].
+void ReduceRandomly(std::vector<std::unique_ptr<Tester>>& t, std::mt19937_64& g) {
+  while (t.size() > 1) {
+    const std::size_t i = g() % t.size();
+    std::size_t j = g() % (t.size() - 1);
+    if (j >= i) ++j;
+    t[i]->Merge(*t[j]);
+    t.erase(t.begin() + std::ptrdiff_t(j));
+  }
+}
+
 // The reading AddScore takes on ProcessCpu: a timer Stop() and two reads.
 void BM_ProcessCpuRead(benchmark::State& state) {
   KxTimer timer;
@@ -149,13 +160,7 @@ void BM_StreamingReduce1000(benchmark::State& state) {
         t.push_back(std::make_unique<Tester>(KxTesterClock::EventCount));
         t.back()->Unpack(b);
       }
-      while (t.size() > 1) {
-        const std::size_t i = g() % t.size();
-        std::size_t j = g() % (t.size() - 1);
-        if (j >= i) ++j;
-        t[i]->Merge(*t[j]);
-        t.erase(t.begin() + std::ptrdiff_t(j));
-      }
+      ReduceRandomly(t, g);
       identical += t[0]->Pack() == whole;
       ++trees;
     }
@@ -181,13 +186,7 @@ void BM_StreamingPast2To32(benchmark::State& state) {
       t.push_back(std::make_unique<Tester>(KxTesterClock::EventCount));
       t.back()->Unpack(packed);
     }
-    while (t.size() > 1) {
-      const std::size_t i = g() % t.size();
-      std::size_t j = g() % (t.size() - 1);
-      if (j >= i) ++j;
-      t[i]->Merge(*t[j]);
-      t.erase(t.begin() + std::ptrdiff_t(j));
-    }
+    ReduceRandomly(t, g);
     events = t[0]->GetEventCount();
     same = t[0]->GetMean() == mean;
   }

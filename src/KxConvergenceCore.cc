@@ -160,6 +160,15 @@ Checks EvaluateChecks(const HistoryView& h, double slope, double runVOV) {
   return c;
 }
 
+KxConvergenceCheck OutOfRangeCheck() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  KxConvergenceCheck bad;
+  bad.value = nan;
+  bad.threshold = nan;
+  bad.name = "out_of_range";
+  return bad;
+}
+
 int CountPassed(const Checks& c, int count) {
   int passed = 0;
   for (int i = 0; i < count && i < kChecks; ++i)

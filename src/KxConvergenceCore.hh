@@ -111,6 +111,9 @@ using Checks = std::array<KxConvergenceCheck, kChecks>;
 ///                      significant trend of the FOM either way.
 /// A NaN figure fails every check but 2 and 5, where a NaN never rises.
 Checks EvaluateChecks(const HistoryView& h, double slope, double runVOV);
+/// What GetCheck answers for an index outside [0, kChecks): a failed check
+/// with NaN value and threshold, named "out_of_range".
+KxConvergenceCheck OutOfRangeCheck();
 /// Number of the first `count` checks that pass.
 int CountPassed(const Checks& c, int count);
 

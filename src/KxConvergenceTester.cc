@@ -421,14 +421,7 @@ int KxConvergenceTester::GetCheckCount() const {
 }
 
 KxConvergenceCheck KxConvergenceTester::GetCheck(int i) {
-  if (i < 0 || i >= kxcore::kChecks) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    KxConvergenceCheck bad;
-    bad.value = nan;
-    bad.threshold = nan;
-    bad.name = "out_of_range";
-    return bad;
-  }
+  if (i < 0 || i >= kxcore::kChecks) return kxcore::OutOfRangeCheck();
   UpdateStatistics();
   std::vector<std::int64_t> grid;
   const kxcore::Checks c =

@@ -56,6 +56,21 @@ void CountSpecial(Specials& c, double x) {
     c.negInf += 1;
 }
 
+// A finite x as +-mant * 2^(e - 1074) with e >= 0; false for a zero.
+bool Split(double x, bool& negative, std::uint64_t& mant, int& e) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  negative = (bits >> 63) != 0;
+  const int field = int((bits >> 52) & 0x7ff);
+  mant = bits & ((std::uint64_t(1) << 52) - 1);
+  e = 0;
+  if (field != 0) {
+    mant |= std::uint64_t(1) << 52;
+    e = field - 1;
+  }
+  return mant != 0;
+}
+
 // The top digit of sum s as a signed value.
 std::int64_t TopDigit(const State& st, int s) {
   const std::uint32_t u = st.digit[std::size_t(kOffset[s] + kDigits[s] - 1)];
@@ -250,18 +265,10 @@ void Accumulator::AddPowers(double x) {
     CountSpecial(fScores, x);
     return;
   }
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  const bool negative = (bits >> 63) != 0;
-  const int field = int((bits >> 52) & 0x7ff);
-  std::uint64_t mant = bits & ((std::uint64_t(1) << 52) - 1);
-  // x = +-mant * 2^(e - 1074) with e >= 0.
+  bool negative = false;
+  std::uint64_t mant = 0;
   int e = 0;
-  if (field != 0) {
-    mant |= std::uint64_t(1) << 52;
-    e = field - 1;
-  }
-  if (mant == 0) return;  // a zero adds nothing
+  if (!Split(x, negative, mant, e)) return;  // a zero adds nothing
   const std::uint32_t m1[2] = {std::uint32_t(mant), std::uint32_t(mant >> 32)};
   std::uint32_t m2[4];
   std::uint32_t m3[6];
@@ -282,18 +289,12 @@ void Accumulator::AddTime(double t) {
     CountSpecial(fTime, t);
     return;
   }
-  std::uint64_t bits;
-  std::memcpy(&bits, &t, sizeof bits);
-  const int field = int((bits >> 52) & 0x7ff);
-  std::uint64_t mant = bits & ((std::uint64_t(1) << 52) - 1);
+  bool negative = false;
+  std::uint64_t mant = 0;
   int e = 0;
-  if (field != 0) {
-    mant |= std::uint64_t(1) << 52;
-    e = field - 1;
-  }
-  if (mant == 0) return;
+  if (!Split(t, negative, mant, e)) return;
   const std::uint32_t m1[2] = {std::uint32_t(mant), std::uint32_t(mant >> 32)};
-  Deposit(0, (bits >> 63) != 0, m1, 2, e);
+  Deposit(0, negative, m1, 2, e);
   if (++fPending >= kMaxPending) Carry();
 }
 

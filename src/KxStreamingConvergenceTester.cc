@@ -473,14 +473,7 @@ int KxStreamingConvergenceTester::GetCheckCount() const {
 }
 
 KxConvergenceCheck KxStreamingConvergenceTester::GetCheck(int i) {
-  if (i < 0 || i >= kxcore::kChecks) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    KxConvergenceCheck bad;
-    bad.value = nan;
-    bad.threshold = nan;
-    bad.name = "out_of_range";
-    return bad;
-  }
+  if (i < 0 || i >= kxcore::kChecks) return kxcore::OutOfRangeCheck();
   UpdateStatistics();
   return fFig->checks[std::size_t(i)];
 }
