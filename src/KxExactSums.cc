@@ -10,22 +10,29 @@ namespace kxexact {
 namespace {
 
 constexpr std::int64_t kBase = std::int64_t(1) << 32;
-// Additions between carry resolutions: each moves a digit by less than 2^32,
-// so digits stay below 2^62 in magnitude.
-constexpr std::int64_t kMaxPending = std::int64_t(1) << 29;
+// Additions between carry resolutions: each moves a digit by less than 2^34,
+// so digits stay below 2^62 + 2^32 in magnitude.
+constexpr std::int64_t kMaxPending = std::int64_t(1) << 28;
 
-// c[0, na + nb) = a[0, na) * b[0, nb), schoolbook in 32-bit limbs.
-void Multiply(const std::uint32_t* a, int na, const std::uint32_t* b, int nb, std::uint32_t* c) {
-  for (int i = 0; i < na + nb; ++i) c[i] = 0;
-  for (int i = 0; i < na; ++i) {
-    std::uint64_t carry = 0;
-    for (int j = 0; j < nb; ++j) {
-      const std::uint64_t t = std::uint64_t(a[i]) * b[j] + c[i + j] + carry;
-      c[i + j] = std::uint32_t(t);
-      carry = t >> 32;
-    }
-    c[i + nb] = std::uint32_t(carry);
+__extension__ typedef unsigned __int128 U128;
+
+// Adds (or subtracts) the integer w[0, N) (64-bit limbs) times 2^bit to the
+// digits d: limb i shifted lands in digits 2i, 2i + 1 and 2i + 2 from bit / 32;
+// each digit takes one addition below 2^33 per limb, none waiting on another.
+template <int N>
+void Deposit(std::int64_t* d, bool negative, const std::uint64_t (&w)[N], int bit) {
+  std::int64_t* p = d + bit / 32;
+  const int shift = bit % 32;
+  std::int64_t spill = 0;  // the top bits of the limb below
+  for (int i = 0; i < N; ++i) {
+    const U128 v = U128(w[i]) << shift;
+    const std::int64_t lo = std::int64_t(std::uint64_t(v) & 0xffffffffu) + spill;
+    const std::int64_t hi = std::int64_t(std::uint64_t(v) >> 32);
+    spill = std::int64_t(std::uint64_t(v >> 64));
+    p[2 * i] += negative ? -lo : lo;
+    p[2 * i + 1] += negative ? -hi : hi;
   }
+  p[2 * N] += negative ? -spill : spill;
 }
 
 // Resolves the carries of digits d[0, n): all but the top in [0, 2^32), the
@@ -236,25 +243,6 @@ void Accumulator::Clear() {
   fPending = 0;
 }
 
-void Accumulator::Deposit(int s, bool negative, const std::uint32_t* m, int limbs, int bit) {
-  std::int64_t* d = fDigit.data() + kOffset[s];
-  const int first = bit / 32;
-  const int shift = bit % 32;
-  // Limb i lands in digits first + i and first + i + 1; each piece < 2^32.
-  for (int i = 0; i < limbs; ++i) {
-    const std::uint64_t v = std::uint64_t(m[i]) << shift;
-    const std::int64_t lo = std::int64_t(v & 0xffffffffu);
-    const std::int64_t hi = std::int64_t(v >> 32);
-    if (negative) {
-      d[first + i] -= lo;
-      d[first + i + 1] -= hi;
-    } else {
-      d[first + i] += lo;
-      d[first + i + 1] += hi;
-    }
-  }
-}
-
 void Accumulator::Carry() {
   for (int s = 0; s < kSums; ++s) CarryDigits(fDigit.data() + kOffset[s], kDigits[s]);
   fPending = 0;
@@ -269,18 +257,25 @@ void Accumulator::AddPowers(double x) {
   std::uint64_t mant = 0;
   int e = 0;
   if (!Split(x, negative, mant, e)) return;  // a zero adds nothing
-  const std::uint32_t m1[2] = {std::uint32_t(mant), std::uint32_t(mant >> 32)};
-  std::uint32_t m2[4];
-  std::uint32_t m3[6];
-  std::uint32_t m4[8];
-  Multiply(m1, 2, m1, 2, m2);
-  Multiply(m2, 4, m1, 2, m3);
-  Multiply(m2, 4, m2, 4, m4);
-  // Top limbs of the products that are always zero (mant < 2^53) are left out.
-  Deposit(1, negative, m1, 2, e);
-  Deposit(2, false, m2, 4, 2 * e);
-  Deposit(3, negative, m3, 5, 3 * e);
-  Deposit(4, false, m4, 7, 4 * e);
+  // mant^2, mant^3, mant^4 (below 2^106, 2^159, 2^212) in 64-bit limbs.
+  const U128 sq = U128(mant) * mant;
+  const std::uint64_t q0 = std::uint64_t(sq);
+  const std::uint64_t q1 = std::uint64_t(sq >> 64);
+  const U128 c0 = U128(q0) * mant;
+  const U128 c1 = U128(q1) * mant + (c0 >> 64);
+  const U128 f0 = U128(q0) * q0;
+  const U128 f1 = (f0 >> 64) + 2 * (U128(q0) * q1);
+  const U128 f2 = (f1 >> 64) + U128(q1) * q1;
+  const std::uint64_t p1[1] = {mant};
+  const std::uint64_t p2[2] = {q0, q1};
+  const std::uint64_t p3[3] = {std::uint64_t(c0), std::uint64_t(c1), std::uint64_t(c1 >> 64)};
+  const std::uint64_t p4[4] = {std::uint64_t(f0), std::uint64_t(f1), std::uint64_t(f2),
+                               std::uint64_t(f2 >> 64)};
+  std::int64_t* d = fDigit.data();
+  Deposit(d + kOffset[1], negative, p1, e);
+  Deposit(d + kOffset[2], false, p2, 2 * e);
+  Deposit(d + kOffset[3], negative, p3, 3 * e);
+  Deposit(d + kOffset[4], false, p4, 4 * e);
   if (++fPending >= kMaxPending) Carry();
 }
 
@@ -293,8 +288,8 @@ void Accumulator::AddTime(double t) {
   std::uint64_t mant = 0;
   int e = 0;
   if (!Split(t, negative, mant, e)) return;
-  const std::uint32_t m1[2] = {std::uint32_t(mant), std::uint32_t(mant >> 32)};
-  Deposit(0, negative, m1, 2, e);
+  const std::uint64_t p1[1] = {mant};
+  Deposit(fDigit.data() + kOffset[0], negative, p1, e);
   if (++fPending >= kMaxPending) Carry();
 }
 

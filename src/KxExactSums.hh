@@ -55,13 +55,13 @@ void AddState(State& a, const State& b);
 bool InRange(const State& s);
 
 /// The running form: digits in int64 that take additions without carrying;
-/// carries are resolved every 2^29 additions and on Canonical. Fixed size.
+/// carries are resolved every 2^28 additions and on Canonical. Fixed size.
 class Accumulator {
  public:
   Accumulator() { Clear(); }
   void Clear();
   /// Adds x, x^2, x^3, x^4 exactly to sums 1 ... 4 (x non-zero; a non-finite
-  /// x is counted instead). About 40 integer multiplications and adds.
+  /// x is counted instead). Six 128-bit products and 23 digit additions.
   void AddPowers(double x);
   /// Adds t exactly to sum 0 (a non-finite t is counted instead).
   void AddTime(double t);
@@ -71,8 +71,6 @@ class Accumulator {
   void Canonical(State& out) const;
 
  private:
-  /// Adds the sign-magnitude integer sign * m[0, limbs) * 2^bit to sum s.
-  void Deposit(int s, bool negative, const std::uint32_t* m, int limbs, int bit);
   void Carry();
 
   std::array<std::int64_t, kTotalDigits> fDigit;
