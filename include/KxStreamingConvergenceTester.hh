@@ -87,9 +87,10 @@ class KxStreamingConvergenceTester {
   /// An empty tester on the given clock, started now, whose first event has
   /// the global id firstEvent. ProcessCpu reads the process CPU time through
   /// the host's KxTimer, ThreadCpu the calling thread's (feed the tester from
-  /// that thread), EventCount nothing (T = events, FOM per event). A negative
-  /// firstEvent is reported ("KxStreamingConvergenceTester", "InvalidCall",
-  /// "Negative first event !") and taken as 0. Allocates the fixed state once.
+  /// that thread), EventCount nothing (T = events, FOM per event). Global
+  /// ids lie in [0, 2^62]: a firstEvent outside is reported
+  /// ("KxStreamingConvergenceTester", "InvalidCall", "First event out of
+  /// range !") and taken as 0. Allocates the fixed state once.
   explicit KxStreamingConvergenceTester(KxTesterClock clock = KxTesterClock::ProcessCpu,
                                         std::int64_t firstEvent = 0);
   /// An empty tester timed by the caller's clock, any callable returning
@@ -115,7 +116,7 @@ class KxStreamingConvergenceTester {
   /// operations) and, if positive and among the 201 largest, enters the list
   /// (binary search and a move of at most 200 entries). At every boundary of
   /// the history grid the state is copied (about 3 KB, every B events). No
-  /// allocation. An event past id 2^63 - 2 is reported
+  /// allocation. An event at id 2^62 is reported
   /// ("KxStreamingConvergenceTester::AddScore", "InvalidCall",
   /// "Event id overflow !") and ignored.
   void AddScore(double x);
@@ -214,7 +215,7 @@ class KxStreamingConvergenceTester {
   /// clock !" / "Bad counts !" / "Bad sums !" / "Bad top scores !" /
   /// "Bad history !"), false and no change, for any buffer a tester could
   /// not have packed: wrong size, checksum, counts (k <= n, the grid of the
-  /// end), sums outside the range of 2^63 finite scores, top entries not
+  /// end, an end above 2^62), sums outside the range of 2^63 finite scores, top entries not
   /// positive, out of order or past the end, snapshot counts that fall, or
   /// non-zero padding. Allocates only a new clock reader. O(state size).
   bool Unpack(const unsigned char* data, std::size_t size);

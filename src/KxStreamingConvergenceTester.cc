@@ -20,6 +20,8 @@ constexpr std::size_t kTop = 201;  // top scores kept
 constexpr int kRows = 16;          // rows of the report's history
 constexpr int kTailBins = 10;
 constexpr std::int64_t kMaxId = std::numeric_limits<std::int64_t>::max();
+// Global ids stay below 2^62, so that every grid position is exact in double.
+constexpr std::int64_t kMaxEnd = std::int64_t(1) << 62;
 
 struct TopEntry {
   double score = 0.0;
@@ -176,8 +178,8 @@ void KxStreamingConvergenceTester::MakeEmpty() {
 }
 
 void KxStreamingConvergenceTester::Init(std::int64_t firstEvent) {
-  if (firstEvent < 0) {
-    kxpacked::Refuse("KxStreamingConvergenceTester", "Negative first event !");
+  if (firstEvent < 0 || firstEvent > kMaxEnd) {
+    kxpacked::Refuse("KxStreamingConvergenceTester", "First event out of range !");
     firstEvent = 0;
   }
   fEnd = firstEvent;
@@ -202,7 +204,7 @@ double KxStreamingConvergenceTester::GetTime() const {
 }
 
 void KxStreamingConvergenceTester::AddScore(double x) {
-  if (fEnd == kMaxId) {
+  if (fEnd == kMaxEnd) {
     kxpacked::Refuse("KxStreamingConvergenceTester::AddScore", "Event id overflow !");
     return;
   }
@@ -643,7 +645,7 @@ bool KxStreamingConvergenceTester::Unpack(const unsigned char* data, std::size_t
   ok = ReadCount(in, end) && ok;
   const std::uint64_t topCount = in.U64();
   const double largestTime = in.F64();
-  if (!ok || k > n || grid != std::uint32_t(GridOf(end)) || topCount > kTop ||
+  if (!ok || k > n || end > kMaxEnd || grid != std::uint32_t(GridOf(end)) || topCount > kTop ||
       topCount > std::uint64_t(k))
     return Refuse(origin, "Bad counts !");
   kxexact::State full;
