@@ -1,9 +1,11 @@
-// Cost of the convergence tester's AddScore next to the CPU-time reading it
-// takes, its resident memory per event, the cost of calStat per non-zero
-// score and of one tail fit, and of packing, unpacking and merging a tester.
+// Cost of the convergence tester's AddScore on each clock next to the reading
+// that clock takes, its resident memory per event, the cost of calStat per
+// non-zero score and of one tail fit, and of packing, unpacking and merging a
+// tester.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -97,6 +99,76 @@ static void BM_AddScoreNonZero(benchmark::State& state) {
   if (previous != nullptr) KxTimer::SetClock(previous);
 }
 BENCHMARK(BM_AddScoreNonZero)->Arg(1)->Arg(0);
+
+// The floor of ThreadCpu: one read of the calling thread's CPU time as the
+// tester takes it, getrusage(RUSAGE_THREAD); and the thread's CPU-time clock,
+// the other way to read it.
+static void BM_ThreadCpuRead(benchmark::State& state) {
+  for (auto _ : state) {
+    rusage ru{};
+    getrusage(RUSAGE_THREAD, &ru);
+    benchmark::DoNotOptimize((double(ru.ru_utime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec)) +
+                             (double(ru.ru_stime.tv_sec) + 1e-6 * double(ru.ru_stime.tv_usec)));
+  }
+}
+BENCHMARK(BM_ThreadCpuRead);
+
+static void BM_ThreadCpuClock(benchmark::State& state) {
+  for (auto _ : state) {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    benchmark::DoNotOptimize(double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec));
+  }
+}
+BENCHMARK(BM_ThreadCpuClock);
+
+// AddScore on ThreadCpu, EventCount and a caller's clock (a monotonic clock
+// read); argument 1: non-zero scores, 0: zero scores.
+template <int Clock>
+static void BM_AddScoreOn(benchmark::State& state) {
+  const std::vector<double> scores = Scores(4096);
+  const bool nonZero = state.range(0) != 0;
+  std::unique_ptr<KxConvergenceTester> tester;
+  if (Clock == 3) {
+    tester = std::make_unique<KxConvergenceTester>([] {
+      timespec ts{};
+      clock_gettime(CLOCK_MONOTONIC, &ts);
+      return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+    });
+  } else {
+    tester = std::make_unique<KxConvergenceTester>(KxTesterClock(Clock));
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    tester->AddScore(nonZero ? scores[i] : 0.0);
+    i = (i + 1) & 4095;
+  }
+}
+BENCHMARK_TEMPLATE(BM_AddScoreOn, int(KxTesterClock::ThreadCpu))->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(BM_AddScoreOn, int(KxTesterClock::EventCount))->Arg(0)->Arg(1);
+BENCHMARK_TEMPLATE(BM_AddScoreOn, 3)->Arg(0)->Arg(1);
+
+// EventCount: resident bytes per non-zero score (10^7 events, every other one
+// non-zero) and per zero score (10^7 zero scores). Run each alone.
+static void BM_ResidentMemoryEventCount(benchmark::State& state) {
+  const int events = int(state.range(0));
+  const bool mixed = state.range(1) != 0;
+  const std::vector<double> scores = Scores(4096);
+  double perScore = 0.0;
+  for (auto _ : state) {
+    const double before = ResidentBytes();
+    KxConvergenceTester tester(KxTesterClock::EventCount);
+    for (int e = 0; e < events; ++e) tester.AddScore(mixed && e % 2 ? scores[e & 4095] : 0.0);
+    const double counted = mixed ? events / 2 : events;
+    perScore = (ResidentBytes() - before) / counted;
+  }
+  state.counters[mixed ? "bytes_per_nonzero_score" : "bytes_per_zero_score"] = perScore;
+}
+BENCHMARK(BM_ResidentMemoryEventCount)
+    ->Args({10000000, 1})
+    ->Args({10000000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // 10^7 events, every other one non-zero: resident bytes per event with the
 // tester alive, container slack included. The peak (array growth copies

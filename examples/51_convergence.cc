@@ -1,6 +1,7 @@
 // Convergence testing: a seeded Monte Carlo loop that asks the tester after
 // every batch of events whether all eight checks pass, and stops when they do.
-// Prints the report and the history, and writes the history as a data file.
+// Prints the report, the verdict of every check and the history, and writes
+// the history as a data file.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +35,9 @@ int main(int argc, char** argv) {
   const char* historyFile = argc > 1 ? argv[1] : "convergence_history.dat";
   const int batch = 20000;
   const int maxEvents = 2000000;
-  KxConvergenceTester tester;
+  // EventCount: every event is one unit of time, so the FOM is per event and
+  // the run, its stopping point and the data file are the same every time.
+  KxConvergenceTester tester(KxTesterClock::EventCount);
   int events = 0;
   int passed = 0;
   while (events < maxEvents) {
@@ -52,6 +55,13 @@ int main(int argc, char** argv) {
               tester.GetMean() * tester.GetR());
   std::cout.precision(6);
   tester.ShowResult(std::cout);
+  // The same verdicts as the report's lines, and two more checks.
+  for (int i = 0; i < tester.GetCheckCount(); ++i) {
+    const KxConvergenceCheck c = tester.GetCheck(i);
+    std::printf("%-15s %s  value %-11.4g threshold %g\n", c.name, c.passed ? "pass" : "FAIL",
+                c.value, c.threshold);
+  }
+  std::printf("\n");
   tester.ShowHistory(std::cout);
   std::ofstream history(historyFile);
   history.precision(6);

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   KxStatDouble stat;
-  KxConvergenceTester tester;
+  KxConvergenceTester tester(KxTesterClock::EventCount);  // reproducible figures
   // With positive finite weights and bounded finite samples the mean lies
   // within the samples' range (up to rounding).
   bool wellFormed = true;
@@ -66,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tester.ShowHistory(out);
         const int passed = tester.GetChecksPassed();
         Check(passed >= 0 && passed <= 8, "checks passed in [0, 8]", passed, 8);
+        int counted = 0;
+        for (int i = 0; i < tester.GetCheckCount(); ++i)
+          if (tester.GetCheck(i).passed && i < 8) ++counted;
+        Check(counted == passed, "per-check verdicts add up to the pass count", counted, passed);
         (void)tester.GetSlope();
         (void)tester.GetAffectedFOM();
         break;

@@ -6,7 +6,8 @@
 /// mean, variance, standard deviation and relative error r of the mean, the
 /// efficiency (fraction of non-zero scores), the efficiency and intrinsic parts
 /// of r^2, the variance of the variance (VOV), the figure of merit
-/// FOM = 1 / (r^2 T) with T the CPU time since construction, the SHIFT, and the
+/// FOM = 1 / (r^2 T) with T the time of the tester's clock since construction
+/// (Clocks below), the SHIFT, and the
 /// largest score with the same figures as if one more event of that score had
 /// happened (the affected figures). It then fits the tail of the largest
 /// scores with a generalised Pareto density (the slope, via a downhill-simplex
@@ -15,12 +16,24 @@
 /// pass/fail checks: seven on the second half of the history (the mean and the
 /// FOM uncorrelated with the event count, r and VOV falling with it, r < 0.1)
 /// and the slope >= 3. The Get* accessors give the same figures and the pass
-/// count without parsing text, so that a run can stop once all eight pass.
+/// count without parsing text, so that a run can stop once all eight pass;
+/// GetCheck gives each check's verdict, figure and limit, and two more checks
+/// the eight leave out (the final VOV below 0.1, a FOM constant over the
+/// second half).
+///
+/// Clocks (KxTesterClock). ProcessCpu, the default, reads the process's CPU
+/// time through the host's KxTimer: threads working beside the tester count
+/// too. ThreadCpu reads the CPU time of the thread that calls AddScore.
+/// EventCount counts every event as one unit: T is the number of events, the
+/// FOM is per event, no time is read or stored, and a seeded run reports the
+/// same, byte for byte, every time. A caller's clock is any callable
+/// returning seconds.
 ///
 /// Storage. Event indices arrive in increasing order, so the non-zero scores are
 /// kept as an append-only table of (event, score), 12 bytes per non-zero score,
-/// ordered by event, one score per event, in blocks that never move. The CPU time
-/// at the start of every AddScore call is kept as one double per event. Scores
+/// ordered by event, one score per event, in blocks that never move. The clock's
+/// time at the start of every AddScore call is kept as one double per event
+/// (nothing per event on EventCount). Scores
 /// are not otherwise kept; the 201 largest positive ones are kept in order for
 /// the tail fit.
 ///
@@ -42,22 +55,23 @@
 ///
 /// Scaling out. Testers fed consecutive pieces of one run (threads, MPI ranks)
 /// combine with Merge, in the order of the pieces: the result is the tester that
-/// was fed the whole run, its CPU time the sum of the pieces' CPU times. Pack
-/// and Unpack carry a tester as bytes between processes.
+/// was fed the whole run, its time the sum of the pieces' times. Testers of
+/// different clocks do not merge. Pack and Unpack carry a tester, clock
+/// included, as bytes between processes.
 /// - A tester whose list of top scores was cut by an earlier calStat (to 5 %
 ///   of its non-zero scores) merges as it stands: the other tester's scores
 ///   enter the cut list as its own later AddScore calls would, so the result
 ///   is the whole-stream tester that reported at the same point. The other
 ///   tester's list is not read (its table holds all its scores), so a cut of
 ///   its own does not matter. Merging before any report avoids the difference.
-/// - Pack keeps what the figures are computed from (event count, CPU times,
-///   table of non-zero scores, top scores, slope); the figures and the history
-///   are recomputed after Unpack, on first use.
+/// - Pack keeps what the figures are computed from (clock, event count, times,
+///   table of non-zero scores, top scores, slope) and a checksum; the figures
+///   and the history are recomputed after Unpack, on first use.
 ///
 /// Only Merge and Unpack report through KxException, when they refuse their
 /// argument. calStat writes one notice to Kxcout when fewer than 500 scores are
-/// non-zero. CPU times are read through KxTimer (one Stop() and two reads per
-/// AddScore).
+/// non-zero. On ProcessCpu the time is read through KxTimer (one Stop() and
+/// two reads per AddScore).
 #ifndef KxConvergenceTester_hh
 #define KxConvergenceTester_hh
 
@@ -84,7 +98,9 @@ class KxConvergenceTester {
   KxConvergenceTester();
   /// An empty tester on the given clock, started now. ProcessCpu is the
   /// default tester. ThreadCpu reads the CPU time of the calling thread (one
-  /// clock_gettime per score): feed the tester from one thread. EventCount
+  /// getrusage(RUSAGE_THREAD) per score, microsecond resolution): feed the
+  /// tester from one thread; made on one thread and fed on another, it counts
+  /// the feeding thread's time from its first score there. EventCount
   /// reads nothing and stores no times: event e takes one unit, T is the
   /// number of events, the FOM is per event and a seeded run gives the same
   /// report, byte for byte, every time.
@@ -101,11 +117,12 @@ class KxConvergenceTester {
   KxConvergenceTester(const KxConvergenceTester&) = delete;
   KxConvergenceTester& operator=(const KxConvergenceTester&) = delete;
 
-  /// Moves the whole state, clock, scores, figures and fit included; the
-  /// moved-to tester answers exactly as other did (the minimiser of the last
-  /// fit is rebuilt on the moved-to tester, so it never points at other).
+  /// Moves the whole state, clock, scores, figures and fit results included;
+  /// the moved-to tester answers exactly as other did. The minimiser of the
+  /// last fit points at its tester, so the moved-to tester gets a new one of
+  /// its own (it would search afresh if asked; nothing in the tester asks).
   /// other is left valid and empty: a new EventCount tester, ready for
-  /// AddScore. Allocates other's empty state (a few hundred bytes).
+  /// AddScore. Allocates other's empty state (about 3 KiB), so not noexcept.
   KxConvergenceTester(KxConvergenceTester&& other);
   /// The same as assignment; the previous state of this tester is released.
   /// Self-assignment does nothing.
@@ -114,13 +131,15 @@ class KxConvergenceTester {
   /// The clock of the tester; empty (std::nullopt) for a caller's clock.
   std::optional<KxTesterClock> GetClock() const;
 
-  /// Records the score of the next event. Reads the CPU time once (timer
-  /// Stop() and two reads) for every score; a non-zero score is appended to
+  /// Records the score of the next event. Reads the clock once for every
+  /// score (ProcessCpu: timer Stop() and two reads; ThreadCpu: one
+  /// getrusage; EventCount: nothing); a non-zero score is appended to
   /// the table, added to the sum and, if greater than the last of the top
   /// scores, inserted after all equal entries (binary search, list of at most
   /// 201). A zero score (either sign) touches only the count and the times.
   /// Amortised O(1) apart from the rare insertion; allocates only when the
-  /// time array grows and for a new table block every 65536 non-zero scores.
+  /// time array grows (never on EventCount) and for a new table block every
+  /// 65536 non-zero scores.
   void AddScore(double x);
 
   /// Recomputes every figure from all scores so far in three passes over the
@@ -184,8 +203,11 @@ class KxConvergenceTester {
   ///   7 "slope"          slope of the score tail >= 3
   ///   8 "vov_small"      VOV of the final result < 0.1
   ///   9 "fom_constant"   FOM statistically constant over the second half:
-  ///                      |t of (grid event, FOM)| < 2.446912, the two-sided
-  ///                      95 % limit of Student's t with 6 degrees of freedom
+  ///                      the largest relative deviation of a FOM of points
+  ///                      9-16 from their mean (value) < 2 sqrt(VOV + 4 r^2)
+  ///                      with the VOV and r of point 16 (threshold), two
+  ///                      relative standard deviations of the FOM as far as
+  ///                      the scores make it uncertain
   /// Each t is the Student t of a correlation over history points 9 to 16.
   /// A NaN figure fails its check (a NaN never counts as a rise). An i
   /// outside [0, 10) gives a failed check with NaN value and threshold and
@@ -202,28 +224,38 @@ class KxConvergenceTester {
   /// last bit of every figure, given the same CPU-time readings. Refused with
   /// one report ("KxConvergenceTester::Merge", "InvalidCall", ...) and no
   /// change: other being this tester ("Cannot merge a tester into itself !")
-  /// or a merged event count above 2^31 - 1 ("Event count overflow !").
+  /// a merged event count above 2^31 - 1 ("Event count overflow !"), or other
+  /// on another clock ("Cannot merge testers of different clocks !"; two
+  /// caller's clocks count as the same: the caller vouches for them).
   /// O(other's events).
   void Merge(const KxConvergenceTester& other);
 
-  /// The state as bytes, all little-endian: the magic "KXCT", the format
-  /// version, the event count n, the number k of non-zero scores, the number t
-  /// of top scores (32 bits each), the slope, then n CPU times, k pairs of
-  /// (32-bit event, score) and t top scores (IEEE doubles): 28 + 8n + 12k + 8t
-  /// bytes. O(n).
+  /// The state as bytes, format version 2, all little-endian: the magic
+  /// "KXCT", the version, the clock (0 ProcessCpu, 1 ThreadCpu, 2 EventCount,
+  /// 3 a caller's), the event count n, the number k of non-zero scores, the
+  /// number t of top scores (32 bits each), the slope, then n times (none on
+  /// EventCount), k pairs of (32-bit event, score) and t top scores (IEEE
+  /// doubles), and last the CRC-32 of all bytes before it (32 bits):
+  /// 36 + 8n + 12k + 8t bytes, 36 + 12k + 8t on EventCount. O(n).
   std::vector<unsigned char> Pack() const;
   /// Replaces the state by the one packed in data[0, size) and returns true;
   /// the figures and history return to zeros, to be recomputed on first use
-  /// (at once current for n = 0), the timer restarts and later scores
-  /// continue after the last packed CPU time. Magic, version, the counts
+  /// (at once current for n = 0), the clock restarts and later scores
+  /// continue after the last packed time. The tester takes the packed clock
+  /// (ProcessCpu for version 1, the form of release 0.1, which is still read);
+  /// a caller's clock cannot travel, so its buffer needs a tester that has a
+  /// caller's clock, whose callable then goes on. Magic, version, the counts
   /// (n <= 2^31 - 1, k <= n, 1 <= t <= 201) and the size matching them
-  /// exactly are checked before anything is allocated; events increasing
+  /// exactly are checked before anything is allocated, then the checksum
+  /// (version 2: any flipped bit is refused) and the clock; events increasing
   /// within [0, n), scores non-zero, top scores non-increasing, never NaN and
   /// positive but for a last 0 are checked before the tester changes. CPU
   /// times are taken as they are (any double). A bad buffer gets one report
   /// ("KxConvergenceTester::Unpack", "InvalidCall", "Bad buffer size !" /
   /// "Bad magic number !" / "Unsupported version !" / "Bad counts !" /
-  /// "Bad score table !" / "Bad top scores !"), false, and no change.
+  /// "Bad checksum !" / "Bad clock !" / "Needs a tester with a caller's
+  /// clock !" / "Bad score table !" / "Bad top scores !"), false, and no
+  /// change.
   /// Allocates only in proportion to size. O(n).
   bool Unpack(const unsigned char* data, std::size_t size);
   /// The same for a whole byte vector.
@@ -341,6 +373,8 @@ class KxConvergenceTester {
   }
   /// Checks 1 to 7 and the slope check on out; fChecksPassed counts them.
   void RunChecks(std::ostream& out);
+  /// All checks, in GetCheck's order, on the stored history and figures.
+  std::array<KxConvergenceCheck, 10> EvaluateChecks();
   /// Time from the tester's origin to the start of the j-th AddScore call:
   /// the stored reading, or j itself on the EventCount clock.
   double TimeAt(std::size_t j) const { return fClock ? fCpuTimes[j] : double(j); }

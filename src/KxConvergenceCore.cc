@@ -13,8 +13,6 @@ namespace {
 // following the expected fall.
 constexpr double kRandomLimit = 0.429318;
 constexpr double kFollowLimit = 1.090546;
-// Two-sided 95 % limit of Student's t with 6 degrees of freedom.
-constexpr double kConstantLimit = 2.446912;
 
 struct CheckText {
   const char* name;
@@ -153,7 +151,20 @@ Checks EvaluateChecks(const HistoryView& h, double slope, double runVOV) {
   take(kFOM, same);
   t = tValue();
   c[6] = Check(6, t < kRandomLimit, t, kRandomLimit);
-  c[9] = Check(9, std::fabs(t) < kConstantLimit, t, kConstantLimit);
+
+  // Largest relative deviation of the second-half FOMs from their mean,
+  // against two relative standard deviations of the final FOM.
+  double mean = 0.0;
+  for (double y : Y) mean += y;
+  mean /= double(Y.size());
+  double deviation = H > 0 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+  for (double y : Y) {
+    const double d = std::fabs(y / mean - 1.0);
+    if (!(d <= deviation)) deviation = d;  // a NaN is kept
+  }
+  const double vovEnd = h.points > 0 ? h.column(kVOV)[h.points - 1] : deviation;
+  const double band = 2.0 * std::sqrt(vovEnd + 4.0 * u * u);
+  c[9] = Check(9, deviation < band, deviation, band);
 
   c[7] = Check(7, slope >= 3.0, slope, 3.0);
   c[8] = Check(8, runVOV < 0.1, runVOV, 0.1);

@@ -106,9 +106,11 @@ using Checks = std::array<KxConvergenceCheck, kChecks>;
 ///   6 fom_random       t(grid, FOM) < 0.429318
 ///   7 slope            slope >= 3
 ///   8 vov_small        the run's VOV < 0.1
-///   9 fom_constant     |t(grid, FOM)| < 2.446912, the two-sided 95 % limit
-///                      of Student's t with 6 degrees of freedom: no
-///                      significant trend of the FOM either way.
+///   9 fom_constant     the largest relative deviation of a second-half FOM
+///                      from their mean < 2 sqrt(VOV + 4 r^2), with the VOV
+///                      and r of the last point: two relative standard
+///                      deviations of the FOM as the scores make it uncertain
+///                      (r^2 carries sqrt(VOV), the squared mean 2 r).
 /// A NaN figure fails every check but 2 and 5, where a NaN never rises.
 Checks EvaluateChecks(const HistoryView& h, double slope, double runVOV);
 /// What GetCheck answers for an index outside [0, kChecks): a failed check

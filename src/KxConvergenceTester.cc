@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <ostream>
+#include <tuple>
 #include <utility>
 
 #include "KxConvergenceCore.hh"
@@ -362,11 +363,16 @@ bool KxConvergenceTester::is_monotonically_decrease(std::vector<double> v) {
 }
 
 void KxConvergenceTester::check_stat_history(std::ostream& out) {
-  std::vector<std::int64_t> grid;
-  const kxcore::Checks c =
-      kxcore::EvaluateChecks(ViewOf(fGridEvents, HistoryColumns(), grid), fSlope, fVOV);
+  const kxcore::Checks c = EvaluateChecks();
   for (int i = 0; i < 7; ++i) kxcore::PrintCheck(out, i, c[std::size_t(i)]);
   fChecksPassed = kxcore::CountPassed(c, 7);
+}
+
+static_assert(std::tuple_size<kxcore::Checks>::value == 10, "the header's count of checks");
+
+kxcore::Checks KxConvergenceTester::EvaluateChecks() {
+  std::vector<std::int64_t> grid;
+  return kxcore::EvaluateChecks(ViewOf(fGridEvents, HistoryColumns(), grid), fSlope, fVOV);
 }
 
 void KxConvergenceTester::UpdateStatistics() {
@@ -374,18 +380,14 @@ void KxConvergenceTester::UpdateStatistics() {
 }
 
 void KxConvergenceTester::RunChecks(std::ostream& out) {
-  std::vector<std::int64_t> grid;
-  const kxcore::Checks c =
-      kxcore::EvaluateChecks(ViewOf(fGridEvents, HistoryColumns(), grid), fSlope, fVOV);
+  const kxcore::Checks c = EvaluateChecks();
   for (int i = 0; i < kxcore::kReportChecks; ++i) kxcore::PrintCheck(out, i, c[std::size_t(i)]);
   fChecksPassed = kxcore::CountPassed(c, kxcore::kReportChecks);
 }
 
 void KxConvergenceTester::ShowResult(std::ostream& out) {
   UpdateStatistics();
-  std::vector<std::int64_t> grid;
-  const kxcore::Checks c =
-      kxcore::EvaluateChecks(ViewOf(fGridEvents, HistoryColumns(), grid), fSlope, fVOV);
+  const kxcore::Checks c = EvaluateChecks();
   kxcore::Figures run;
   run.efficiency = fEfficiency;
   run.mean = fMean;
@@ -423,9 +425,7 @@ int KxConvergenceTester::GetCheckCount() const {
 KxConvergenceCheck KxConvergenceTester::GetCheck(int i) {
   if (i < 0 || i >= kxcore::kChecks) return kxcore::OutOfRangeCheck();
   UpdateStatistics();
-  std::vector<std::int64_t> grid;
-  const kxcore::Checks c =
-      kxcore::EvaluateChecks(ViewOf(fGridEvents, HistoryColumns(), grid), fSlope, fVOV);
+  const kxcore::Checks c = EvaluateChecks();
   fChecksPassed = kxcore::CountPassed(c, kxcore::kReportChecks);
   return c[std::size_t(i)];
 }

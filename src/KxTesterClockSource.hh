@@ -1,15 +1,19 @@
 // The clock reader of a convergence tester: the time, in seconds, since the
 // reader was started, taken from the process's CPU time through the host's
 // KxTimer, from the calling thread's CPU time, or from a caller's callable.
+// The thread clock follows the thread that reads: a tester made on one thread
+// and fed on another counts the feeding thread's time from its first score.
 // EventCount needs no reader: a tester on it counts its events instead.
 //
 // Private to the library: not installed.
 #ifndef KxTesterClockSource_hh
 #define KxTesterClockSource_hh
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "KxConvergenceCheck.hh"
@@ -36,6 +40,9 @@ class KxTesterClockSource {
       fOrigin = fCaller();
     } else if (fThread) {
       fOrigin = ThreadSeconds();
+      fOwner = std::this_thread::get_id();
+      fBase = 0.0;
+      fLast = 0.0;
     } else {
       fTimer.Start();
     }
@@ -45,22 +52,50 @@ class KxTesterClockSource {
   /// user readings, summed as user + system.
   double Elapsed() {
     if (fCaller) return fCaller() - fOrigin;
-    if (fThread) return ThreadSeconds() - fOrigin;
+    if (fThread) return ThreadElapsed();
     fTimer.Stop();
     const double system = fTimer.GetSystemElapsed();
     const double user = fTimer.GetUserElapsed();
     return user + system;
   }
 
-  /// CPU time of the calling thread in seconds (0 if the clock is missing).
+  /// CPU time, user + system, of the calling thread in seconds (0 if it
+  /// cannot be read). getrusage(RUSAGE_THREAD), microsecond resolution, costs
+  /// about 300 ns here, the thread's CPU-time clock about 540 ns; the clock is
+  /// the fallback where the first is missing.
   static double ThreadSeconds() {
+#ifdef RUSAGE_THREAD
+    rusage ru{};
+    if (getrusage(RUSAGE_THREAD, &ru) != 0) return 0.0;
+    return (double(ru.ru_utime.tv_sec) + 1e-6 * double(ru.ru_utime.tv_usec)) +
+           (double(ru.ru_stime.tv_sec) + 1e-6 * double(ru.ru_stime.tv_usec));
+#else
     timespec ts{};
     if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return 0.0;
     return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+#endif
   }
 
  private:
+  // The CPU time of the thread that reads, since its first reading (or since
+  // Start() on that thread); a reading from another thread continues from
+  // the last value, counting that thread's time from then on.
+  double ThreadElapsed() {
+    const double now = ThreadSeconds();
+    const std::thread::id self = std::this_thread::get_id();
+    if (self != fOwner) {
+      fOwner = self;
+      fBase = fLast;
+      fOrigin = now;
+    }
+    fLast = fBase + (now - fOrigin);
+    return fLast;
+  }
+
   bool fThread;
+  std::thread::id fOwner;  // ThreadCpu: the thread whose CPU time is read
+  double fBase = 0.0;      // ThreadCpu: time counted on earlier threads
+  double fLast = 0.0;      // ThreadCpu: the last reading
   std::function<double()> fCaller;
   KxTimer fTimer;  // ProcessCpu only
   double fOrigin = 0.0;

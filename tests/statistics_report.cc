@@ -58,18 +58,7 @@ std::string Str(V v) {
   return os.str();
 }
 
-// Uniform numbers in (0, 1) from a seeded 64-bit linear congruential generator.
-class Uniform {
- public:
-  explicit Uniform(std::uint64_t seed) : fState(seed) {}
-  double operator()() {
-    fState = fState * 6364136223846793005u + 1442695040888963407u;
-    return (double(fState >> 11) + 0.5) * 0x1.0p-53;
-  }
-
- private:
-  std::uint64_t fState;
-};
+using kxtest::Uniform;
 
 // Generalised Pareto quantile, scale 1 and shape k, at upper probability u.
 double ParetoQuantile(double k, double u) {

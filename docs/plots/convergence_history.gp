@@ -19,7 +19,7 @@ plot data skip 1 u 2:6 w lp pt 7 ps 0.6, r1 * sqrt(n1 / x) w l dt 2
 set title "variance of the variance (VOV)"
 plot data skip 1 u 2:7 w lp pt 7 ps 0.6
 unset logscale
-set title "figure of merit (FOM)"
-set format y "%.0s%c"
+set title "figure of merit per event (FOM = 1 / (r^2 N), EventCount clock)"
+set format y "%.3f"
 plot data skip 1 u 2:8 w lp pt 7 ps 0.6
 unset multiplot

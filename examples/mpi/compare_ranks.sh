@@ -1,8 +1,7 @@
 #!/bin/sh
-# Runs the MPI example on 4 ranks and on 1 and compares every report line that
-# does not depend on time (the FOM lines, the FOM check, the pass count that
-# includes it and the history's fom column are left out; the rank count in the
-# first line differs by design).
+# Runs the MPI example on 4 ranks and on 1 and compares the reports byte for
+# byte: the testers count events, not CPU time, so every line agrees, the FOM
+# included (only the rank count in the first line differs, by design).
 # Exits 77 (skipped) when mpirun cannot start even /bin/true here.
 mpirun="$1"
 example="$2"
@@ -32,7 +31,7 @@ fi
   exit 1
 }
 timeless() {
-  sed -e 1d -e '/FOM/d' -e '/Convergence Test/d' "$1" | awk 'NF == 12 && $1 ~ /^[0-9]+$/ { $8 = "-" } { print }'
+  sed -e 1d "$1"
 }
 cat "$dir/four"
 timeless "$dir/one" >"$dir/one.t"
@@ -42,4 +41,4 @@ if ! grep -q "SLOPE" "$dir/four.t"; then
   exit 1
 fi
 diff "$dir/one.t" "$dir/four.t" || { echo "4 ranks and 1 rank differ"; exit 1; }
-echo "4 ranks and 1 rank agree on every line that does not depend on time"
+echo "4 ranks and 1 rank agree on every line of the report and the history"

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
 
   const std::uint64_t seed = 2026;
   const std::uint64_t n = 200000;
-  KxConvergenceTester mine;
+  // EventCount: the report is the same on any number of ranks, run after run.
+  KxConvergenceTester mine(KxTesterClock::EventCount);
   for (std::uint64_t i = scorestream::Begin(n, rank, ranks);
        i < scorestream::Begin(n, rank + 1, ranks); ++i)
     mine.AddScore(scorestream::Score(seed, i));
@@ -42,9 +43,9 @@ int main(int argc, char** argv) {
 
   int status = 0;
   if (rank == 0) {
-    KxConvergenceTester run;
+    KxConvergenceTester run(KxTesterClock::EventCount);
     for (int r = 0; r < ranks && status == 0; ++r) {
-      KxConvergenceTester received;
+      KxConvergenceTester received;  // takes the packed clock
       if (!received.Unpack(all.data() + offsets[std::size_t(r)], std::size_t(sizes[r]))) {
         status = 1;
         break;

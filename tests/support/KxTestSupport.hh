@@ -3,6 +3,7 @@
 #ifndef KxTestSupport_hh
 #define KxTestSupport_hh
 
+#include <cstdint>
 #include <limits>
 #include <mutex>
 #include <ostream>
@@ -90,6 +91,19 @@ class CoutCapture {
  private:
   std::ostringstream fBuffer;
   std::streambuf* fOld;
+};
+
+/// Uniform numbers in (0, 1) from a seeded 64-bit linear congruential generator.
+class Uniform {
+ public:
+  explicit Uniform(std::uint64_t seed) : fState(seed) {}
+  double operator()() {
+    fState = fState * 6364136223846793005u + 1442695040888963407u;
+    return (double(fState >> 11) + 0.5) * 0x1.0p-53;
+  }
+
+ private:
+  std::uint64_t fState;
 };
 
 /// A scripted clock: every reading advances user time by `userStep` and
