@@ -112,10 +112,11 @@ class KxStreamingConvergenceTester {
 
   /// Records the score of the next event (the next global id). Reads the
   /// clock once (not on EventCount). A zero score (either sign) touches only
-  /// the count; a non-zero one adds its four powers exactly (about 40 integer
-  /// operations) and, if positive and among the 201 largest, enters the list
-  /// (binary search and a move of at most 200 entries). At every boundary of
-  /// the history grid the state is copied (about 3 KB, every B events). No
+  /// the count (about 4 ns on EventCount); a non-zero one adds its four
+  /// powers exactly (six 128-bit products, about 23 digit additions; 25 ns)
+  /// and, if positive and among the 201 largest, enters the list (binary
+  /// search and a move of at most 200 entries). At every boundary of the
+  /// history grid the state is copied (about 3 KB, every B events). No
   /// allocation. An event at id 2^62 is reported
   /// ("KxStreamingConvergenceTester::AddScore", "InvalidCall",
   /// "Event id overflow !") and ignored.
@@ -187,7 +188,7 @@ class KxStreamingConvergenceTester {
   /// change: other being this tester ("Cannot merge a tester into itself !"),
   /// another clock ("Cannot merge testers of different clocks !"; caller's
   /// clocks merge with each other) or a count above 2^63 - 1 ("Event count
-  /// overflow !"). About 35 us (O(state size)), no allocation.
+  /// overflow !"). About 20 us (O(state size)), no allocation.
   void Merge(const KxStreamingConvergenceTester& other);
 
   /// Size of every packed form.
