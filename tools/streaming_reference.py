@@ -1,3 +1,9 @@
+#!/usr/bin/env python3
+"""Exact figures of the streaming benchmark's tally, for the agreement table of
+bench/README.md: the scores of bench/streaming.cc's Score(i), i < n, summed as
+exact rationals (every double is one), and the mean, variance, VOV and SHIFT
+formed from the exact central sums, then rounded once to double.
+Usage: streaming_reference.py N   (N = 10^6 takes about 7 s)."""
 import struct, sys
 from fractions import Fraction
 M=(1<<64)-1
