@@ -504,3 +504,23 @@ TEST(StreamingTester, BadArgumentsAndMoves) {
   t.AddScore(1.0);
   EXPECT_EQ(t.GetEventCount(), 1);
 }
+
+TEST(StreamingTester, PerCheckResultsAgreeWithTheReport) {
+  kxtest::CoutCapture quiet;
+  for (std::size_t n : {0u, 300u, 20000u}) {
+    SCOPED_TRACE(n);
+    auto t = Feed(Stream(9 + n, n, false), 0, n);
+    std::ostringstream out;
+    t->ShowResult(out);
+    int passed = 0;
+    for (int i = 0; i < 8; ++i) passed += t->GetCheck(i).passed;
+    EXPECT_EQ(t->GetChecksPassed(), passed);
+    EXPECT_NE(out.str().find("This result passes " + std::to_string(passed) + " / 8"),
+              std::string::npos)
+        << out.str();
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    EXPECT_TRUE(same(t->GetCheck(3).value, t->GetR()));  // r_small judges the run's r
+    EXPECT_TRUE(same(t->GetCheck(7).value, t->GetSlope()));
+    EXPECT_TRUE(same(t->GetCheck(8).value, t->GetVOV()));
+  }
+}
