@@ -182,8 +182,8 @@ class KxStreamingConvergenceTester {
   /// Adds other's state: counts, exact sums and times added, top lists
   /// merged by (score, then lower id), the largest the first of the two,
   /// snapshots added boundary by boundary on the coarser grid, end the
-  /// larger. Exact, associative and commutative. Later AddScore calls go on
-  /// with this tester's own ids and clock. Refused with one report
+  /// larger. Exact, associative and commutative. Later AddScore calls take
+  /// ids from the merged end on, timed by this tester's clock. Refused with one report
   /// ("KxStreamingConvergenceTester::Merge", "InvalidCall", ...) and no
   /// change: other being this tester ("Cannot merge a tester into itself !"),
   /// another clock ("Cannot merge testers of different clocks !"; caller's
