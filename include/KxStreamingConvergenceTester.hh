@@ -66,8 +66,8 @@
 /// first report does; this tester never cuts its list.
 ///
 /// Threads: a tester is fed from one thread at a time; merge testers after
-/// their threads are joined. Only Merge, Unpack, GetCheck and a bad
-/// constructor argument report through KxException. calStat writes one
+/// their threads are joined. Only Merge, Unpack, AddScore (at id 2^62) and a
+/// bad constructor argument report through KxException. calStat writes one
 /// notice to Kxcout when fewer than 500 scores are non-zero.
 #ifndef KxStreamingConvergenceTester_hh
 #define KxStreamingConvergenceTester_hh
@@ -160,9 +160,8 @@ class KxStreamingConvergenceTester {
   int GetChecksPassed();
   /// Check i (0 ... GetCheckCount() - 1) in report order, then the two
   /// extra checks, as KxConvergenceTester::GetCheck defines them. An index
-  /// outside is reported ("KxStreamingConvergenceTester::GetCheck",
-  /// "InvalidCall", "Check index out of range !") and gets a failed check
-  /// named "none".
+  /// outside gets a failed check with NaN value and threshold named
+  /// "out_of_range" (no report, as the stored tester).
   KxConvergenceCheck GetCheck(int i);
   /// How many checks GetCheck serves.
   int GetCheckCount() const;
