@@ -45,8 +45,7 @@
 /// tester: a row covers up to B - 1 < end / 16 fewer events than the stored
 /// one (none when B divides g_i + 1; always none for row 16), its FOM takes
 /// the time of exactly those events (the stored tester takes the time after
-/// one event less), and its r2int uses the sum of its own scores. The
-/// checks run on these rows unchanged. A share that does not start at 0 has
+/// one event less). The checks run on these rows unchanged. A share that does not start at 0 has
 /// a coarse history of its own (the grid covers ids from 0); the merged run
 /// has the single feeder's history exactly.
 ///
@@ -59,8 +58,9 @@
 ///
 /// Agreement with KxConvergenceTester on the same stream (its list of top
 /// scores not cut by an earlier report): the figures differ by the rounding
-/// of the stored tester's running sums (a few ulp on moderate runs; its
-/// error grows with the run, this tester's does not); the slope is the same,
+/// of the stored tester's running sums (a few ulp at 10^3 events, tens to
+/// about 10^3 ulp at 10^6; its error grows with the run, this tester's does
+/// not: it stays within 2 ulp of the exact figures); the slope is the same,
 /// bit for bit, because the top scores are. The tail fit uses the first
 /// min(201, 5 % of the non-zero scores) top scores, as the stored tester's
 /// first report does; this tester never cuts its list.
