@@ -189,6 +189,7 @@ TEST(TesterClocks, ThreadCpuCountsOnlyItsOwnThread) {
     const double T = Probe(testers[std::size_t(w)]).cpuTimes().back();
     EXPECT_GT(T, 0.0);
     EXPECT_LE(T, own[std::size_t(w)]) << "within its thread's own time";
+    EXPECT_GE(T, 0.5 * own[std::size_t(w)]) << "and most of it (all but the first event)";
     EXPECT_LE(T, 0.6 * process) << "process CPU time " << process;
   }
 }
