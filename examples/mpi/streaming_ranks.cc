@@ -3,7 +3,8 @@
 // and MPI_Reduce combines the packed states with a user-defined operation
 // that unpacks, merges and packs. The state has a fixed size, so the reduction
 // sends one element of PackedSize() bytes per rank and never gathers. Rank 0
-// prints the report, which is the same, byte for byte, on any number of ranks.
+// prints the report, which is the same, byte for byte, on any number of ranks
+// (after the first line, which names the rank count).
 #include <mpi.h>
 
 #include <cstdint>
@@ -63,8 +64,9 @@ int main(int argc, char** argv) {
   if (rank == 0) {
     KxStreamingConvergenceTester run(KxTesterClock::EventCount);
     if (!run.Unpack(total)) status = 1;
-    std::fprintf(stderr, "%llu events reduced over %d ranks\n",
+    std::printf("%llu events reduced over %d ranks\n",
                  static_cast<unsigned long long>(run.GetEventCount()), ranks);
+    std::fflush(stdout);
     std::cout.precision(6);
     run.ShowResult(std::cout);
     run.ShowHistory(std::cout);
