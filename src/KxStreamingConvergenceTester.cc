@@ -291,8 +291,8 @@ void KxStreamingConvergenceTester::Regrid(int g, std::int64_t end,
 namespace {
 
 // The core's sums of n events from their exact state and time.
-kxcore::Sums SumsOf(const kxexact::State& st, std::int64_t n, std::int64_t k, double time) {
-  const kxexact::Moments m = kxexact::MomentsOf(st, std::uint64_t(n));
+kxcore::Sums SumsOf(const kxexact::State& st, std::uint64_t n, std::uint64_t k, double time) {
+  const kxexact::Moments m = kxexact::MomentsOf(st, n);
   kxcore::Sums s;
   s.n = double(n);
   s.nonZero = double(k);
@@ -316,7 +316,7 @@ void KxStreamingConvergenceTester::calStat() {
   s.Full(full);
   const double T = counted ? double(fN) : kxexact::TimeOf(full);
 
-  const kxcore::Sums run = SumsOf(full, fN, fK, T);
+  const kxcore::Sums run = SumsOf(full, std::uint64_t(fN), std::uint64_t(fK), T);
   f.run = kxcore::FiguresOf(run);
 
   // The largest score (0 at event 0, taking no time, when none is positive)
@@ -329,7 +329,8 @@ void KxStreamingConvergenceTester::calStat() {
   if (f.largestScore != 0.0) withLargest.AddPowers(f.largestScore);
   kxexact::State affected;
   withLargest.Canonical(affected);
-  kxcore::Sums aff = SumsOf(affected, fN + 1, fK + 1, 0.0);
+  // In unsigned arithmetic: n may be 2^63 - 1.
+  kxcore::Sums aff = SumsOf(affected, std::uint64_t(fN) + 1, std::uint64_t(fK) + 1, 0.0);
   f.affected = kxcore::AffectedFiguresOf(aff, f.run.relError, t + T);
 
   // Tail of the score distribution: the first 5 % of the non-zero scores,
@@ -369,7 +370,7 @@ void KxStreamingConvergenceTester::calStat() {
     }
     const Snapshot& p = s.slot[std::size_t(j - 1)];
     const double time = counted ? double(p.n) : kxexact::TimeOf(p.state);
-    kxcore::Sums h = SumsOf(p.state, p.n, p.k, time);
+    kxcore::Sums h = SumsOf(p.state, std::uint64_t(p.n), std::uint64_t(p.k), time);
     h.sum = h.n * h.mean;
     f.Row(i, (j << s.grid) - 1, kxcore::FiguresOf(h));
   }

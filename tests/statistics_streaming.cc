@@ -313,14 +313,19 @@ TEST(StreamingTester, CountsPastTwoToThe32) {
   kxtest::ReportRecorder reports;
   Tester one(kEvents);
   one.AddScore(1.0);
+  Tester rest(kEvents);  // 2^0 + ... + 2^61 = 2^62 - 1 events
   for (int d = 0; d < 62; ++d) {
     ASSERT_TRUE(other.Unpack(one.Pack()));
+    rest.Merge(other);
     one.Merge(other);
   }
   EXPECT_EQ(one.GetEventCount(), std::int64_t(1) << 62);
-  ASSERT_TRUE(other.Unpack(one.Pack()));
+  one.Merge(rest);  // the largest count: 2^63 - 1
+  EXPECT_EQ(one.GetEventCount(), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(one.GetMean(), 1.0);
+  EXPECT_EQ(one.GetAffectedMean(), 1.0);
   const Bytes before = one.Pack();
-  one.Merge(other);
+  one.Merge(rest);
   EXPECT_EQ(one.Pack(), before);
   EXPECT_EQ(
       reports.count("KxStreamingConvergenceTester::Merge", "InvalidCall", "Event count overflow !"),
