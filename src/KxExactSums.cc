@@ -48,19 +48,20 @@ void CarryDigits(std::int64_t* d, int n) {
   d[n - 1] += carry;
 }
 
+// Counts add saturating at 2^63 - 1 (only a forged state comes near it).
+void AddCount(std::int64_t& a, std::int64_t b) {
+  const std::int64_t top = std::numeric_limits<std::int64_t>::max();
+  a = b > top - a ? top : a + b;
+}
+
 void AddSpecials(Specials& a, const Specials& b) {
-  a.nan += b.nan;
-  a.posInf += b.posInf;
-  a.negInf += b.negInf;
+  AddCount(a.nan, b.nan);
+  AddCount(a.posInf, b.posInf);
+  AddCount(a.negInf, b.negInf);
 }
 
 void CountSpecial(Specials& c, double x) {
-  if (std::isnan(x))
-    c.nan += 1;
-  else if (x > 0)
-    c.posInf += 1;
-  else
-    c.negInf += 1;
+  AddCount(std::isnan(x) ? c.nan : x > 0 ? c.posInf : c.negInf, 1);
 }
 
 // A finite x as +-mant * 2^(e - 1074) with e >= 0; false for a zero.
