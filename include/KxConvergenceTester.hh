@@ -103,7 +103,8 @@ class KxConvergenceTester {
   /// the feeding thread's time from its first score there. EventCount
   /// reads nothing and stores no times: event e takes one unit, T is the
   /// number of events, the FOM is per event and a seeded run gives the same
-  /// report, byte for byte, every time.
+  /// report, byte for byte, every time. A value outside the enumeration
+  /// counts as ProcessCpu.
   explicit KxConvergenceTester(KxTesterClock clock);
   /// An empty tester timed by the caller's clock, any callable returning
   /// seconds (from any origin: the first reading, taken here, is the origin).
