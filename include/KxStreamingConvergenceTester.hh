@@ -87,7 +87,8 @@ class KxStreamingConvergenceTester {
   /// An empty tester on the given clock, started now, whose first event has
   /// the global id firstEvent. ProcessCpu reads the process CPU time through
   /// the host's KxTimer, ThreadCpu the calling thread's (feed the tester from
-  /// that thread), EventCount nothing (T = events, FOM per event). Global
+  /// that thread), EventCount nothing (T = events, FOM per event); a value
+  /// outside the enumeration counts as ProcessCpu. Global
   /// ids lie in [0, 2^62]: a firstEvent outside is reported
   /// ("KxStreamingConvergenceTester", "InvalidCall", "First event out of
   /// range !") and taken as 0. Allocates the fixed state once.

@@ -125,6 +125,9 @@ struct KxStreamingConvergenceTester::Figures {
 KxStreamingConvergenceTester::KxStreamingConvergenceTester(KxTesterClock clock,
                                                            std::int64_t firstEvent)
     : fKept(std::make_unique<Kept>()), fFig(std::make_unique<Figures>()) {
+  // A value outside the enumeration counts as ProcessCpu.
+  if (clock != KxTesterClock::ThreadCpu && clock != KxTesterClock::EventCount)
+    clock = KxTesterClock::ProcessCpu;
   fKept->clock = clock;
   if (clock != KxTesterClock::EventCount)
     fKept->source = std::make_unique<KxTesterClockSource>(clock);
