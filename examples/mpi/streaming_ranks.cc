@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     KxStreamingConvergenceTester run(KxTesterClock::EventCount);
     if (!run.Unpack(total)) status = 1;
     std::printf("%llu events reduced over %d ranks\n",
-                 static_cast<unsigned long long>(run.GetEventCount()), ranks);
+                static_cast<unsigned long long>(run.GetEventCount()), ranks);
     std::fflush(stdout);
     std::cout.precision(6);
     run.ShowResult(std::cout);
