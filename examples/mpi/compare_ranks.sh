@@ -1,10 +1,12 @@
 #!/bin/sh
-# Runs the MPI example on 4 ranks and on 1 and compares the reports byte for
-# byte: the testers count events, not CPU time, so every line agrees, the FOM
-# included (only the rank count in the first line differs, by design).
+# Runs an MPI example on 1 rank and on each rank count of the third argument
+# (default 4) and compares the reports byte for byte: the testers count
+# events, not CPU time, so every line agrees, the FOM included (only the rank
+# count in the first line differs, by design).
 # Exits 77 (skipped) when mpirun cannot start even /bin/true here.
 mpirun="$1"
 example="$2"
+counts="${3:-4}"
 flags="--allow-run-as-root --oversubscribe --bind-to none"
 export OMPI_MCA_btl="self,vader"
 export OMPI_MCA_btl_vader_single_copy_mechanism=none
@@ -25,20 +27,22 @@ fi
   cat "$dir/one.err"
   exit 1
 }
-"$mpirun" $flags -np 4 "$example" >"$dir/four" 2>"$dir/four.err" || {
-  echo "the 4-rank run failed:"
-  cat "$dir/four.err"
-  exit 1
-}
 timeless() {
   sed -e 1d "$1"
 }
-cat "$dir/four"
 timeless "$dir/one" >"$dir/one.t"
-timeless "$dir/four" >"$dir/four.t"
-if ! grep -q "SLOPE" "$dir/four.t"; then
-  echo "no report from the 4-rank run"
-  exit 1
-fi
-diff "$dir/one.t" "$dir/four.t" || { echo "4 ranks and 1 rank differ"; exit 1; }
-echo "4 ranks and 1 rank agree on every line of the report and the history"
+for np in $counts; do
+  "$mpirun" $flags -np "$np" "$example" >"$dir/$np" 2>"$dir/$np.err" || {
+    echo "the $np-rank run failed:"
+    cat "$dir/$np.err"
+    exit 1
+  }
+  cat "$dir/$np"
+  timeless "$dir/$np" >"$dir/$np.t"
+  if ! grep -q "SLOPE" "$dir/$np.t"; then
+    echo "no report from the $np-rank run"
+    exit 1
+  fi
+  diff "$dir/one.t" "$dir/$np.t" || { echo "$np ranks and 1 rank differ"; exit 1; }
+  echo "$np ranks and 1 rank agree on every line of the report and the history"
+done

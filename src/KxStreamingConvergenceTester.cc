@@ -1,0 +1,738 @@
+#include "KxStreamingConvergenceTester.hh"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "KxConvergenceCore.hh"
+#include "KxExactSums.hh"
+#include "KxIos.hh"
+#include "KxPackedBytes.hh"
+#include "KxSimplexDownhill.hh"
+#include "KxTesterClockSource.hh"
+
+namespace {
+
+constexpr int kSlots = 32;         // boundaries j B, j = 1 ... 32
+constexpr std::size_t kTop = 201;  // top scores kept
+constexpr int kRows = 16;          // rows of the report's history
+constexpr int kTailBins = 10;
+constexpr std::int64_t kMaxId = std::numeric_limits<std::int64_t>::max();
+// Global ids stay below 2^62, so that every grid position is exact in double.
+constexpr std::int64_t kMaxEnd = std::int64_t(1) << 62;
+
+struct TopEntry {
+  double score = 0.0;
+  std::int64_t id = 0;
+};
+
+// The order of the top list: larger score first, then the lower id.
+bool Before(const TopEntry& a, const TopEntry& b) {
+  return a.score > b.score || (a.score == b.score && a.id < b.id);
+}
+
+// The exact state of the events below one boundary.
+struct Snapshot {
+  std::int64_t n = 0;
+  std::int64_t k = 0;
+  kxexact::State state;
+};
+
+// log2 of the grid spacing B for a run reaching end: the smallest B = 2^g
+// with end <= 32 B.
+int GridOf(std::int64_t end) {
+  int g = 0;
+  while (end > 0 && ((end - 1) >> g) >= kSlots) ++g;
+  return g;
+}
+
+// Codes of the clocks in the packed form, as the stored tester's.
+constexpr std::uint32_t kProcessCpuCode = 0;
+constexpr std::uint32_t kThreadCpuCode = 1;
+constexpr std::uint32_t kEventCountCode = 2;
+constexpr std::uint32_t kCallerCode = 3;
+std::uint32_t ClockCode(const std::optional<KxTesterClock>& c) {
+  if (!c) return kCallerCode;
+  if (*c == KxTesterClock::ThreadCpu) return kThreadCpuCode;
+  if (*c == KxTesterClock::EventCount) return kEventCountCode;
+  return kProcessCpuCode;
+}
+
+// The tail model's target for the downhill simplex.
+struct TailFit {
+  std::vector<double> x;
+  std::vector<double> density;
+  double slope_fitting_function(std::vector<double> q) {
+    return kxcore::ParetoObjective(q[0], q[1], x, density);
+  }
+};
+
+}  // namespace
+
+struct KxStreamingConvergenceTester::Kept {
+  kxexact::Accumulator acc;  // the run's sums; its time holds merged and unpacked time
+  std::array<TopEntry, kTop> top{};
+  std::size_t topCount = 0;
+  double largestTime = 0.0;             // time of top[0]'s event
+  int grid = 0;                         // log2 of the spacing B
+  std::array<Snapshot, kSlots> slot{};  // slot j - 1: events with id < j B (for j B <= end)
+  std::optional<KxTesterClock> clock;
+  std::unique_ptr<KxTesterClockSource> source;  // none on EventCount
+  double elapsed = 0.0;                         // own time: the last reading
+
+  // The state of the whole run (the own time folded in).
+  void Full(kxexact::State& out) const {
+    if (elapsed == 0.0) {
+      acc.Canonical(out);
+      return;
+    }
+    kxexact::Accumulator a = acc;
+    a.AddTime(elapsed);
+    a.Canonical(out);
+  }
+};
+
+struct KxStreamingConvergenceTester::Figures {
+  kxcore::Figures run;
+  kxcore::Figures affected;
+  double largestScore = 0.0;
+  std::int64_t largestEvent = 0;
+  double slope = 0.0;
+  std::array<std::int64_t, kRows> grid{};
+  std::array<std::array<double, kRows>, kxcore::kHistoryColumns> column{};
+  kxcore::Checks checks{};
+
+  kxcore::HistoryView View() const {
+    kxcore::HistoryView h;
+    h.points = kRows;
+    h.grid = grid.data();
+    for (int c = 0; c < kxcore::kHistoryColumns; ++c)
+      h.columns[std::size_t(c)] = column[std::size_t(c)].data();
+    return h;
+  }
+  void Row(int i, std::int64_t event, const kxcore::Figures& f) {
+    const std::size_t r = std::size_t(i);
+    grid[r] = event;
+    const double v[kxcore::kHistoryColumns] = {f.mean,  f.variance, f.sd,    f.relError,
+                                               f.vov,   f.fom,      f.shift, f.efficiency,
+                                               f.r2Eff, f.r2Int};
+    for (std::size_t c = 0; c < std::size_t(kxcore::kHistoryColumns); ++c) column[c][r] = v[c];
+  }
+};
+
+KxStreamingConvergenceTester::KxStreamingConvergenceTester(KxTesterClock clock,
+                                                           std::int64_t firstEvent)
+    : fKept(std::make_unique<Kept>()), fFig(std::make_unique<Figures>()) {
+  // A value outside the enumeration counts as ProcessCpu.
+  if (clock != KxTesterClock::ThreadCpu && clock != KxTesterClock::EventCount)
+    clock = KxTesterClock::ProcessCpu;
+  fKept->clock = clock;
+  if (clock != KxTesterClock::EventCount)
+    fKept->source = std::make_unique<KxTesterClockSource>(clock);
+  Init(firstEvent);
+}
+
+KxStreamingConvergenceTester::KxStreamingConvergenceTester(std::function<double()> clock,
+                                                           std::int64_t firstEvent)
+    : fKept(std::make_unique<Kept>()), fFig(std::make_unique<Figures>()) {
+  if (clock) {
+    fKept->source = std::make_unique<KxTesterClockSource>(std::move(clock));
+  } else {
+    fKept->clock = KxTesterClock::ProcessCpu;
+    fKept->source = std::make_unique<KxTesterClockSource>(KxTesterClock::ProcessCpu);
+  }
+  Init(firstEvent);
+}
+
+KxStreamingConvergenceTester::~KxStreamingConvergenceTester() = default;
+
+KxStreamingConvergenceTester::KxStreamingConvergenceTester(KxStreamingConvergenceTester&& other)
+    : fKept(std::move(other.fKept)),
+      fFig(std::move(other.fFig)),
+      fN(other.fN),
+      fK(other.fK),
+      fEnd(other.fEnd),
+      fStatsCurrent(other.fStatsCurrent) {
+  other.MakeEmpty();
+}
+
+KxStreamingConvergenceTester& KxStreamingConvergenceTester::operator=(
+    KxStreamingConvergenceTester&& other) {
+  if (this == &other) return *this;
+  fKept = std::move(other.fKept);
+  fFig = std::move(other.fFig);
+  fN = other.fN;
+  fK = other.fK;
+  fEnd = other.fEnd;
+  fStatsCurrent = other.fStatsCurrent;
+  other.MakeEmpty();
+  return *this;
+}
+
+void KxStreamingConvergenceTester::MakeEmpty() {
+  fKept = std::make_unique<Kept>();
+  fKept->clock = KxTesterClock::EventCount;
+  fFig = std::make_unique<Figures>();
+  fN = 0;
+  fK = 0;
+  Init(0);
+}
+
+void KxStreamingConvergenceTester::Init(std::int64_t firstEvent) {
+  if (firstEvent < 0 || firstEvent > kMaxEnd) {
+    kxpacked::Refuse("KxStreamingConvergenceTester", "First event out of range !");
+    firstEvent = 0;
+  }
+  fEnd = firstEvent;
+  fKept->grid = GridOf(fEnd);
+  fStatsCurrent = false;
+}
+
+std::optional<KxTesterClock> KxStreamingConvergenceTester::GetClock() const {
+  return fKept->clock;
+}
+
+std::size_t KxStreamingConvergenceTester::GetStateSize() const {
+  return sizeof(*this) + sizeof(Kept) + sizeof(Figures) +
+         (fKept->source ? sizeof(KxTesterClockSource) : 0);
+}
+
+double KxStreamingConvergenceTester::GetTime() const {
+  if (!fKept->source) return double(fN);
+  kxexact::State s;
+  fKept->Full(s);
+  return kxexact::TimeOf(s);
+}
+
+void KxStreamingConvergenceTester::AddScore(double x) {
+  if (fEnd == kMaxEnd) {
+    kxpacked::Refuse("KxStreamingConvergenceTester::AddScore", "Event id overflow !");
+    return;
+  }
+  Kept& s = *fKept;
+  const std::int64_t id = fEnd;
+  double t = 1.0;  // EventCount: one unit per event
+  if (s.source) {
+    const double now = s.source->Elapsed();
+    t = now - s.elapsed;
+    s.elapsed = now;
+  }
+  if ((id >> s.grid) >= kSlots) Regrid(GridOf(id + 1), fEnd, nullptr);  // rare: the grid halves
+  if (x != 0.0) {                                                       // NaN included
+    s.acc.AddPowers(x);
+    fK += 1;
+    if (x > 0.0) OfferTop(x, id, t);
+  }
+  fN += 1;
+  fEnd = id + 1;
+  const std::int64_t spacing = std::int64_t(1) << s.grid;
+  if ((fEnd & (spacing - 1)) == 0) {
+    Snapshot& slot = s.slot[std::size_t((fEnd >> s.grid) - 1)];
+    slot.n = fN;
+    slot.k = fK;
+    s.Full(slot.state);
+  }
+  fStatsCurrent = false;
+}
+
+void KxStreamingConvergenceTester::OfferTop(double x, std::int64_t id, double time) {
+  Kept& s = *fKept;
+  const TopEntry e{x, id};
+  if (s.topCount == kTop && !Before(e, s.top[kTop - 1])) return;
+  TopEntry* begin = s.top.data();
+  TopEntry* at = std::upper_bound(begin, begin + s.topCount, e, Before);
+  const std::size_t last = std::min(s.topCount, kTop - 1);  // the entry that moves out, if full
+  std::move_backward(at, begin + last, begin + last + 1);
+  *at = e;
+  s.topCount = last + 1;
+  if (at == begin) s.largestTime = time;
+}
+
+void KxStreamingConvergenceTester::Regrid(int g, std::int64_t end,
+                                          const KxStreamingConvergenceTester* other) {
+  Kept& s = *fKept;
+  Snapshot mine;  // this tester's state at boundaries past its end
+  Snapshot theirs;
+  if (other != nullptr) {
+    mine.n = fN;
+    mine.k = fK;
+    s.Full(mine.state);
+    theirs.n = other->fN;
+    theirs.k = other->fK;
+    other->fKept->Full(theirs.state);
+  }
+  const auto valueAt = [](const KxStreamingConvergenceTester& t, std::uint64_t b,
+                          const Snapshot& full) -> const Snapshot& {
+    if (b > std::uint64_t(t.fEnd)) return full;
+    return t.fKept->slot[std::size_t((b >> t.fKept->grid) - 1)];
+  };
+  // Ascending: slot j reads this tester's slot j 2^(g - grid) - 1 >= j - 1,
+  // never one already rewritten.
+  for (int j = 1; j <= kSlots; ++j) {
+    const std::uint64_t b = std::uint64_t(j) << g;
+    Snapshot& out = s.slot[std::size_t(j - 1)];
+    if (b > std::uint64_t(end)) {
+      out = Snapshot();
+      continue;
+    }
+    if (other == nullptr) {
+      out = s.slot[std::size_t((b >> s.grid) - 1)];
+      continue;
+    }
+    const Snapshot& a = valueAt(*this, b, mine);
+    const Snapshot& c = valueAt(*other, b, theirs);
+    if (&out != &a) out = a;
+    out.n += c.n;
+    out.k += c.k;
+    kxexact::AddState(out.state, c.state);
+  }
+  s.grid = g;
+}
+
+namespace {
+
+// The core's sums of n events from their exact state and time.
+kxcore::Sums SumsOf(const kxexact::State& st, std::uint64_t n, std::uint64_t k, double time) {
+  const kxexact::Moments m = kxexact::MomentsOf(st, n);
+  kxcore::Sums s;
+  s.n = double(n);
+  s.nonZero = double(k);
+  s.sum = m.s1;
+  s.mean = m.mean;
+  s.sumSq = m.s2;
+  s.d2 = m.d2;
+  s.d3 = m.d3;
+  s.d4 = m.d4;
+  s.time = time;
+  return s;
+}
+
+}  // namespace
+
+void KxStreamingConvergenceTester::calStat() {
+  const Kept& s = *fKept;
+  Figures& f = *fFig;
+  const bool counted = !s.source;  // EventCount: T is the number of events
+  kxexact::State full;
+  s.Full(full);
+  const double T = counted ? double(fN) : kxexact::TimeOf(full);
+
+  const kxcore::Sums run = SumsOf(full, std::uint64_t(fN), std::uint64_t(fK), T);
+  f.run = kxcore::FiguresOf(run);
+
+  // The largest score (0 at event 0, taking no time, when none is positive)
+  // and the run with one more event of it.
+  f.largestScore = s.topCount > 0 ? s.top[0].score : 0.0;
+  f.largestEvent = s.topCount > 0 ? s.top[0].id : 0;
+  const double t = s.topCount > 0 ? s.largestTime : 0.0;
+  kxexact::Accumulator withLargest;
+  withLargest.Add(full);
+  if (f.largestScore != 0.0) withLargest.AddPowers(f.largestScore);
+  kxexact::State affected;
+  withLargest.Canonical(affected);
+  // In unsigned arithmetic: n may be 2^63 - 1.
+  kxcore::Sums aff = SumsOf(affected, std::uint64_t(fN) + 1, std::uint64_t(fK) + 1, 0.0);
+  f.affected = kxcore::AffectedFiguresOf(aff, f.run.relError, t + T);
+
+  // Tail of the score distribution: the first 5 % of the non-zero scores,
+  // at most the 201 kept.
+  f.slope = 0.0;
+  if (fK < 500) {
+    KxcoutLine("Number of non zero history too small to calculate SLOPE");
+  } else {
+    const std::size_t keep = std::min(s.topCount, std::size_t(0.05 * double(fK)));
+    std::vector<double> top(keep);
+    for (std::size_t i = 0; i < keep; ++i) top[i] = s.top[i].score;
+    std::size_t m = 0;
+    switch (kxcore::ClassifyTail(top, &m)) {
+      case kxcore::Tail::kNone:
+        break;
+      case kxcore::Tail::kFlat:
+        f.slope = 10.0;
+        break;
+      case kxcore::Tail::kFit: {
+        TailFit fit;
+        kxcore::TailHistogram(top, m, double(fN), kTailBins, fit.x, fit.density);
+        KxSimplexDownhill<TailFit> minimizer(&fit, 2);
+        f.slope = kxcore::SlopeOfShape(minimizer.GetMinimumPoint()[1]);
+        break;
+      }
+    }
+  }
+
+  // History: row i < 16 at the largest boundary b <= g_i + 1, row 16 the run.
+  std::array<std::int64_t, kRows> g{};
+  kxcore::HistoryGrid(double(fEnd), kRows, g.data());
+  for (int i = 0; i + 1 < kRows; ++i) {
+    const std::int64_t j = (g[std::size_t(i)] + 1) >> s.grid;
+    if (j == 0) {  // before the first boundary: no event
+      f.Row(i, -1, kxcore::FiguresOf(SumsOf(kxexact::State(), 0, 0, 0.0)));
+      continue;
+    }
+    const Snapshot& p = s.slot[std::size_t(j - 1)];
+    const double time = counted ? double(p.n) : kxexact::TimeOf(p.state);
+    kxcore::Sums h = SumsOf(p.state, std::uint64_t(p.n), std::uint64_t(p.k), time);
+    h.sum = h.n * h.mean;
+    f.Row(i, (j << s.grid) - 1, kxcore::FiguresOf(h));
+  }
+  kxcore::Sums last = run;
+  last.sum = last.n * last.mean;
+  f.Row(kRows - 1, fEnd - 1, kxcore::FiguresOf(last));
+
+  f.checks = kxcore::EvaluateChecks(f.View(), f.slope, f.run.vov);
+  fStatsCurrent = true;
+}
+
+void KxStreamingConvergenceTester::UpdateStatistics() {
+  if (!fStatsCurrent) calStat();
+}
+
+void KxStreamingConvergenceTester::ShowResult(std::ostream& out) {
+  UpdateStatistics();
+  kxcore::ResultView r;
+  r.run = &fFig->run;
+  r.largestScore = fFig->largestScore;
+  r.largestScoreEvent = fFig->largestEvent;
+  r.affected = &fFig->affected;
+  r.checks = &fFig->checks;
+  kxcore::PrintResult(out, r);
+}
+
+void KxStreamingConvergenceTester::ShowHistory(std::ostream& out) {
+  kxcore::PrintHistory(out, fFig->View());
+}
+
+double KxStreamingConvergenceTester::GetEfficiency() {
+  UpdateStatistics();
+  return fFig->run.efficiency;
+}
+double KxStreamingConvergenceTester::GetMean() {
+  UpdateStatistics();
+  return fFig->run.mean;
+}
+double KxStreamingConvergenceTester::GetVariance() {
+  UpdateStatistics();
+  return fFig->run.variance;
+}
+double KxStreamingConvergenceTester::GetSD() {
+  UpdateStatistics();
+  return fFig->run.sd;
+}
+double KxStreamingConvergenceTester::GetR() {
+  UpdateStatistics();
+  return fFig->run.relError;
+}
+double KxStreamingConvergenceTester::GetShift() {
+  UpdateStatistics();
+  return fFig->run.shift;
+}
+double KxStreamingConvergenceTester::GetVOV() {
+  UpdateStatistics();
+  return fFig->run.vov;
+}
+double KxStreamingConvergenceTester::GetFOM() {
+  UpdateStatistics();
+  return fFig->run.fom;
+}
+double KxStreamingConvergenceTester::GetLargestScore() {
+  UpdateStatistics();
+  return fFig->largestScore;
+}
+std::int64_t KxStreamingConvergenceTester::GetLargestScoreEvent() {
+  UpdateStatistics();
+  return fFig->largestEvent;
+}
+double KxStreamingConvergenceTester::GetAffectedMean() {
+  UpdateStatistics();
+  return fFig->affected.mean;
+}
+double KxStreamingConvergenceTester::GetAffectedVariance() {
+  UpdateStatistics();
+  return fFig->affected.variance;
+}
+double KxStreamingConvergenceTester::GetAffectedR() {
+  UpdateStatistics();
+  return fFig->affected.relError;
+}
+double KxStreamingConvergenceTester::GetAffectedShift() {
+  UpdateStatistics();
+  return fFig->affected.shift;
+}
+double KxStreamingConvergenceTester::GetAffectedFOM() {
+  UpdateStatistics();
+  return fFig->affected.fom;
+}
+double KxStreamingConvergenceTester::GetSlope() {
+  UpdateStatistics();
+  return fFig->slope;
+}
+
+int KxStreamingConvergenceTester::GetChecksPassed() {
+  UpdateStatistics();
+  return kxcore::CountPassed(fFig->checks, kxcore::kReportChecks);
+}
+
+int KxStreamingConvergenceTester::GetCheckCount() const {
+  return kxcore::kChecks;
+}
+
+KxConvergenceCheck KxStreamingConvergenceTester::GetCheck(int i) {
+  if (i < 0 || i >= kxcore::kChecks) return kxcore::OutOfRangeCheck();
+  UpdateStatistics();
+  return fFig->checks[std::size_t(i)];
+}
+
+void KxStreamingConvergenceTester::Merge(const KxStreamingConvergenceTester& other) {
+  const char* origin = "KxStreamingConvergenceTester::Merge";
+  if (&other == this) {
+    kxpacked::Refuse(origin, "Cannot merge a tester into itself !");
+    return;
+  }
+  if (ClockCode(fKept->clock) != ClockCode(other.fKept->clock)) {
+    kxpacked::Refuse(origin, "Cannot merge testers of different clocks !");
+    return;
+  }
+  if (other.fN > kMaxId - fN) {
+    kxpacked::Refuse(origin, "Event count overflow !");
+    return;
+  }
+  Kept& s = *fKept;
+  const Kept& o = *other.fKept;
+  const std::int64_t end = std::max(fEnd, other.fEnd);
+  Regrid(GridOf(end), end, &other);
+
+  kxexact::State theirs;
+  o.Full(theirs);
+  s.acc.Add(theirs);
+
+  // The first kTop of both lists in their common order; the largest's time
+  // comes with the entry that wins.
+  std::array<TopEntry, kTop> top{};
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t m = 0;
+  const bool theirsFirst = o.topCount > 0 && (s.topCount == 0 || Before(o.top[0], s.top[0]));
+  while (m < kTop && (i < s.topCount || j < o.topCount)) {
+    if (j == o.topCount || (i < s.topCount && !Before(o.top[j], s.top[i])))
+      top[m++] = s.top[i++];
+    else
+      top[m++] = o.top[j++];
+  }
+  s.top = top;
+  s.topCount = m;
+  if (theirsFirst) s.largestTime = o.largestTime;
+
+  fN += other.fN;
+  fK += other.fK;
+  fEnd = end;
+  fStatsCurrent = false;
+}
+
+namespace {
+
+constexpr char kMagic[5] = "KXSC";
+constexpr std::uint32_t kVersion = 1;
+constexpr std::size_t kHeaderBytes = 4 * 4 + 3 * 8 + 8 + 8 + 6 * 8;
+constexpr std::size_t kStateBytes = 4 * std::size_t(kxexact::kTotalDigits);
+constexpr std::size_t kTopBytes = kTop * 16;
+constexpr std::size_t kSlotBytes = 2 * 8 + 6 * 8 + kStateBytes;
+constexpr std::size_t kPackedBytes = kHeaderBytes + kStateBytes + kTopBytes +
+                                     std::size_t(kSlots) * kSlotBytes + kxpacked::kChecksumSize;
+
+void WriteSpecials(kxpacked::Writer& out, const kxexact::Specials& s) {
+  out.U64(std::uint64_t(s.nan));
+  out.U64(std::uint64_t(s.posInf));
+  out.U64(std::uint64_t(s.negInf));
+}
+
+void WriteState(kxpacked::Writer& out, const kxexact::State& s) {
+  WriteSpecials(out, s.scores);
+  WriteSpecials(out, s.time);
+  for (std::uint32_t d : s.digit) out.U32(d);
+}
+
+// Reads a count that must lie in [0, 2^63); false otherwise.
+bool ReadCount(kxpacked::Reader& in, std::int64_t& v) {
+  const std::uint64_t u = in.U64();
+  v = std::int64_t(u & 0x7fffffffffffffffu);
+  return u <= std::uint64_t(kMaxId);
+}
+
+// Reads a state; false if its counts of specials exceed `scores` non-zero
+// scores, a sum lies outside the range an honest tester reaches, or an
+// EventCount tester holds time.
+bool ReadState(kxpacked::Reader& in, kxexact::State& s, std::int64_t scores, bool counted) {
+  bool ok = true;
+  for (kxexact::Specials* sp : {&s.scores, &s.time}) {
+    ok = ReadCount(in, sp->nan) && ok;
+    ok = ReadCount(in, sp->posInf) && ok;
+    ok = ReadCount(in, sp->negInf) && ok;
+  }
+  for (std::uint32_t& d : s.digit) d = in.U32();
+  if (!ok) return false;
+  const kxexact::Specials& sc = s.scores;
+  if (sc.nan > scores || sc.posInf > scores - sc.nan || sc.negInf > scores - sc.nan - sc.posInf)
+    return false;
+  if (counted) {
+    if (s.time.nan != 0 || s.time.posInf != 0 || s.time.negInf != 0) return false;
+    for (int i = 0; i < kxexact::kDigits[0]; ++i)
+      if (s.digit[std::size_t(i)] != 0) return false;
+  }
+  return kxexact::InRange(s);
+}
+
+bool AllZero(const unsigned char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+std::size_t KxStreamingConvergenceTester::PackedSize() {
+  return kPackedBytes;
+}
+
+std::vector<unsigned char> KxStreamingConvergenceTester::Pack() const {
+  const Kept& s = *fKept;
+  kxpacked::Writer out(kPackedBytes);
+  out.Magic(kMagic);
+  out.U32(kVersion);
+  out.U32(ClockCode(s.clock));
+  out.U32(std::uint32_t(s.grid));
+  out.U64(std::uint64_t(fN));
+  out.U64(std::uint64_t(fK));
+  out.U64(std::uint64_t(fEnd));
+  out.U64(s.topCount);
+  out.F64(s.topCount > 0 ? s.largestTime : 0.0);
+  kxexact::State full;
+  s.Full(full);
+  WriteState(out, full);
+  for (std::size_t i = 0; i < kTop; ++i) {
+    const TopEntry e = i < s.topCount ? s.top[i] : TopEntry();
+    out.F64(e.score);
+    out.U64(std::uint64_t(e.id));
+  }
+  for (const Snapshot& p : s.slot) {
+    out.U64(std::uint64_t(p.n));
+    out.U64(std::uint64_t(p.k));
+    WriteState(out, p.state);
+  }
+  out.Checksum();
+  return out.Take();
+}
+
+bool KxStreamingConvergenceTester::Unpack(const unsigned char* data, std::size_t size) {
+  const char* origin = "KxStreamingConvergenceTester::Unpack";
+  using kxpacked::Refuse;
+  if (data == nullptr || size != kPackedBytes) return Refuse(origin, "Bad buffer size !");
+  kxpacked::Reader in(data, size);
+  if (!in.Magic(kMagic)) return Refuse(origin, "Bad magic number !");
+  if (in.U32() != kVersion) return Refuse(origin, "Unsupported version !");
+  if (!kxpacked::ChecksumMatches(data, size)) return Refuse(origin, "Bad checksum !");
+  const std::uint32_t clock = in.U32();
+  if (clock > kCallerCode) return Refuse(origin, "Bad clock !");
+  if (clock == kCallerCode && !(fKept->source && fKept->source->IsCaller()))
+    return Refuse(origin, "Needs a tester with a caller's clock !");
+  const bool counted = clock == kEventCountCode;
+
+  // Everything is read twice: checked first into this stack-sized scratch,
+  // then the tester takes it. The snapshots are checked one at a time.
+  const std::uint32_t grid = in.U32();
+  std::int64_t n = 0;
+  std::int64_t k = 0;
+  std::int64_t end = 0;
+  bool ok = ReadCount(in, n);
+  ok = ReadCount(in, k) && ok;
+  ok = ReadCount(in, end) && ok;
+  const std::uint64_t topCount = in.U64();
+  const double largestTime = in.F64();
+  if (!ok || k > n || end > kMaxEnd || grid != std::uint32_t(GridOf(end)) || topCount > kTop ||
+      topCount > std::uint64_t(k))
+    return Refuse(origin, "Bad counts !");
+  kxexact::State full;
+  if (!ReadState(in, full, k, counted)) return Refuse(origin, "Bad sums !");
+
+  std::array<TopEntry, kTop> top{};
+  const std::size_t topAt = kHeaderBytes + kStateBytes;
+  for (std::size_t i = 0; i < kTop; ++i) {
+    TopEntry& e = top[i];
+    e.score = in.F64();
+    const std::uint64_t id = in.U64();
+    e.id = std::int64_t(id & 0x7fffffffffffffffu);
+    if (i >= topCount) {
+      if (!AllZero(data + topAt + 16 * i, 16)) return Refuse(origin, "Bad top scores !");
+      continue;
+    }
+    // Positive (not NaN), an id the run reached, in the list's order.
+    const bool valid =
+        e.score > 0.0 && id < std::uint64_t(end) && (i == 0 || !Before(e, top[i - 1]));
+    if (!valid) return Refuse(origin, "Bad top scores !");
+  }
+  // The largest's time: +0 without a positive score, one unit on EventCount.
+  std::uint64_t timeBits;
+  std::memcpy(&timeBits, &largestTime, sizeof timeBits);
+  if (topCount == 0 ? timeBits != 0 : counted && largestTime != 1.0)
+    return Refuse(origin, "Bad top scores !");
+
+  // Snapshots: counts non-decreasing up to the run's, zero past the end.
+  {
+    const std::size_t slotAt = topAt + kTopBytes;
+    kxpacked::Reader slots(data + slotAt, std::size_t(kSlots) * kSlotBytes);
+    std::int64_t lastN = 0;
+    std::int64_t lastK = 0;
+    for (int j = 1; j <= kSlots; ++j) {
+      const bool reached = (std::uint64_t(j) << grid) <= std::uint64_t(end);
+      if (!reached) {
+        if (!AllZero(data + slotAt + std::size_t(j - 1) * kSlotBytes, kSlotBytes))
+          return Refuse(origin, "Bad history !");
+        continue;
+      }
+      std::int64_t pn = 0;
+      std::int64_t pk = 0;
+      kxexact::State ps;
+      ok = ReadCount(slots, pn);
+      ok = ReadCount(slots, pk) && ok;
+      if (!ok || pn < lastN || pk < lastK || pn > n || pk > k || pk > pn ||
+          !ReadState(slots, ps, pk, counted))
+        return Refuse(origin, "Bad history !");
+      lastN = pn;
+      lastK = pk;
+    }
+  }
+
+  // The buffer is sound: take it.
+  Kept& s = *fKept;
+  fN = n;
+  fK = k;
+  fEnd = end;
+  s.grid = int(grid);
+  s.acc.Clear();
+  s.acc.Add(full);
+  s.top = top;
+  s.topCount = std::size_t(topCount);
+  s.largestTime = largestTime;
+  kxpacked::Reader slots(data + topAt + kTopBytes, std::size_t(kSlots) * kSlotBytes);
+  for (Snapshot& p : s.slot) {
+    ReadCount(slots, p.n);
+    ReadCount(slots, p.k);
+    ReadState(slots, p.state, p.k, counted);
+  }
+  // The packed clock: a caller's clock stays this tester's own; another is
+  // kept if it is already this tester's, otherwise made anew.
+  if (clock != ClockCode(s.clock) || clock == kCallerCode) {
+    if (clock == kEventCountCode) {
+      s.clock = KxTesterClock::EventCount;
+      s.source.reset();
+    } else if (clock != kCallerCode) {
+      s.clock = clock == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
+      s.source = std::make_unique<KxTesterClockSource>(*s.clock);
+    }
+  }
+  s.elapsed = 0.0;
+  if (s.source) s.source->Start();
+  fStatsCurrent = false;
+  return true;
+}
