@@ -182,7 +182,8 @@ void KxStreamingConvergenceTester::MakeEmpty() {
 
 void KxStreamingConvergenceTester::Init(std::int64_t firstEvent) {
   if (firstEvent < 0 || firstEvent > kMaxEnd) {
-    kxpacked::Refuse("KxStreamingConvergenceTester", "First event out of range !");
+    kxpacked::Refuse("KxStreamingConvergenceTester::KxStreamingConvergenceTester",
+                     "First event out of range !");
     firstEvent = 0;
   }
   fEnd = firstEvent;

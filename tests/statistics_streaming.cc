@@ -471,9 +471,9 @@ TEST(StreamingTester, BadArgumentsAndMoves) {
   kxtest::CoutCapture quiet;  // the notice of too few scores for the tail fit
   kxtest::ReportRecorder reports;
   Tester t(kEvents, -5);
-  EXPECT_EQ(
-      reports.count("KxStreamingConvergenceTester", "InvalidCall", "First event out of range !"),
-      1u);
+  EXPECT_EQ(reports.count("KxStreamingConvergenceTester::KxStreamingConvergenceTester",
+                          "InvalidCall", "First event out of range !"),
+            1u);
   EXPECT_EQ(t.GetEnd(), 0);
   // Ids stop at 2^62: the last first event allowed takes no event.
   const std::int64_t top = std::int64_t(1) << 62;
@@ -488,9 +488,9 @@ TEST(StreamingTester, BadArgumentsAndMoves) {
   Tester nearTop(kEvents, top - 1);
   nearTop.AddScore(5.0);
   EXPECT_EQ(nearTop.GetLargestScoreEvent(), top - 1);
-  EXPECT_EQ(
-      reports.count("KxStreamingConvergenceTester", "InvalidCall", "First event out of range !"),
-      2u);
+  EXPECT_EQ(reports.count("KxStreamingConvergenceTester::KxStreamingConvergenceTester",
+                          "InvalidCall", "First event out of range !"),
+            2u);
   Tester copy(kEvents);
   EXPECT_TRUE(copy.Unpack(nearTop.Pack()));
   t.AddScore(2.0);
