@@ -15,6 +15,11 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kSqrt5 = 2.23606797749979;
 constexpr int kMaxSweeps = 150;  // bound of the Ehrlich–Aberth iteration
+// Above this degree (zeros at the origin apart) the fast path is skipped: its
+// deflation drifts, and it was measured to fail the check in 53 of 60
+// polynomials of degrees 100 to 119 and in all 120 of degrees 150 to 169 and
+// 200 to 219 (zeros around the unit circle, random coefficients, x^n - 1).
+constexpr int kFastPathMaxDegree = 100;
 
 // p and p' at z, up to a common factor, with bounds of their rounding errors:
 // for |z| <= 1 P = p(z), D = p'(z); for |z| > 1, from the reversed polynomial
@@ -99,6 +104,37 @@ void Horner(const double* a, int n, int step, double x, double y, Complex& p, Co
   dp = {dr, di};
   ep = kEps * m;
   edp = kEps * md;
+}
+
+// p and p' at x + i y without error bounds: Horner as above, half the work.
+void HornerPlain(const double* a, int n, int step, double x, double y, Complex& p, Complex& dp) {
+  const double* c = step > 0 ? a : a + n;
+  double sr = *c, si = 0.0, dr = 0.0, di = 0.0;
+  for (int k = 1; k <= n; ++k) {
+    c += step;
+    const double ndr = dr * x - di * y + sr;
+    di = dr * y + di * x + si;
+    dr = ndr;
+    const double pr = sr * x - si * y + *c;
+    si = sr * y + si * x;
+    sr = pr;
+  }
+  p = {sr, si};
+  dp = {dr, di};
+}
+
+// p'/p at z (the reversed polynomial for |z| > 1), without error bounds.
+Complex LogDerivative(const std::vector<double>& a, Complex z) {
+  const int n = int(a.size()) - 1;
+  Complex p, dp;
+  if (std::abs(z) <= 1.0) {
+    HornerPlain(a.data(), n, +1, z.real(), z.imag(), p, dp);
+    return dp / p;
+  }
+  const Complex w = z.imag() == 0.0 ? Complex(1.0 / z.real(), 0.0) : Reciprocal(z);
+  HornerPlain(a.data(), n, -1, w.real(), w.imag(), p, dp);
+  // p'/p = (n R - w R') / (z R).
+  return (double(n) * p - w * dp) / (z * p);
 }
 
 Evaluation Evaluate(const std::vector<double>& a, Complex z) {
@@ -209,33 +245,50 @@ std::vector<Complex> StartingPoints(const std::vector<double>& a) {
 }
 
 // Ehrlich–Aberth iteration with Gauss–Seidel updates on all zeros of a, at
-// most maxSweeps sweeps.
+// most maxSweeps sweeps; they end when every zero passes the check in one
+// sweep. The check (an evaluation with error bounds) runs only once a zero's
+// step is below 1e-3 of its modulus, or from sweep 8; before, p'/p comes from
+// plain Horner. A zero that passes with a step below 1e-3 of the distance to
+// its nearest neighbour is frozen: it keeps its place in the sums of the
+// others but is no longer evaluated (a zero in a tight cluster does not
+// freeze, so the implicit deflation of its neighbours stays right).
 void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps) {
   const std::size_t n = z.size();
+  std::vector<char> frozen(n, 0);
   for (int sweep = 0; sweep < maxSweeps; ++sweep) {
-    // Every zero moves in every sweep (a zero held still in a cluster would
-    // misplace the implicit deflation of the others); the sweeps end when all
-    // pass in one sweep.
     bool allPass = true;
     for (std::size_t i = 0; i < n; ++i) {
-      const Evaluation e = Evaluate(a, z[i]);
-      if (e.P == 0.0) continue;
-      allPass = allPass && e.Passes();
+      if (frozen[i]) continue;
       double sr = 0.0, si = 0.0;  // sum of 1 / (z_i - z_j)
+      double near = kInf;         // squared distance to the nearest other zero
       const double xr = z[i].real(), xi = z[i].imag();
       for (std::size_t j = 0; j < n; ++j) {
         if (j == i) continue;
         const double dr = xr - z[j].real();
         const double di = xi - z[j].imag();
         const double den = dr * dr + di * di;
+        near = std::min(near, den);
         if (den == 0.0 || !(den < kInf)) continue;
         const double inv = 1.0 / den;
         sr += dr * inv;
         si -= di * inv;
       }
-      // p'/p = D / P.
-      const Complex logd = e.D / e.P;
-      const Complex corr = 1.0 / (logd - Complex(sr, si));
+      Complex logd = LogDerivative(a, z[i]);
+      Complex corr = 1.0 / (logd - Complex(sr, si));
+      const double step = std::norm(corr);
+      if (step <= 1e-6 * std::norm(z[i]) || sweep >= 8 || !std::isfinite(step)) {
+        const Evaluation e = Evaluate(a, z[i]);
+        if (e.P == 0.0) {
+          frozen[i] = 1;
+          continue;
+        }
+        const bool passes = e.Passes();
+        allPass = allPass && passes;
+        corr = 1.0 / (e.D / e.P - Complex(sr, si));
+        if (passes && std::norm(corr) <= 1e-6 * near) frozen[i] = 1;
+      } else {
+        allPass = false;
+      }
       if (std::isfinite(corr.real()) && std::isfinite(corr.imag())) z[i] -= corr;
     }
     if (allPass) break;
@@ -359,16 +412,21 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
     fDegree = d;
     return -1;
   }
-  // The three-stage pass validates, stores the zeros at the origin, and finds
-  // what it can of the others.
-  fWorkRe.assign(std::size_t(d), 0.0);
-  fWorkIm.assign(std::size_t(d), 0.0);
-  const int got = ThreeStage(cf, d, fWorkRe.data(), fWorkIm.data());
   int z0 = 0;
   if (cf[0] != 0.0 && std::all_of(cf, cf + d + 1, [](double c) { return std::isfinite(c); }))
     while (z0 < d && cf[d - z0] == 0.0) ++z0;
   else
     return -1;
+  // The three-stage pass stores the zeros at the origin and finds what it can
+  // of the others; above kFastPathMaxDegree only the zeros at the origin are
+  // stored and the fallback computes the others.
+  fWorkRe.assign(std::size_t(d), 0.0);
+  fWorkIm.assign(std::size_t(d), 0.0);
+  int got = z0;
+  if (d - z0 <= kFastPathMaxDegree)
+    got = ThreeStage(cf, d, fWorkRe.data(), fWorkIm.data());
+  else
+    fDegree = d - z0;
   if (got < 0) {
     // Only zeros at the origin: stored, exact.
     for (int i = 0; i < z0; ++i) zeror[i] = zeroi[i] = 0.0;
