@@ -264,8 +264,8 @@ std::vector<Complex> StartingPoints(const std::vector<double>& a) {
 // Ehrlich–Aberth iteration with Gauss–Seidel updates on all zeros of a, at
 // most maxSweeps sweeps; they end when every zero passes the check in one
 // sweep. The check (an evaluation with error bounds) runs only once a zero's
-// step is below 1e-3 of its modulus, or from sweep 8; before, p'/p comes from
-// plain Horner. A zero that passes with a step below 1e-3 of the distance to
+// step is below 1e-12 of its modulus or no longer falls by half (rounding
+// noise), or from sweep 8; before, p'/p comes from plain Horner. A zero that passes with a step below 1e-3 of the distance to
 // its nearest neighbour is frozen: it keeps its place in the sums of the
 // others but is no longer evaluated (a zero in a tight cluster does not
 // freeze, so the implicit deflation of its neighbours stays right).
@@ -274,6 +274,7 @@ void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps
   const std::size_t n = z.size();
   const int deg = int(a.size()) - 1;
   std::vector<char> frozen(n, 0);
+  std::vector<double> lastStep(n, kInf);  // squared modulus of the last step
   radius.assign(n, std::numeric_limits<double>::quiet_NaN());
   for (int sweep = 0; sweep < maxSweeps; ++sweep) {
     bool allPass = true;
@@ -313,7 +314,9 @@ void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps
       }
       Complex corr = 1.0 / (logd - Complex(sr, si));
       const double step = std::norm(corr);
-      if (step <= 1e-6 * std::norm(z[i]) || sweep >= 8 || !std::isfinite(step)) {
+      const bool stalled = !(step < 0.25 * lastStep[i]);  // rounding noise
+      lastStep[i] = step;
+      if (step <= 1e-24 * std::norm(z[i]) || stalled || sweep >= 8 || !std::isfinite(step)) {
         const Evaluation e = Evaluate(a, z[i]);
         if (e.P == 0.0) {
           frozen[i] = 1;
