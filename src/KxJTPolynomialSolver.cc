@@ -265,10 +265,11 @@ std::vector<Complex> StartingPoints(const std::vector<double>& a) {
 // most maxSweeps sweeps; they end when every zero passes the check in one
 // sweep. The check (an evaluation with error bounds) runs only once a zero's
 // step is below 1e-12 of its modulus or no longer falls by half (rounding
-// noise), or from sweep 8; before, p'/p comes from plain Horner. A zero that passes with a step below 1e-3 of the distance to
-// its nearest neighbour is frozen: it keeps its place in the sums of the
-// others but is no longer evaluated (a zero in a tight cluster does not
-// freeze, so the implicit deflation of its neighbours stays right).
+// noise), or from sweep 8; before, p'/p comes from plain Horner. A zero
+// that passes with a step below 1e-3 of the distance to its nearest
+// neighbour is frozen: it keeps its place in the sums of the others but is
+// no longer evaluated (a zero in a tight cluster does not freeze, so the
+// implicit deflation of its neighbours stays right).
 void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps,
             std::vector<double>& radius) {
   const std::size_t n = z.size();
