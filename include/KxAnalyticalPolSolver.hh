@@ -24,10 +24,14 @@
 ///
 /// Polishing (CubicRoots, BiquadRoots, QuarticRoots): the written steps below
 /// run as documented and fill r and p. Their roots are kept, bit for bit, when
-/// each has a backward error |q(z)| / sum |q_k| |z|^k of at most 4 eps on the
-/// normalised q (a cheap bound first, then compensated Horner). Otherwise, on
-/// the coefficients scaled by a power of two when the roots lie beyond 2^+-60,
-/// the candidates are: Newton's method on the two real quadratic factors of
+/// a running rounding-error bound of Horner's scheme places each within a
+/// backward error |q(z)| / sum |q_k| |z|^k of 4 eps on the normalised q. Else
+/// each root the bound does not place takes one Newton step (q by compensated
+/// Horner); the new roots are kept when all are then placed and every step is
+/// below a quarter of the distance to the nearest other root. Else the written
+/// roots are kept when compensated Horner puts each within 4 eps. Otherwise,
+/// on the coefficients scaled by a power of two when the roots lie beyond
+/// 2^+-60, the candidates are: Newton's method on the two real quadratic factors of
 /// the quartic (from the written roots, then from the other quartic form's),
 /// each factor re-solved without cancellation; for the cubic, one Newton step
 /// on the largest real root and the other two from the deflated quadratic

@@ -8,6 +8,11 @@
 /// restarts on the quotient (degrees one and two are closed forms). Its zeros
 /// are then checked on the caller's polynomial; when the check fails, all zeros
 /// are recomputed by Ehrlich–Aberth iteration on the caller's polynomial.
+/// Above degree 100 (zeros at the origin apart) the fast path is skipped and
+/// the iteration runs alone: there the drift of deflation made the check fail
+/// in 53 of 60 measured polynomials of degrees 100 to 119 and in every one
+/// from degree 150 (zeros around the unit circle, random coefficients, x^n - 1),
+/// so running it first only added its cost.
 ///
 /// Coefficients come highest power first. Nothing is reported and nothing is
 /// thrown: failure is the result of FindRoots (-1, or the number of zeros found).
@@ -55,14 +60,15 @@ class KxJTPolynomialSolver {
   /// in positions 0 ... degree-n-1, nothing written beyond).
   /// Check: a zero z passes when |p(z)| on the caller's polynomial is below the
   /// running rounding bound of its Horner evaluation (reversed polynomial for
-  /// |z| > 1), after at most two Newton steps. The three-stage zeros are kept
-  /// when all pass and their inclusion discs are pairwise disjoint; otherwise
+  /// |z| > 1), after at most two Newton steps. Up to degree 100 the
+  /// three-stage zeros are kept when all pass and their inclusion discs are
+  /// pairwise disjoint; otherwise, and always above degree 100,
   /// Ehrlich–Aberth iteration (Gauss–Seidel, starts from the Newton polygon of
-  /// |cf|, at most 150 sweeps) recomputes all zeros, each finished by a Newton
-  /// step with compensated Horner. Measured backward errors 2 to 30 eps (about
-  /// degree/6 eps on x^n - 1). Cost O(degree^2) per sweep: the checked fast
-  /// path 1.2 to 1.8 times the unchecked one; the fallback, which the drift of
-  /// deflation calls for from degree ~100, 5 to 15 sweeps on smooth sets.
+  /// |cf|, at most 150 sweeps, ended when every zero passes in one sweep)
+  /// recomputes all zeros, each finished by a Newton step with compensated
+  /// Horner. Measured backward errors 2 to 30 eps (about degree/6 eps on
+  /// x^n - 1). Cost O(degree^2) per sweep: the checked fast path 1.0 to 1.4
+  /// times the unchecked one; the iteration 4 to 14 sweeps on smooth sets.
   int FindRoots(const double* cf, int degree, double* zeror, double* zeroi);
 
   /// Zeros found by the vector form of FindRoots.

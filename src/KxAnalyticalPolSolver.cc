@@ -306,6 +306,24 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 // Written roots with a backward error up to this stay as they are.
 constexpr double kGoodEnough = 4.0 * kEps;
 
+// An upper bound of the modulus of x + i y, within 8 %, without a square
+// root: max + (sqrt 2 - 1) min (rounding covered by the last digit).
+inline double Modulus(double x, double y) {
+  const double ax = std::fabs(x);
+  const double ay = std::fabs(y);
+  const double big = std::max(ax, ay);  // a max instruction: no branch
+  return big + 0.41421357 * ((ax + ay) - big);
+}
+
+// Index of an earlier root that is the exact conjugate of the non-real root
+// z[k] (its residual is the conjugate one), or -1.
+inline int EarlierConjugate(const Cx* z, int k) {
+  if (z[k].imag() != 0.0)
+    for (int j = 0; j < k; ++j)
+      if (z[j] == std::conj(z[k])) return j;
+  return -1;
+}
+
 // Largest relative backward error |q(z)| / sum |q_k| |z|^k over the roots z
 // of the monic q = x^n + c[0] x^(n-1) + ... + c[n-1], q(z) by compensated
 // Horner. NaN when a root is not finite.
@@ -317,6 +335,7 @@ double BackwardError(const double* c, int n, const Cx* z) {
     const double zr = z[k].real();
     const double zi = z[k].imag();
     if (!std::isfinite(zr) || !std::isfinite(zi)) return std::numeric_limits<double>::quiet_NaN();
+    if (EarlierConjugate(z, k) >= 0) continue;
     const double az = std::sqrt(zr * zr + zi * zi);
     double m = 1.0;
     for (int i = 0; i < n; ++i) m = m * az + std::fabs(c[i]);
@@ -327,31 +346,42 @@ double BackwardError(const double* c, int n, const Cx* z) {
   return worst;
 }
 
-// True when every root is certainly within the backward error kGoodEnough:
+// True when the root z is certainly within the backward error kGoodEnough:
 // |q(z)| plus the running error bound of plain Horner below kGoodEnough
 // times sum |q_k| |z|^k. A cheap screen before the compensated evaluation.
-bool ClearlyGood(const double* c, int n, const Cx* z) {
-  for (int k = 0; k < n; ++k) {
-    const double x = z[k].real();
-    const double y = z[k].imag();
-    const double az = std::sqrt(x * x + y * y);
-    double m = 1.0;   // sum |q_k| |z|^k
-    double mu = 0.0;  // running error bound, in units of eps
-    double sr = 1.0, si = 0.0;
-    for (int i = 0; i < n; ++i) {
-      // s z rounds within sqrt(5) u |s| |z|, the sum within u |s'| (u = eps/2,
-      // taken twice over; |.|_1 bounds the modulus).
-      const double old = std::fabs(sr) + std::fabs(si);
-      const double nr = sr * x - si * y + c[i];
-      si = sr * y + si * x;
-      sr = nr;
-      m = m * az + std::fabs(c[i]);
-      mu = mu * az + 2.25 * old * az + std::fabs(sr) + std::fabs(si);
-    }
-    const double v = std::fabs(sr) + std::fabs(si);
-    if (!(v + kEps * mu <= kGoodEnough * m)) return false;
+bool RootClearlyGood(const double* c, int n, Cx z) {
+  const double x = z.real();
+  const double y = z.imag();
+  const double az = std::sqrt(x * x + y * y);
+  double m = 1.0;   // sum |q_k| |z|^k
+  double mu = 0.0;  // running error bound, in units of eps
+  double sr = 1.0, si = 0.0;
+  for (int i = 0; i < n; ++i) {
+    // s z rounds within sqrt(5) u |s| |z|, the sum within u |s'| (u = eps/2);
+    // the terms of order u^2 are covered by the factor 1.01 below.
+    const double old = Modulus(sr, si);
+    const double nr = sr * x - si * y + c[i];
+    si = sr * y + si * x;
+    sr = nr;
+    m = m * az + std::fabs(c[i]);
+    mu = mu * az + 1.1180340 * old * az + 0.5 * Modulus(sr, si);
   }
-  return true;
+  // The max of Modulus may hide a NaN: checked apart.
+  return Modulus(sr, si) + 1.01 * kEps * mu <= kGoodEnough * m && !std::isnan(sr + si);
+}
+
+// RootClearlyGood for each root into good[k] (an exact conjugate of an
+// earlier root shares its verdict); true when every root passes. Stops at the
+// first failure unless every verdict is asked for.
+bool ClearlyGood(const double* c, int n, const Cx* z, bool* good, bool every) {
+  bool all = true;
+  for (int k = 0; k < n && k < 4; ++k) {
+    const int mate = EarlierConjugate(z, k);
+    good[k] = mate >= 0 ? good[mate] : RootClearlyGood(c, n, z[k]);
+    all = all && good[k];
+    if (!all && !every) return false;
+  }
+  return all;
 }
 
 bool Better(double candidate, double best) {
@@ -368,6 +398,34 @@ Cx NewtonStep(const double* c, int n, Cx z) {
   const Cx next = z - v / dv;
   const Cx out(next.real(), z.imag() == 0.0 ? 0.0 : next.imag());
   return (std::isfinite(out.real()) && std::isfinite(out.imag())) ? out : z;
+}
+
+// One Newton step on each root of the monic q that the screen did not pass
+// (good[k] false; an exact conjugate of an earlier root stays that
+// conjugate); the new set replaces z when every root then passes and every
+// step is below a quarter of the distance from its root to the nearest other
+// one (no two roots drawn to the same zero). The cheap polish of simple
+// roots. True when z was replaced.
+bool NewtonAll(const double* c, int n, Cx* z, const bool* good) {
+  Cx next[4];
+  for (int k = 0; k < n && k < 4; ++k) {
+    next[k] = z[k];
+    if (good[k]) continue;
+    const int mate = EarlierConjugate(z, k);
+    if (mate >= 0) {
+      next[k] = std::conj(next[mate]);
+      continue;
+    }
+    next[k] = NewtonStep(c, n, z[k]);
+    double gap = std::numeric_limits<double>::infinity();
+    for (int j = 0; j < n; ++j)
+      if (j != k) gap = std::fmin(gap, std::norm(z[k] - z[j]));
+    if (!(16.0 * std::norm(next[k] - z[k]) < gap)) return false;
+  }
+  bool after[4];
+  if (!ClearlyGood(c, n, next, after, false)) return false;
+  for (int k = 0; k < n && k < 4; ++k) z[k] = next[k];
+  return true;
 }
 
 // Roots of x^2 + b x + c without cancellation, the pair with +im first.
@@ -525,7 +583,15 @@ void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double
     best[k] = e == 0 ? written[k]
                      : Cx(std::ldexp(written[k].real(), -e), std::ldexp(written[k].imag(), -e));
   }
-  if (ClearlyGood(b, n, best)) return;
+  bool good[4];
+  if (ClearlyGood(b, n, best, good, true)) return;
+  if (NewtonAll(b, n, best, good)) {
+    for (int k = 0; k < n; ++k) {
+      r[1][k + 1] = e == 0 ? best[k].real() : std::ldexp(best[k].real(), e);
+      r[2][k + 1] = e == 0 ? best[k].imag() : std::ldexp(best[k].imag(), e);
+    }
+    return;
+  }
   double bestError = BackwardError(b, n, best);
   if (bestError <= kGoodEnough) return;
   const double writtenError = bestError;

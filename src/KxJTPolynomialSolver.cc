@@ -15,6 +15,11 @@ constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kSqrt5 = 2.23606797749979;
 constexpr int kMaxSweeps = 150;  // bound of the Ehrlich–Aberth iteration
+// Above this degree (zeros at the origin apart) the fast path is skipped: its
+// deflation drifts, and it was measured to fail the check in 53 of 60
+// polynomials of degrees 100 to 119 and in all 120 of degrees 150 to 169 and
+// 200 to 219 (zeros around the unit circle, random coefficients, x^n - 1).
+constexpr int kFastPathMaxDegree = 100;
 
 // p and p' at z, up to a common factor, with bounds of their rounding errors:
 // for |z| <= 1 P = p(z), D = p'(z); for |z| > 1, from the reversed polynomial
@@ -99,6 +104,54 @@ void Horner(const double* a, int n, int step, double x, double y, Complex& p, Co
   dp = {dr, di};
   ep = kEps * m;
   edp = kEps * md;
+}
+
+// p and p' at two points at once without error bounds: Horner as above,
+// half the work, the two chains side by side (independent, so their
+// latencies overlap). Coefficients from c1 with stride step1 for the first
+// point, from c2 with step2 for the second.
+void HornerPlain2(const double* c1, int step1, const double* c2, int step2, int n,
+                  const Complex (&x)[2], Complex (&p)[2], Complex (&dp)[2]) {
+  double sr0 = *c1, si0 = 0.0, dr0 = 0.0, di0 = 0.0;
+  double sr1 = *c2, si1 = 0.0, dr1 = 0.0, di1 = 0.0;
+  const double x0 = x[0].real(), y0 = x[0].imag(), x1 = x[1].real(), y1 = x[1].imag();
+  for (int k = 1; k <= n; ++k) {
+    c1 += step1;
+    c2 += step2;
+    const double ndr0 = dr0 * x0 - di0 * y0 + sr0;
+    const double ndr1 = dr1 * x1 - di1 * y1 + sr1;
+    di0 = dr0 * y0 + di0 * x0 + si0;
+    di1 = dr1 * y1 + di1 * x1 + si1;
+    dr0 = ndr0;
+    dr1 = ndr1;
+    const double pr0 = sr0 * x0 - si0 * y0 + *c1;
+    const double pr1 = sr1 * x1 - si1 * y1 + *c2;
+    si0 = sr0 * y0 + si0 * x0;
+    si1 = sr1 * y1 + si1 * x1;
+    sr0 = pr0;
+    sr1 = pr1;
+  }
+  p[0] = {sr0, si0};
+  p[1] = {sr1, si1};
+  dp[0] = {dr0, di0};
+  dp[1] = {dr1, di1};
+}
+
+// p'/p at z[0] and z[1] (the reversed polynomial where |z| > 1), without
+// error bounds.
+void LogDerivatives(const std::vector<double>& a, const Complex (&z)[2], Complex (&out)[2]) {
+  const int n = int(a.size()) - 1;
+  Complex x[2], p[2], dp[2];
+  bool rev[2];
+  for (int k = 0; k < 2; ++k) {
+    rev[k] = std::abs(z[k]) > 1.0;
+    x[k] = !rev[k] ? z[k] : z[k].imag() == 0.0 ? Complex(1.0 / z[k].real(), 0.0) : Reciprocal(z[k]);
+  }
+  HornerPlain2(rev[0] ? a.data() + n : a.data(), rev[0] ? -1 : 1, rev[1] ? a.data() + n : a.data(),
+               rev[1] ? -1 : 1, n, x, p, dp);
+  // Reversed: p'/p = (n R - w R') / (z R).
+  for (int k = 0; k < 2; ++k)
+    out[k] = !rev[k] ? dp[k] / p[k] : (double(n) * p[k] - x[k] * dp[k]) / (z[k] * p[k]);
 }
 
 Evaluation Evaluate(const std::vector<double>& a, Complex z) {
@@ -209,33 +262,75 @@ std::vector<Complex> StartingPoints(const std::vector<double>& a) {
 }
 
 // Ehrlich–Aberth iteration with Gauss–Seidel updates on all zeros of a, at
-// most maxSweeps sweeps.
-void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps) {
+// most maxSweeps sweeps; they end when every zero passes the check in one
+// sweep. The check (an evaluation with error bounds) runs only once a zero's
+// step is below 1e-12 of its modulus or no longer falls by half (rounding
+// noise), or from sweep 8; before, p'/p comes from plain Horner. A zero
+// that passes with a step below 1e-3 of the distance to its nearest
+// neighbour is frozen: it keeps its place in the sums of the others but is
+// no longer evaluated (a zero in a tight cluster does not freeze, so the
+// implicit deflation of its neighbours stays right).
+void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps,
+            std::vector<double>& radius) {
   const std::size_t n = z.size();
+  const int deg = int(a.size()) - 1;
+  std::vector<char> frozen(n, 0);
+  std::vector<double> lastStep(n, kInf);  // squared modulus of the last step
+  radius.assign(n, std::numeric_limits<double>::quiet_NaN());
   for (int sweep = 0; sweep < maxSweeps; ++sweep) {
-    // Every zero moves in every sweep (a zero held still in a cluster would
-    // misplace the implicit deflation of the others); the sweeps end when all
-    // pass in one sweep.
     bool allPass = true;
+    // p'/p of the next unfrozen zero, computed with the one before: the
+    // positions of later zeros do not change in a Gauss–Seidel update of
+    // earlier ones.
+    Complex ahead = 0.0;
+    std::size_t aheadOf = n;
     for (std::size_t i = 0; i < n; ++i) {
-      const Evaluation e = Evaluate(a, z[i]);
-      if (e.P == 0.0) continue;
-      allPass = allPass && e.Passes();
+      if (frozen[i]) continue;
+      Complex logd;
+      if (aheadOf == i) {
+        logd = ahead;
+      } else {
+        std::size_t next = i + 1;
+        while (next < n && frozen[next]) ++next;
+        const Complex pts[2] = {z[i], next < n ? z[next] : z[i]};
+        Complex out[2];
+        LogDerivatives(a, pts, out);
+        logd = out[0];
+        ahead = out[1];
+        aheadOf = next;
+      }
       double sr = 0.0, si = 0.0;  // sum of 1 / (z_i - z_j)
+      double near = kInf;         // squared distance to the nearest other zero
       const double xr = z[i].real(), xi = z[i].imag();
       for (std::size_t j = 0; j < n; ++j) {
         if (j == i) continue;
         const double dr = xr - z[j].real();
         const double di = xi - z[j].imag();
         const double den = dr * dr + di * di;
+        near = std::min(near, den);
         if (den == 0.0 || !(den < kInf)) continue;
         const double inv = 1.0 / den;
         sr += dr * inv;
         si -= di * inv;
       }
-      // p'/p = D / P.
-      const Complex logd = e.D / e.P;
-      const Complex corr = 1.0 / (logd - Complex(sr, si));
+      Complex corr = 1.0 / (logd - Complex(sr, si));
+      const double step = std::norm(corr);
+      const bool stalled = !(step < 0.25 * lastStep[i]);  // rounding noise
+      lastStep[i] = step;
+      if (step <= 1e-24 * std::norm(z[i]) || stalled || sweep >= 8 || !std::isfinite(step)) {
+        const Evaluation e = Evaluate(a, z[i]);
+        if (e.P == 0.0) {
+          frozen[i] = 1;
+          continue;
+        }
+        const bool passes = e.Passes();
+        allPass = allPass && passes;
+        radius[i] = e.Radius(deg);
+        corr = 1.0 / (e.D / e.P - Complex(sr, si));
+        if (passes && std::norm(corr) <= 1e-6 * near) frozen[i] = 1;
+      } else {
+        allPass = false;
+      }
       if (std::isfinite(corr.real()) && std::isfinite(corr.imag())) z[i] -= corr;
     }
     if (allPass) break;
@@ -359,16 +454,21 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
     fDegree = d;
     return -1;
   }
-  // The three-stage pass validates, stores the zeros at the origin, and finds
-  // what it can of the others.
-  fWorkRe.assign(std::size_t(d), 0.0);
-  fWorkIm.assign(std::size_t(d), 0.0);
-  const int got = ThreeStage(cf, d, fWorkRe.data(), fWorkIm.data());
   int z0 = 0;
   if (cf[0] != 0.0 && std::all_of(cf, cf + d + 1, [](double c) { return std::isfinite(c); }))
     while (z0 < d && cf[d - z0] == 0.0) ++z0;
   else
     return -1;
+  // The three-stage pass stores the zeros at the origin and finds what it can
+  // of the others; above kFastPathMaxDegree only the zeros at the origin are
+  // stored and the fallback computes the others.
+  fWorkRe.assign(std::size_t(d), 0.0);
+  fWorkIm.assign(std::size_t(d), 0.0);
+  int got = z0;
+  if (d - z0 <= kFastPathMaxDegree)
+    got = ThreeStage(cf, d, fWorkRe.data(), fWorkIm.data());
+  else
+    fDegree = d - z0;
   if (got < 0) {
     // Only zeros at the origin: stored, exact.
     for (int i = 0; i < z0; ++i) zeror[i] = zeroi[i] = 0.0;
@@ -466,7 +566,8 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
         std::all_of(fast.isolated.begin(), fast.isolated.end(), [](char c) { return c != 0; }))) {
     // Fallback: all zeros at once on the caller's polynomial.
     std::vector<Complex> z = StartingPoints(a);
-    Aberth(a, z, kMaxSweeps);
+    std::vector<double> lastRadius;  // radius at the last checked position
+    Aberth(a, z, kMaxSweeps, lastRadius);
     // Conjugate symmetry: real zeros made exactly real, the others paired
     // with the nearest conjugate and averaged.
     std::vector<int> upper, lower;
@@ -475,9 +576,11 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
     for (std::size_t i = 0; i < z.size(); ++i) {
       // Real when its disc meets the axis and its real part passes the check
       // (not so for a member of a complex pair in a cluster).
+      // The radius is the one of the last check in the iteration (one step
+      // back, a step below it), or evaluated here when there was none.
       const Complex x(z[i].real(), 0.0);
-      if (z[i].imag() == 0.0 ||
-          (std::fabs(z[i].imag()) <= Evaluate(a, z[i]).Radius(n) && Evaluate(a, x).Passes()))
+      const double ri = std::isnan(lastRadius[i]) ? Evaluate(a, z[i]).Radius(n) : lastRadius[i];
+      if (z[i].imag() == 0.0 || (std::fabs(z[i].imag()) <= ri && Evaluate(a, x).Passes()))
         zs.push_back(x);
       else
         (z[i].imag() > 0.0 ? upper : lower).push_back(int(i));

@@ -619,6 +619,42 @@ TEST(JenkinsTraub, MultipleZerosAreAllStored) {
   }
 }
 
+TEST(JenkinsTraub, TripleZeroBesideRootsOfUnityAboveTheFastPath) {
+  // (x - 1/2)^3 (x^120 - 1), exact in double, degree 123: the iteration runs
+  // alone. The 120 isolated zeros converge first and stop moving; the three
+  // members of the triple zero must still be found, each within its cluster
+  // bound: a relative change e = 4 n eps of the coefficients moves it by
+  // (e S(1/2) / |q(1/2)|)^(1/3) = 4.1e-5 (S(1/2) = sum |a_k| 2^-k = 0.625 (1 +
+  // 2^-120), q = x^120 - 1). The roots of unity come out within 1e-14.
+  std::vector<double> cf(124, 0.0);
+  const double cubic[4] = {1, -1.5, 0.75, -0.125};
+  for (int k = 0; k < 4; ++k) {
+    cf[std::size_t(k)] += cubic[k];
+    cf[std::size_t(k + 120)] -= cubic[k];
+  }
+  KxJTPolynomialSolver solver;
+  const Solution s = Solve(solver, cf, 123);
+  ASSERT_EQ(s.result, 123);
+  ExpectConjugatePairsAdjacent(s);
+  int nearHalf = 0;
+  for (int i = 0; i < 123; ++i) {
+    const Complex z(s.re[std::size_t(i)], s.im[std::size_t(i)]);
+    const double toHalf = std::abs(z - 0.5);
+    const double toCircle = std::fabs(std::abs(z) - 1.0);
+    if (toHalf < 0.1) {
+      ++nearHalf;
+      EXPECT_LE(toHalf, 4.1e-5) << z;
+      EXPECT_LE(toHalf, solver.GetRootRadius(i)) << z;
+    } else {
+      // On the circle, at an angle that is a multiple of 2 pi / 120.
+      const double turns = std::arg(z) / (2 * M_PI) * 120.0;
+      EXPECT_LE(toCircle, 1e-14) << z;
+      EXPECT_LE(std::fabs(turns - std::round(turns)) * 2 * M_PI / 120.0, 1e-14) << z;
+    }
+  }
+  EXPECT_EQ(nearHalf, 3);
+}
+
 TEST(JenkinsTraub, VectorFormGivesTheSameBits) {
   const std::vector<std::vector<double>> polys{
       {1, 0, 0, 2, 0, 0},
