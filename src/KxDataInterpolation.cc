@@ -86,6 +86,28 @@ int BisectSelect(const double* X, bool asc, double x, int lo, int hi) {
   return lo;
 }
 
+// BisectSelect for tables beyond the caches, where the deep levels miss: each
+// step prefetches both probes the next step may make, and the last steps the
+// value and second-derivative entries the evaluation may read. Prefetched
+// addresses lie within the bracket, so inside the tables.
+int BisectPrefetch(const double* X, const double* Y, const double* S, bool asc, double x, int lo,
+                   int hi) {
+  int length = hi - lo;
+  while (length > 1) {
+    const int half = length / 2;
+    if (length >= 16) {
+      __builtin_prefetch(X + lo + half / 2);
+      __builtin_prefetch(X + lo + half + (length - half) / 2);
+    } else {
+      __builtin_prefetch(Y + lo + half);
+      __builtin_prefetch(S + lo + half);
+    }
+    lo = ((x >= X[lo + half]) == asc) ? lo + half : lo;
+    length -= half;
+  }
+  return lo;
+}
+
 // Size of the tables x and y, or -1 after a report when they make no table.
 int TableSize(const std::vector<double>& x, const std::vector<double>& y) {
   if (x.size() != y.size()) {
@@ -389,12 +411,12 @@ double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const 
     // any bracket narrowed by bisection gives the index of the full hunt. The
     // hunt's two immediate stops come first. A query the short hunt (about 20
     // intervals either way, 11 on tables beyond the caches) does not bracket
-    // bisects the whole table: without branches on tables within the caches
-    // (far queries would mispredict them), with predicted branches beyond,
-    // which start the next loads early.
+    // bisects the whole table without branches (far queries would mispredict
+    // them), prefetching ahead on tables beyond the caches.
     const int reach = n <= kSelectLimit ? 8 : 4;
     auto whole = [&] {
-      return n <= kSelectLimit ? BisectSelect(X, asc, x, -1, n) : Bisect(X, asc, x, -1, n);
+      return n <= kSelectLimit ? BisectSelect(X, asc, x, -1, n)
+                               : BisectPrefetch(X, Y, S, asc, x, -1, n);
     };
     if (k < 0 || k > n - 1) {
       k = whole();
