@@ -391,15 +391,23 @@ double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const 
   const double* Y = fValue.get();
   int k = hint;
   if (fMonotone && k >= 0 && k < n - 1) {
-    // The query in the hint's own interval: the hunt's first two comparisons.
-    const double xl = X[k];
-    const double xh = X[k + 1];
-    if (X[n - 1] >= X[0] ? (x >= xl && x < xh) : (x < xl && x >= xh)) {
+    // The query in the hint's own interval (the hunt's first two comparisons)
+    // or in the next one (its first three, then the bisection of [k+1, k+3)
+    // or [k+1, n), which stops at k+1). Both comparisons fail for a NaN x.
+    const bool asc = X[n - 1] >= X[0];
+    const bool beyond = (x >= X[k + 1]) == asc;
+    int at = -1;
+    if (!beyond) {
+      if ((x >= X[k]) == asc) at = k;
+    } else if (k < n - 2 && (x >= X[k + 2]) != asc) {
+      at = k + 1;
+    }
+    if (at >= 0) {
       // The hunt's end rules, for equal abscissae at either end.
-      if (x == X[n - 1]) k = n - 2;
-      if (x == X[0]) k = 0;
-      hint = k;
-      return SplinePiece(X, Y, S, x, k, k + 1, kFast);
+      if (x == X[n - 1]) at = n - 2;
+      if (x == X[0]) at = 0;
+      hint = at;
+      return SplinePiece(X, Y, S, x, at, at + 1, kFast);
     }
   }
   if (!fMonotone || std::isnan(x)) {
