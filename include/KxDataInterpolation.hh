@@ -143,6 +143,9 @@ class KxDataInterpolation {
   void ComputeSpline(double deriv1, double derivN);
   /// CorrelatedSearch on a table of fNumber >= 1 entries.
   int Hunt(double x, int index) const;
+  /// CubicSplineInterpolation(x, hint) for a query outside the hint's interval
+  /// and the next one, or a table without spline data or direction.
+  double HuntedSpline(double x, int& hint) const;
 
   std::unique_ptr<double[]> fArgument;
   std::unique_ptr<double[]> fValue;
