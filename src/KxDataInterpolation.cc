@@ -70,6 +70,13 @@ inline __attribute__((always_inline)) double SplinePiece(const double* X, const 
   return PieceValue(X, Y, S, x, lo, hi, h);
 }
 
+// The same, out of line: the bisection of the plain evaluation runs faster
+// without the piece inlined after it.
+__attribute__((noinline)) double SplinePieceCall(const double* X, const double* Y, const double* S,
+                                                 double x, int lo, int hi, const char* origin) {
+  return SplinePiece(X, Y, S, x, lo, hi, origin);
+}
+
 // Narrows lo < hi (lo may be -1, hi may be n) to neighbours with x between
 // X[lo] and X[hi] in the table's direction; returns lo.
 // The empty asm statement keeps the compiler from turning the branch into a
@@ -393,7 +400,7 @@ double KxDataInterpolation::CubicSplineInterpolation(double x) const {
       }
     }
   }
-  return SplinePiece(X, fValue.get(), fSecondDerivative.get(), x, lo, hi, kCubic);
+  return SplinePieceCall(X, fValue.get(), fSecondDerivative.get(), x, lo, hi, kCubic);
 }
 
 // Out of line: see CubicSplineInterpolation(x, hint).
