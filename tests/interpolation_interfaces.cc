@@ -53,6 +53,23 @@ std::vector<kxtest::Report> Reports(const kxtest::ReportRecorder& r) {
   return r.reports();
 }
 
+// The hinted evaluation from `start` against CorrelatedSearch followed by
+// FastCubicSpline: the index left, the value bits and the reports.
+void ExpectHintedAsTwoCalls(const KxDataInterpolation& spline, double x, int start,
+                            kxtest::ReportRecorder& reports) {
+  reports.clear();
+  int k1 = start;
+  spline.CorrelatedSearch(x, k1);
+  const double v1 = spline.FastCubicSpline(x, k1);
+  const std::vector<kxtest::Report> r1 = Reports(reports);
+  reports.clear();
+  int k2 = start;
+  const double v2 = spline.CubicSplineInterpolation(x, k2);
+  ASSERT_EQ(k2, k1) << "x = " << x << " from " << start;
+  ASSERT_TRUE(SameBits(v2, v1)) << "x = " << x << " from " << start;
+  ASSERT_EQ(Reports(reports), r1) << "x = " << x << " from " << start;
+}
+
 // Same answers, bit for bit, and the same reports.
 void ExpectSameAnswers(const KxDataInterpolation& a, const KxDataInterpolation& b) {
   for (double x : {-0.5, 0.0, 0.7, 1.5, 2.0, 3.25}) {
@@ -254,17 +271,7 @@ TEST(SplineHint, OneCallAnswersAsTheSearchThenThePiece) {
     }
     for (double x : queries) {
       for (int start = -3; start <= n + 2; ++start) {
-        reports.clear();
-        int k1 = start;
-        spline.CorrelatedSearch(x, k1);
-        const double v1 = spline.FastCubicSpline(x, k1);
-        const std::vector<kxtest::Report> r1 = Reports(reports);
-        reports.clear();
-        int k2 = start;
-        const double v2 = spline.CubicSplineInterpolation(x, k2);
-        ASSERT_EQ(k2, k1) << "x = " << x << " from " << start;
-        ASSERT_TRUE(SameBits(v2, v1)) << "x = " << x << " from " << start;
-        ASSERT_EQ(Reports(reports), r1) << "x = " << x << " from " << start;
+        ASSERT_NO_FATAL_FAILURE(ExpectHintedAsTwoCalls(spline, x, start, reports));
       }
     }
   }
@@ -296,17 +303,7 @@ TEST(SplineHint, LargeTablesAnswerAsTheSearchThenThePiece) {
       const int at = spline.LocateArgument(x);
       for (int start : {-1, 0, n / 2, n - 2, n - 1, n, at - 1, at, at + 1, at + 3, at - 17, at + 40,
                         at + 5000}) {
-        reports.clear();
-        int k1 = start;
-        spline.CorrelatedSearch(x, k1);
-        const double v1 = spline.FastCubicSpline(x, k1);
-        const std::vector<kxtest::Report> r1 = Reports(reports);
-        reports.clear();
-        int k2 = start;
-        const double v2 = spline.CubicSplineInterpolation(x, k2);
-        ASSERT_EQ(k2, k1) << "x = " << x << " from " << start;
-        ASSERT_TRUE(SameBits(v2, v1)) << "x = " << x << " from " << start;
-        ASSERT_EQ(Reports(reports), r1) << "x = " << x << " from " << start;
+        ASSERT_NO_FATAL_FAILURE(ExpectHintedAsTwoCalls(spline, x, start, reports));
       }
     }
   }
