@@ -111,8 +111,9 @@ class KxDataInterpolation {
   /// in the index left in hint and in reports (those two origins), but with the
   /// checks made once. On a table without a direction change or NaN abscissa
   /// the hunt looks about 20 intervals either way (11 beyond 32768 points)
-  /// before bisecting the whole table, which finds the same index: O(1) for
-  /// nearby queries, O(log n) for far ones. Start with hint = -1.
+  /// before bisecting the whole table (prefetching ahead beyond 32768 points),
+  /// which finds the same index: O(1) for nearby queries, O(log n) for far
+  /// ones. Start with hint = -1.
   double CubicSplineInterpolation(double x, int& hint) const;
 
   /// Value at x of the spline piece on [X[k], X[k+1]], 0 <= k <= n-2, for an
@@ -142,6 +143,9 @@ class KxDataInterpolation {
   void ComputeSpline(double deriv1, double derivN);
   /// CorrelatedSearch on a table of fNumber >= 1 entries.
   int Hunt(double x, int index) const;
+  /// CubicSplineInterpolation(x, hint) for a query outside the hint's interval
+  /// and the next one, or a table without spline data or direction.
+  double HuntedSpline(double x, int& hint) const;
 
   std::unique_ptr<double[]> fArgument;
   std::unique_ptr<double[]> fValue;

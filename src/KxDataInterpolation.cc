@@ -42,15 +42,39 @@ bool LacksSpline(const double* S, const char* origin) {
   return true;
 }
 
-// Spline piece on [X[lo], X[hi]] at x; a zero width is reported for `origin`.
-double SplinePiece(const double* X, const double* Y, const double* S, double x, int lo, int hi,
-                   const char* origin) {
-  const double h = X[hi] - X[lo];
-  if (h == 0.0) KxException(origin, "Error", KxExceptionSeverity(0), "Bad fArgument input !");
+// Spline piece of width h = X[hi] - X[lo] at x.
+inline __attribute__((always_inline)) double PieceValue(const double* X, const double* Y,
+                                                        const double* S, double x, int lo, int hi,
+                                                        double h) {
   const double a = (X[hi] - x) / h;
   const double b = (x - X[lo]) / h;
   return (a * Y[lo] + b * Y[hi]) +
          (((a * a * a - a) * S[lo] + (b * b * b - b) * S[hi]) * h * h) / 6.0;
+}
+
+// The piece of zero width, after its report: kept off the evaluation path, so
+// that the callers need save no registers for it.
+__attribute__((noinline, cold)) double ZeroWidthPiece(const double* X, const double* Y,
+                                                      const double* S, double x, int lo, int hi,
+                                                      const char* origin) {
+  KxException(origin, "Error", KxExceptionSeverity(0), "Bad fArgument input !");
+  return PieceValue(X, Y, S, x, lo, hi, 0.0);
+}
+
+// Spline piece on [X[lo], X[hi]] at x; a zero width is reported for `origin`.
+inline __attribute__((always_inline)) double SplinePiece(const double* X, const double* Y,
+                                                         const double* S, double x, int lo, int hi,
+                                                         const char* origin) {
+  const double h = X[hi] - X[lo];
+  if (h == 0.0) return ZeroWidthPiece(X, Y, S, x, lo, hi, origin);
+  return PieceValue(X, Y, S, x, lo, hi, h);
+}
+
+// The same, out of line: the bisection of the plain evaluation runs faster
+// without the piece inlined after it.
+__attribute__((noinline)) double SplinePieceCall(const double* X, const double* Y, const double* S,
+                                                 double x, int lo, int hi, const char* origin) {
+  return SplinePiece(X, Y, S, x, lo, hi, origin);
 }
 
 // Narrows lo < hi (lo may be -1, hi may be n) to neighbours with x between
@@ -80,6 +104,28 @@ int BisectSelect(const double* X, bool asc, double x, int lo, int hi) {
   int length = hi - lo;
   while (length > 1) {
     const int half = length / 2;
+    lo = ((x >= X[lo + half]) == asc) ? lo + half : lo;
+    length -= half;
+  }
+  return lo;
+}
+
+// BisectSelect for tables beyond the caches, where the deep levels miss: each
+// step prefetches both probes the next step may make, and the last steps the
+// value and second-derivative entries the evaluation may read. Prefetched
+// addresses lie within the bracket, so inside the tables.
+int BisectPrefetch(const double* X, const double* Y, const double* S, bool asc, double x, int lo,
+                   int hi) {
+  int length = hi - lo;
+  while (length > 1) {
+    const int half = length / 2;
+    if (length >= 16) {
+      __builtin_prefetch(X + lo + half / 2);
+      __builtin_prefetch(X + lo + half + (length - half) / 2);
+    } else {
+      __builtin_prefetch(Y + lo + half);
+      __builtin_prefetch(S + lo + half);
+    }
     lo = ((x >= X[lo + half]) == asc) ? lo + half : lo;
     length -= half;
   }
@@ -354,10 +400,11 @@ double KxDataInterpolation::CubicSplineInterpolation(double x) const {
       }
     }
   }
-  return SplinePiece(X, fValue.get(), fSecondDerivative.get(), x, lo, hi, kCubic);
+  return SplinePieceCall(X, fValue.get(), fSecondDerivative.get(), x, lo, hi, kCubic);
 }
 
-double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const {
+// Out of line: see CubicSplineInterpolation(x, hint).
+__attribute__((noinline)) double KxDataInterpolation::HuntedSpline(double x, int& hint) const {
   const int n = fNumber;
   const double* S = fSecondDerivative.get();
   if (S == nullptr || n < 2) {
@@ -368,18 +415,6 @@ double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const 
   const double* X = fArgument.get();
   const double* Y = fValue.get();
   int k = hint;
-  if (fMonotone && k >= 0 && k < n - 1) {
-    // The query in the hint's own interval: the hunt's first two comparisons.
-    const double xl = X[k];
-    const double xh = X[k + 1];
-    if (X[n - 1] >= X[0] ? (x >= xl && x < xh) : (x < xl && x >= xh)) {
-      // The hunt's end rules, for equal abscissae at either end.
-      if (x == X[n - 1]) k = n - 2;
-      if (x == X[0]) k = 0;
-      hint = k;
-      return SplinePiece(X, Y, S, x, k, k + 1, kFast);
-    }
-  }
   if (!fMonotone || std::isnan(x)) {
     // A NaN x stops the downward hunt at once: only the hunt itself says where.
     k = Hunt(x, k);
@@ -389,12 +424,12 @@ double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const 
     // any bracket narrowed by bisection gives the index of the full hunt. The
     // hunt's two immediate stops come first. A query the short hunt (about 20
     // intervals either way, 11 on tables beyond the caches) does not bracket
-    // bisects the whole table: without branches on tables within the caches
-    // (far queries would mispredict them), with predicted branches beyond,
-    // which start the next loads early.
+    // bisects the whole table without branches (far queries would mispredict
+    // them), prefetching ahead on tables beyond the caches.
     const int reach = n <= kSelectLimit ? 8 : 4;
     auto whole = [&] {
-      return n <= kSelectLimit ? BisectSelect(X, asc, x, -1, n) : Bisect(X, asc, x, -1, n);
+      return n <= kSelectLimit ? BisectSelect(X, asc, x, -1, n)
+                               : BisectPrefetch(X, Y, S, asc, x, -1, n);
     };
     if (k < 0 || k > n - 1) {
       k = whole();
@@ -429,6 +464,36 @@ double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const 
   hint = k;
   const int lo = k < 0 ? 0 : (k > n - 2 ? n - 2 : k);
   return SplinePiece(X, Y, S, x, lo, lo + 1, kFast);
+}
+
+double KxDataInterpolation::CubicSplineInterpolation(double x, int& hint) const {
+  // The nearby query in a few comparisons; everything else out of line, so
+  // that this path saves no registers.
+  const int n = fNumber;
+  const double* X = fArgument.get();
+  const double* S = fSecondDerivative.get();
+  const int k = hint;
+  if (S != nullptr && fMonotone && n >= 2 && k >= 0 && k < n - 1) {
+    // The query in the hint's own interval (the hunt's first two comparisons)
+    // or in the next one (its first three, then the bisection of [k+1, k+3)
+    // or [k+1, n), which stops at k+1). Both comparisons fail for a NaN x.
+    const bool asc = X[n - 1] >= X[0];
+    const bool beyond = (x >= X[k + 1]) == asc;
+    int at = -1;
+    if (!beyond) {
+      if ((x >= X[k]) == asc) at = k;
+    } else if (k < n - 2 && (x >= X[k + 2]) != asc) {
+      at = k + 1;
+    }
+    if (at >= 0) {
+      // The hunt's end rules, for equal abscissae at either end.
+      if (x == X[n - 1]) at = n - 2;
+      if (x == X[0]) at = 0;
+      hint = at;
+      return SplinePiece(X, fValue.get(), S, x, at, at + 1, kFast);
+    }
+  }
+  return HuntedSpline(x, hint);
 }
 
 double KxDataInterpolation::FastCubicSpline(double x, int k) const {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,23 @@ std::vector<double> Answers(const KxDataInterpolation& t, double x) {
 
 std::vector<kxtest::Report> Reports(const kxtest::ReportRecorder& r) {
   return r.reports();
+}
+
+// The hinted evaluation from `start` against CorrelatedSearch followed by
+// FastCubicSpline: the index left, the value bits and the reports.
+void ExpectHintedAsTwoCalls(const KxDataInterpolation& spline, double x, int start,
+                            kxtest::ReportRecorder& reports) {
+  reports.clear();
+  int k1 = start;
+  spline.CorrelatedSearch(x, k1);
+  const double v1 = spline.FastCubicSpline(x, k1);
+  const std::vector<kxtest::Report> r1 = Reports(reports);
+  reports.clear();
+  int k2 = start;
+  const double v2 = spline.CubicSplineInterpolation(x, k2);
+  ASSERT_EQ(k2, k1) << "x = " << x << " from " << start;
+  ASSERT_TRUE(SameBits(v2, v1)) << "x = " << x << " from " << start;
+  ASSERT_EQ(Reports(reports), r1) << "x = " << x << " from " << start;
 }
 
 // Same answers, bit for bit, and the same reports.
@@ -253,17 +271,39 @@ TEST(SplineHint, OneCallAnswersAsTheSearchThenThePiece) {
     }
     for (double x : queries) {
       for (int start = -3; start <= n + 2; ++start) {
-        reports.clear();
-        int k1 = start;
-        spline.CorrelatedSearch(x, k1);
-        const double v1 = spline.FastCubicSpline(x, k1);
-        const std::vector<kxtest::Report> r1 = Reports(reports);
-        reports.clear();
-        int k2 = start;
-        const double v2 = spline.CubicSplineInterpolation(x, k2);
-        ASSERT_EQ(k2, k1) << "x = " << x << " from " << start;
-        ASSERT_TRUE(SameBits(v2, v1)) << "x = " << x << " from " << start;
-        ASSERT_EQ(Reports(reports), r1) << "x = " << x << " from " << start;
+        ASSERT_NO_FATAL_FAILURE(ExpectHintedAsTwoCalls(spline, x, start, reports));
+      }
+    }
+  }
+}
+
+TEST(SplineHint, LargeTablesAnswerAsTheSearchThenThePiece) {
+  // Tables beyond 32768 points, searched with prefetching, both ways and with
+  // runs of equal abscissae at the ends and inside: random and tabulated
+  // queries from starts near, far from and outside the answer.
+  const int n = 40000;
+  std::vector<double> inc;
+  for (int i = 0; i < n; ++i) inc.push_back(i + 0.3 * std::sin(1.7 * i));
+  const std::vector<double> dec(inc.rbegin(), inc.rend());
+  std::vector<double> flat = inc;
+  for (int i : {0, 1, 2, 20000, 20001, 20002, 20003, n - 3, n - 2}) flat[i] = flat[i + 1];
+  const std::vector<double> flatDown(flat.rbegin(), flat.rend());
+  const std::vector<double>* tables[] = {&inc, &dec, &flat, &flatDown};
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> uniform(-2.0, n + 1.0);
+  kxtest::ReportRecorder reports;
+  for (const std::vector<double>* table : tables) {
+    const std::vector<double>& X = *table;
+    std::vector<double> Y;
+    for (double v : X) Y.push_back(std::cos(v));
+    const KxDataInterpolation spline(X, Y, kFree, kFree);
+    std::vector<double> queries = {kNaN, kInf, -kInf, X.front(), X.back(), flat[20001]};
+    for (int q = 0; q < 400; ++q) queries.push_back(uniform(rng));
+    for (double x : queries) {
+      const int at = spline.LocateArgument(x);
+      for (int start : {-1, 0, n / 2, n - 2, n - 1, n, at - 1, at, at + 1, at + 3, at - 17, at + 40,
+                        at + 5000}) {
+        ASSERT_NO_FATAL_FAILURE(ExpectHintedAsTwoCalls(spline, x, start, reports));
       }
     }
   }
