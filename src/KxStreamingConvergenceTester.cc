@@ -148,14 +148,8 @@ KxStreamingConvergenceTester::KxStreamingConvergenceTester(std::function<double(
 
 KxStreamingConvergenceTester::~KxStreamingConvergenceTester() = default;
 
-KxStreamingConvergenceTester::KxStreamingConvergenceTester(KxStreamingConvergenceTester&& other)
-    : fKept(std::move(other.fKept)),
-      fFig(std::move(other.fFig)),
-      fN(other.fN),
-      fK(other.fK),
-      fEnd(other.fEnd),
-      fStatsCurrent(other.fStatsCurrent) {
-  other.MakeEmpty();
+KxStreamingConvergenceTester::KxStreamingConvergenceTester(KxStreamingConvergenceTester&& other) {
+  *this = std::move(other);
 }
 
 KxStreamingConvergenceTester& KxStreamingConvergenceTester::operator=(
