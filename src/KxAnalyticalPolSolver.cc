@@ -462,13 +462,12 @@ bool Factors(const Cx* z, double* f) {
   for (int i = 1; i < nr; ++i)  // insertion sort of at most four
     for (int j = i; j > 0 && real[j] < real[j - 1]; --j) std::swap(real[j], real[j - 1]);
   int k = 0;
+  // Two pairs: the first upper root with the nearer conjugate of the lower ones.
+  if (nu == 2 &&
+      std::norm(upper[0] - std::conj(lower[1])) < std::norm(upper[0] - std::conj(lower[0])))
+    std::swap(lower[0], lower[1]);
   for (int i = 0; i < nu; ++i) {
-    // The nearest conjugate of this root among the lower ones left.
-    int j = i;
-    if (i == 0 && nu == 2 &&
-        std::norm(upper[0] - std::conj(lower[1])) < std::norm(upper[0] - std::conj(lower[0])))
-      std::swap(lower[0], lower[1]);
-    const Cx m = 0.5 * (upper[i] + std::conj(lower[j]));
+    const Cx m = 0.5 * (upper[i] + std::conj(lower[i]));
     f[k++] = -2.0 * m.real();
     f[k++] = m.real() * m.real() + m.imag() * m.imag();
   }
