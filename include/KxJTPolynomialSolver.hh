@@ -178,8 +178,6 @@ class KxJTPolynomialSolver {
 
   std::vector<double> fRadius;  ///< inclusion radius of each stored zero
   std::vector<char> fIsolated;  ///< 1 when that disc meets no other
-  std::vector<double> fWorkRe;  ///< zeros before they are stored
-  std::vector<double> fWorkIm;  ///< imaginary parts of those
 };
 
 #endif

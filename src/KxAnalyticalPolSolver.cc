@@ -462,13 +462,12 @@ bool Factors(const Cx* z, double* f) {
   for (int i = 1; i < nr; ++i)  // insertion sort of at most four
     for (int j = i; j > 0 && real[j] < real[j - 1]; --j) std::swap(real[j], real[j - 1]);
   int k = 0;
+  // Two pairs: the first upper root with the nearer conjugate of the lower ones.
+  if (nu == 2 &&
+      std::norm(upper[0] - std::conj(lower[1])) < std::norm(upper[0] - std::conj(lower[0])))
+    std::swap(lower[0], lower[1]);
   for (int i = 0; i < nu; ++i) {
-    // The nearest conjugate of this root among the lower ones left.
-    int j = i;
-    if (i == 0 && nu == 2 &&
-        std::norm(upper[0] - std::conj(lower[1])) < std::norm(upper[0] - std::conj(lower[0])))
-      std::swap(lower[0], lower[1]);
-    const Cx m = 0.5 * (upper[i] + std::conj(lower[j]));
+    const Cx m = 0.5 * (upper[i] + std::conj(lower[i]));
     f[k++] = -2.0 * m.real();
     f[k++] = m.real() * m.real() + m.imag() * m.imag();
   }
@@ -500,20 +499,17 @@ void RefineFactors(const double* a, double* f) {
                       {f[2], 1, f[0], 1, -res[1]},
                       {f[3], f[2], f[1], f[0], -res[2]},
                       {0, f[3], 0, f[1], -res[3]}};
-    bool singular = false;
-    for (int c = 0; c < 4 && !singular; ++c) {
+    for (int c = 0; c < 4; ++c) {
       int piv = c;
       for (int i = c + 1; i < 4; ++i)
         if (std::fabs(m[i][c]) > std::fabs(m[piv][c])) piv = i;
-      if (m[piv][c] == 0.0) singular = true;
-      if (singular) break;
+      if (m[piv][c] == 0.0) return;  // singular: f stays
       for (int j = 0; j < 5; ++j) std::swap(m[c][j], m[piv][j]);
       for (int i = c + 1; i < 4; ++i) {
         const double t = m[i][c] / m[c][c];
         for (int j = c; j < 5; ++j) m[i][j] -= t * m[c][j];
       }
     }
-    if (singular) return;
     double d[4];
     for (int i = 3; i >= 0; --i) {
       double t = m[i][4];

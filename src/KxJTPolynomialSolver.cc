@@ -401,15 +401,13 @@ KxJTPolynomialSolver& KxJTPolynomialSolver::operator=(KxJTPolynomialSolver&& oth
   fDegree = other.fDegree;
   fRadius = std::move(other.fRadius);
   fIsolated = std::move(other.fIsolated);
-  fWorkRe = std::move(other.fWorkRe);
-  fWorkIm = std::move(other.fWorkIm);
   other.Reset();
   return *this;
 }
 
 void KxJTPolynomialSolver::Reset() noexcept {
-  for (std::vector<double>* v : {&fPoly, &fPolyQuotient, &fShiftPoly, &fShiftQuotient, &fShiftSaved,
-                                 &fRadius, &fWorkRe, &fWorkIm}) {
+  for (std::vector<double>* v :
+       {&fPoly, &fPolyQuotient, &fShiftPoly, &fShiftQuotient, &fShiftSaved, &fRadius}) {
     v->clear();
     v->shrink_to_fit();
   }
@@ -459,14 +457,23 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
     while (z0 < d && cf[d - z0] == 0.0) ++z0;
   else
     return -1;
+  // A set of zeros in positions z0 ... d-1 (pairs adjacent, the positive
+  // imaginary part first), with the check of each: compacted to the zeros that
+  // pass, with their discs marked.
+  struct ZeroSet {
+    std::vector<double> re, im, radius;
+    std::vector<char> isolated;
+    int stored = 0;
+  };
   // The three-stage pass stores the zeros at the origin and finds what it can
   // of the others; above kFastPathMaxDegree only the zeros at the origin are
   // stored and the fallback computes the others.
-  fWorkRe.assign(std::size_t(d), 0.0);
-  fWorkIm.assign(std::size_t(d), 0.0);
+  ZeroSet fast;
+  fast.re.assign(std::size_t(d), 0.0);
+  fast.im.assign(std::size_t(d), 0.0);
   int got = z0;
   if (d - z0 <= kFastPathMaxDegree)
-    got = ThreeStage(cf, d, fWorkRe.data(), fWorkIm.data());
+    got = ThreeStage(cf, d, fast.re.data(), fast.im.data());
   else
     fDegree = d - z0;
   if (got < 0) {
@@ -494,14 +501,6 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
       for (double& c : a) c = std::ldexp(c, -k);
   }
 
-  // A set of zeros in positions z0 ... d-1 (pairs adjacent, the positive
-  // imaginary part first), with the check of each: compacted to the zeros that
-  // pass, with their discs marked.
-  struct ZeroSet {
-    std::vector<double> re, im, radius;
-    std::vector<char> isolated;
-    int stored = 0;
-  };
   auto compact = [&](ZeroSet& s, const std::vector<char>& pass, int end) {
     int w = z0;
     for (int i = z0; i < end; ++i) {
@@ -537,9 +536,6 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
   };
 
   // Check of the fast path: at most two Newton steps for a zero that fails.
-  ZeroSet fast;
-  fast.re.assign(fWorkRe.begin(), fWorkRe.end());
-  fast.im.assign(fWorkIm.begin(), fWorkIm.end());
   fast.radius.assign(std::size_t(d), 0.0);
   bool allPass = true;
   for (int i = z0; i < got; ++i) {
