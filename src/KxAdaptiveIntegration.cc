@@ -119,6 +119,12 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
     resg = gaussCentre ? r.wg[(m - 1) / 2] * fc : 0.0;
     resabs = std::fabs(resk);
   };
+  // Adds the pair of samples at node j to the three sums.
+  auto add = [&](int j, double v1, double v2) {
+    resk += r.wk[j] * (v1 + v2);
+    resabs += r.wk[j] * (std::fabs(v1) + std::fabs(v2));
+    if (j & 1) resg += r.wg[j / 2] * (v1 + v2);
+  };
   sums();
   for (int j = 0; j < m - 1; ++j) {
     const double dx = half * r.xk[j];
@@ -126,9 +132,7 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
     const double v2 = g(centre + dx);
     f1[j] = v1;
     f2[j] = v2;
-    resk += r.wk[j] * (v1 + v2);
-    resabs += r.wk[j] * (std::fabs(v1) + std::fabs(v2));
-    if (j & 1) resg += r.wg[j / 2] * (v1 + v2);
+    add(j, v1, v2);
   }
   // A NaN or infinite sample shows in resabs. Rare: count such samples as 0,
   // sum again and mark the estimate.
@@ -142,9 +146,7 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
     for (int j = 0; j < m - 1; ++j) {
       zero(f1[j]);
       zero(f2[j]);
-      resk += r.wk[j] * (f1[j] + f2[j]);
-      resabs += r.wk[j] * (std::fabs(f1[j]) + std::fabs(f2[j]));
-      if (j & 1) resg += r.wg[j / 2] * (f1[j] + f2[j]);
+      add(j, f1[j], f2[j]);
     }
   }
   const double mean = 0.5 * resk;
