@@ -335,9 +335,18 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
 
   // Extrapolation state: pieces of depth < level are "large"; once they are
   // within ertest the current area is appended to the epsilon table.
-  double table[kMaxTable];
-  int nTable = 0;
-  table[nTable++] = area;
+  // The last four areas of the sequence, oldest first: the one-sided test
+  // below reads no further back.
+  double recent[4];
+  int nRecent = 0;
+  auto append = [&](double s) {
+    if (nRecent == 4) {
+      std::copy(recent + 1, recent + 4, recent);
+      --nRecent;
+    }
+    recent[nRecent++] = s;
+  };
+  append(area);
   EpsilonTable epsilon;
   epsilon.Add(area);
   double last3[3];
@@ -447,9 +456,9 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
       break;
     }
     if (iroff2 >= 5) roundoffExt = true;
-    if (nTable == 1) {
+    if (nRecent == 1) {
       // First bisection: its area starts the sequence.
-      table[nTable++] = area;
+      append(area);
       epsilon.Add(area);
       erlarge = errsum;
       ertest = tol;
@@ -473,11 +482,7 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
       }
     }
     // Every large piece is settled: extrapolate the sequence of areas.
-    if (nTable == kMaxTable) {
-      std::copy(table + 1, table + kMaxTable, table);
-      --nTable;
-    }
-    table[nTable++] = area;
+    append(area);
     Extrapolated now = epsilon.Add(area);
     // Spread of the last three extrapolated values, once there are three.
     if (nres >= 3) {
@@ -495,8 +500,8 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
     // whose steps change sign (a jump, whose place in the dyadic pieces
     // shifts at every level) can fit a geometric series by accident.
     bool oneSided = true;
-    for (int j = std::max(1, nTable - 3); j + 1 < nTable; ++j)
-      if ((table[j + 1] - table[j]) * (table[j] - table[j - 1]) < 0.0) oneSided = false;
+    for (int j = 1; j + 1 < nRecent; ++j)
+      if ((recent[j + 1] - recent[j]) * (recent[j] - recent[j - 1]) < 0.0) oneSided = false;
     if (oneSided && std::isfinite(now.value) && now.error < ext.error) {
       ext = now;
       correc = erlarge;
