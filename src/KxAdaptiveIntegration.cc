@@ -119,6 +119,12 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
     resg = gaussCentre ? r.wg[(m - 1) / 2] * fc : 0.0;
     resabs = std::fabs(resk);
   };
+  // Adds the pair of samples at node j to the three sums.
+  auto add = [&](int j, double v1, double v2) {
+    resk += r.wk[j] * (v1 + v2);
+    resabs += r.wk[j] * (std::fabs(v1) + std::fabs(v2));
+    if (j & 1) resg += r.wg[j / 2] * (v1 + v2);
+  };
   sums();
   for (int j = 0; j < m - 1; ++j) {
     const double dx = half * r.xk[j];
@@ -126,9 +132,7 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
     const double v2 = g(centre + dx);
     f1[j] = v1;
     f2[j] = v2;
-    resk += r.wk[j] * (v1 + v2);
-    resabs += r.wk[j] * (std::fabs(v1) + std::fabs(v2));
-    if (j & 1) resg += r.wg[j / 2] * (v1 + v2);
+    add(j, v1, v2);
   }
   // A NaN or infinite sample shows in resabs. Rare: count such samples as 0,
   // sum again and mark the estimate.
@@ -142,9 +146,7 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
     for (int j = 0; j < m - 1; ++j) {
       zero(f1[j]);
       zero(f2[j]);
-      resk += r.wk[j] * (f1[j] + f2[j]);
-      resabs += r.wk[j] * (std::fabs(f1[j]) + std::fabs(f2[j]));
-      if (j & 1) resg += r.wg[j / 2] * (f1[j] + f2[j]);
+      add(j, f1[j], f2[j]);
     }
   }
   const double mean = 0.5 * resk;
@@ -333,9 +335,18 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
 
   // Extrapolation state: pieces of depth < level are "large"; once they are
   // within ertest the current area is appended to the epsilon table.
-  double table[kMaxTable];
-  int nTable = 0;
-  table[nTable++] = area;
+  // The last four areas of the sequence, oldest first: the one-sided test
+  // below reads no further back.
+  double recent[4];
+  int nRecent = 0;
+  auto append = [&](double s) {
+    if (nRecent == 4) {
+      std::copy(recent + 1, recent + 4, recent);
+      --nRecent;
+    }
+    recent[nRecent++] = s;
+  };
+  append(area);
   EpsilonTable epsilon;
   epsilon.Add(area);
   double last3[3];
@@ -445,9 +456,9 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
       break;
     }
     if (iroff2 >= 5) roundoffExt = true;
-    if (nTable == 1) {
+    if (nRecent == 1) {
       // First bisection: its area starts the sequence.
-      table[nTable++] = area;
+      append(area);
       epsilon.Add(area);
       erlarge = errsum;
       ertest = tol;
@@ -471,11 +482,7 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
       }
     }
     // Every large piece is settled: extrapolate the sequence of areas.
-    if (nTable == kMaxTable) {
-      std::copy(table + 1, table + kMaxTable, table);
-      --nTable;
-    }
-    table[nTable++] = area;
+    append(area);
     Extrapolated now = epsilon.Add(area);
     // Spread of the last three extrapolated values, once there are three.
     if (nres >= 3) {
@@ -493,8 +500,8 @@ Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double ep
     // whose steps change sign (a jump, whose place in the dyadic pieces
     // shifts at every level) can fit a geometric series by accident.
     bool oneSided = true;
-    for (int j = std::max(1, nTable - 3); j + 1 < nTable; ++j)
-      if ((table[j + 1] - table[j]) * (table[j] - table[j - 1]) < 0.0) oneSided = false;
+    for (int j = 1; j + 1 < nRecent; ++j)
+      if ((recent[j + 1] - recent[j]) * (recent[j] - recent[j - 1]) < 0.0) oneSided = false;
     if (oneSided && std::isfinite(now.value) && now.error < ext.error) {
       ext = now;
       correc = erlarge;
