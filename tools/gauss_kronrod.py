@@ -11,7 +11,7 @@ script checks exactness up to degree 3n + 1 before printing.
 Prints, for each pair, the non-negative Kronrod nodes in descending order (the
 odd positions 1, 3, ... are the Gauss nodes, the last is 0), their Kronrod
 weights and the Gauss weights, each the double nearest the exact value in its
-shortest round-trip form. Used for the tables in src/KxAdaptiveIntegration.cc.
+shortest round-trip form. Used for the tables in src/integration/KxAdaptiveIntegration.cc.
 Needs python3-mpmath.
 """
 import mpmath

@@ -3,7 +3,7 @@
 
 Prints the 48 (node, weight) pairs, ascending in the node, as C++ initialisers
 each the double nearest the exact value, in its shortest round-trip form. Used for the
-table of KxGaussLegendreQ::AccurateIntegral in src/KxGaussLegendreQ.cc.
+table of KxGaussLegendreQ::AccurateIntegral in src/quadrature/KxGaussLegendreQ.cc.
 Needs python3-mpmath.
 """
 import mpmath
