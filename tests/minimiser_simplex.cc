@@ -101,7 +101,7 @@ TEST(SimplexDownhill, StartingSimplexAndTrialPoints) {
   EXPECT_EQ(target.calls, 0);
 }
 
-TEST(SimplexDownhill, ConvergenceTestUsesTheSignedMean) {
+TEST(SimplexDownhill, ConvergenceTestIsRelativeToTheMeanMagnitude) {
   const double u = std::ldexp(1.0, -52);
   struct Case {
     const char* name;
@@ -112,7 +112,10 @@ TEST(SimplexDownhill, ConvergenceTestUsesTheSignedMean) {
       {"equal", {1, 1, 1}, true},
       {"rel 2/3 eps", {1 - u, 1, 1 + u}, true},
       {"rel 4/3 eps", {1 - 2 * u, 1, 1 + 2 * u}, false},
-      {"negative mean, wide spread", {5, 6, -20}, true},
+      {"negative mean, wide spread", {5, 6, -20}, false},
+      {"negative mean, equal", {-3, -3, -3}, true},
+      {"negative mean, rel 2/3 eps", {-1 - u, -1, -1 + u}, true},
+      {"negative mean, rel 4/3 eps", {-1 - 2 * u, -1, -1 + 2 * u}, false},
       {"all zero: rel NaN", {0, 0, 0}, false},
       {"zero mean: rel infinite", {-1, 0, 1}, false},
       {"one NaN", {1, kNaN, 1}, false},
@@ -130,6 +133,21 @@ TEST(SimplexDownhill, ConvergenceTestUsesTheSignedMean) {
   Recorder target(&Quadratic);
   Minimiser m(&target, 2);
   EXPECT_FALSE(m.isItGoodEnough());  // no simplex yet
+}
+
+TEST(SimplexDownhill, NegativeHeightsAreNotAcceptedAtTheStart) {
+  // Minimum -10 at (3, -1): the starting heights -5, 3, -2 (and -5, 3, -5 in
+  // the second pass) have a negative mean; their spread must not pass as
+  // converged, which stopped both passes after 6 calls at -7/3. The moves
+  // still treat 0 as a floor for the next-worst height, so on negative
+  // heights the search is poor and runs to the iteration limit, but it goes
+  // below every starting height.
+  Recorder target([](const Point& p) { return Quadratic(p) - 11; });
+  Minimiser m(&target, 2);
+  const double value = m.GetMinimum();
+  EXPECT_GT(target.calls, 6);
+  EXPECT_LT(value, -5);
+  EXPECT_GE(value, -10);
 }
 
 TEST(SimplexDownhill, FirstTwoIterationsOnTheQuadratic) {
