@@ -24,7 +24,9 @@ struct Problem {
   std::vector<double> minima;  // global first; a local one may follow
 };
 
-inline double Sq(double v) { return v * v; }
+inline double Sq(double v) {
+  return v * v;
+}
 
 inline double Rosenbrock(const double* x, int n) {
   double s = 0;
@@ -127,8 +129,8 @@ inline double PowellSingular(const double* x, int n) {
 }
 
 inline double Wood(const double* x, int) {
-  return 100 * Sq(x[1] - x[0] * x[0]) + Sq(1 - x[0]) + 90 * Sq(x[3] - x[2] * x[2]) +
-         Sq(1 - x[2]) + 10 * Sq(x[1] + x[3] - 2) + 0.1 * Sq(x[1] - x[3]);
+  return 100 * Sq(x[1] - x[0] * x[0]) + Sq(1 - x[0]) + 90 * Sq(x[3] - x[2] * x[2]) + Sq(1 - x[2]) +
+         10 * Sq(x[1] + x[3] - 2) + 0.1 * Sq(x[1] - x[3]);
 }
 
 inline double KowalikOsborne(const double* x, int) {

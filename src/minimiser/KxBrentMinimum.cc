@@ -99,7 +99,9 @@ KxMinimum1D KxBrentMinimum::Run(FunctionRef f, double a, double b) const {
     // Never closer than tol1 to x, where values no longer tell points apart.
     const double step = std::fabs(d) >= tol1 ? d : (d > 0.0 ? tol1 : -tol1);
     const Point u = evaluate(x.x + step);
-    if (u.f <= x.f) {
+    // A tie keeps x and cuts the bracket at u: where the values are flat to
+    // rounding this closes on x instead of walking away from it.
+    if (u.f < x.f) {
       if (u.x < x.x) {
         b = x.x;
       } else {
