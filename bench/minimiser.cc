@@ -134,7 +134,7 @@ void NelderMeadBattery() {
       if (ra) ours.reached++, ours.calls.push_back(a.calls);
       if (rb) gsl.reached++, gsl.calls.push_back(b.calls);
       if (ra && rb) ours.bothCalls.push_back(a.calls), gsl.bothCalls.push_back(b.calls);
-      if (t == 1e-10)
+      if (t == 1e-8)
         std::printf("| %s | %d | %g | %.10g%s | %d%s | %.10g%s | %d%s |\n", p.name.c_str(), p.n, t,
                     a.value, ra ? "" : " (missed)", a.calls, a.stopped ? "" : " (limit)", b.value,
                     rb ? "" : " (missed)", b.calls, b.stopped ? "" : " (limit)");

@@ -150,6 +150,43 @@ TEST(SimplexDownhill, NegativeHeightsAreNotAcceptedAtTheStart) {
   EXPECT_GE(value, -10);
 }
 
+TEST(SimplexDownhill, HeightsOfOneSignGiveTheBitsOfTheSignedMeanTest) {
+  // Calls, best point and mean height recorded with the signed-mean test by
+  // tools/simplex_positive_heights.cc: on heights >= 0, as in the tail fit,
+  // dividing by |mean| changes nothing. The targets are the quadratic and
+  // least-squares lines through 2.5 - 3t, exact (minimum 0) and wiggled.
+  struct Case {
+    int kind;
+    long calls;
+    Point x;
+    double mean;
+  };
+  const Case cases[] = {
+      {0, 754, {0x1.8000001976f3p+1, -0x1.ffffff2f2ea16p-1}, 0x1.0000000000003p+0},
+      {1, 99979, {0x1.4p+1, 0x1.8p+1}, 0x0p+0},
+      {2, 50654, {0x1.41df51fbc78f4p+1, 0x1.81bd4b08758c2p+1}, 0x1.6d1f438028264p-6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Recorder target([&c](const Point& p) {
+      if (c.kind == 0) return Quadratic(p);
+      const double wiggle = c.kind == 1 ? 0.0 : 0.05;
+      double s = 0.0;
+      for (int i = 0; i < 20; ++i) {
+        const double t = 0.1 * i;
+        const double r = 2.5 - 3.0 * t + wiggle * std::sin(7.0 * t) - (p[0] - p[1] * t);
+        s += r * r;
+      }
+      return s;
+    });
+    Minimiser m(&target, 2);
+    const double mean = m.GetMinimum();
+    EXPECT_EQ(m.GetMinimumPoint(), c.x) << Show(m.GetMinimumPoint());
+    EXPECT_EQ(mean, c.mean);
+    EXPECT_EQ(target.calls, c.calls);
+  }
+}
+
 TEST(SimplexDownhill, FirstTwoIterationsOnTheQuadratic) {
   Recorder target(&Quadratic);
   Minimiser m(&target, 2);

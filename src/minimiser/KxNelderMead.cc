@@ -18,6 +18,9 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // the edges before it.
 const double kCollapsed = 1e-10;
 
+// Spread of values or coordinates that counts as met whatever the tolerance.
+const double kRounding = 4 * std::numeric_limits<double>::epsilon();
+
 // NaN and +-inf rank above every finite value.
 double Rank(double v) {
   return std::isfinite(v) ? v : kInf;
@@ -161,7 +164,13 @@ class Search {
   bool Converged(double xTolerance, double fTolerance) const {
     const double fb = fValue[fOrder[0]];
     const double fw = fValue[fOrder[fN]];
-    if (!(fw - fb <= fTolerance * std::max(1.0, std::fabs(fb)))) return false;
+    // Values never agree closer than their rounding: 4 eps relative is
+    // always enough, and so is a simplex that has shrunk to the rounding of
+    // its coordinates, where only the objective's own rounding tells the
+    // vertices apart.
+    const double fb1 = std::fabs(fb);
+    const bool spread = fw - fb <= std::max(fTolerance * std::max(1.0, fb1), kRounding * fb1);
+    if (!spread && !WithinRounding()) return false;
     return SizeMet(xTolerance);
   }
 
@@ -169,9 +178,22 @@ class Search {
     const double* xb = &fX[fOrder[0] * fN];
     for (std::size_t i = 0; i <= fN; ++i) {
       const double* xi = &fX[i * fN];
-      for (std::size_t j = 0; j < fN; ++j)
-        if (!(std::fabs(xi[j] - xb[j]) <= xTolerance * std::max(1.0, std::fabs(xb[j]))))
+      for (std::size_t j = 0; j < fN; ++j) {
+        const double ab = std::fabs(xb[j]);
+        if (!(std::fabs(xi[j] - xb[j]) <= std::max(xTolerance * std::max(1.0, ab), kRounding * ab)))
           return false;
+      }
+    }
+    return true;
+  }
+
+  // Every vertex within 4 eps of the best, coordinate by coordinate.
+  bool WithinRounding() const {
+    const double* xb = &fX[fOrder[0] * fN];
+    for (std::size_t i = 0; i <= fN; ++i) {
+      const double* xi = &fX[i * fN];
+      for (std::size_t j = 0; j < fN; ++j)
+        if (!(std::fabs(xi[j] - xb[j]) <= kRounding * std::fabs(xb[j]))) return false;
     }
     return true;
   }
@@ -297,9 +319,7 @@ class Search {
     return true;
   }
 
-  bool EvaluateVertex(std::size_t i) {
-    return EvaluateAt(&fY[i * fN], &fX[i * fN], fValue[i]);
-  }
+  bool EvaluateVertex(std::size_t i) { return EvaluateAt(&fY[i * fN], &fX[i * fN], fValue[i]); }
 
   void Centroid(std::size_t w) {
     std::fill(fCentroid.begin(), fCentroid.end(), 0.0);
