@@ -312,3 +312,40 @@ TEST(NelderMead, BoundsKeepEveryCallInsideTheBox) {
       }
   }
 }
+
+TEST(NelderMead, ValueToleranceBelowRoundingStillConverges) {
+  // Line through (0, 1), (1, 0), (2, 3), (3, 2) by least squares: minimum 3.2
+  // at (0.6, 0.6). The residuals stay of order 1, so the sum keeps rounding
+  // noise of a few ulps near the minimum: a value tolerance of 1e-20 can only
+  // be met through the rounding floor of the spread test (or a simplex shrunk
+  // to the rounding of its coordinates), never by the values themselves.
+  kxtest::ReportRecorder reports;
+  auto f = [](const Point& p) {
+    const double y[] = {1, 0, 3, 2};
+    double s = 0;
+    for (int i = 0; i < 4; ++i) s += (y[i] - p[0] - p[1] * i) * (y[i] - p[0] - p[1] * i);
+    return s;
+  };
+  const KxMinimum r = KxNelderMead(1e-10, 1e-20, 100000).Minimize(f, {3, 3}, {1, 1});
+  EXPECT_EQ(r.status, KxMinimumStatus::Converged);
+  EXPECT_LT(r.calls, 2000);
+  EXPECT_LE(std::fabs(r.value - 3.2), 16 * eps * 3.2) << r.value;
+  EXPECT_LE(Distance(r.x, {0.6, 0.6}), 1e-6) << Show(r.x);
+  EXPECT_EQ(reports.size(), 0u);
+}
+
+TEST(NelderMead, CollapsedSimplexIsRebuiltAroundItsBestVertex) {
+  // Weighted L1 distance to (0, 1, ..., 7): from 5 with unit steps the plain
+  // iteration flattens the simplex against the kinks and meets the
+  // tolerances at a value near 0.56. Rebuilt around its best vertex, it goes
+  // on to the minimum 0.
+  Recorder f([](const Point& p) {
+    double s = 0;
+    for (size_t j = 0; j < p.size(); ++j) s += double(j + 1) * std::fabs(p[j] - double(j));
+    return s;
+  });
+  const KxMinimum r = KxNelderMead(1e-10, 1e-14, 100000).Minimize(f, Point(8, 5.0), Point(8, 1.0));
+  EXPECT_EQ(r.status, KxMinimumStatus::Converged);
+  EXPECT_LT(r.value, 1e-6);
+  EXPECT_LE(Distance(r.x, Ramp(8)), 1e-6) << Show(r.x);
+}

@@ -15,8 +15,10 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Normalised volume of the scaled simplex below which it counts as collapsed:
 // the product over its edges of the sine of each edge's angle to the span of
-// the edges before it.
-const double kCollapsed = 1e-10;
+// the edges before it. Long narrow valleys in 10 to 20 dimensions pass 1e-10
+// on their own; a rebuilt simplex there loses its shape and costs more calls
+// than it saves, so only a simplex flattened far below that is rebuilt.
+const double kCollapsed = 1e-20;
 
 // Spread of values or coordinates that counts as met whatever the tolerance.
 const double kRounding = 4 * std::numeric_limits<double>::epsilon();
