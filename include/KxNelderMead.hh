@@ -6,18 +6,28 @@
 /// start + step_j e_j; reflection, expansion, outside and inside contraction
 /// and shrink with the coefficients of Gao and Han for the dimension
 /// (1, 1 + 2/N, 3/4 - 1/(2N), 1 - 1/N; the classic 1, 2, 1/2, 1/2 for N <= 2).
-/// Every N iterations the simplex is checked for collapse (its edges, scaled
-/// by the steps, have become nearly linearly dependent); a collapsed simplex
-/// that has not met the tolerances is rebuilt around its best vertex, with the
-/// steps scaled down to its present size, and the search goes on.
+/// Every N iterations the simplex is checked for collapse: its edges from the
+/// best vertex, scaled by the steps, span a normalised volume (the product of
+/// the sines of each edge's angle to the span of the others) below 1e-20. A
+/// collapsed simplex that has not met the tolerances is rebuilt around its
+/// best vertex, with the steps scaled down to its present size, and the
+/// search goes on. The threshold is low on purpose: narrow valleys in 10 to 20
+/// dimensions flatten a healthy simplex to 1e-10 and lose more to a rebuild
+/// than they gain; a simplex pressed flat against the kinks of a non-smooth
+/// objective goes far lower.
 ///
 /// Stopping test: both
-///   max_{i,j} |x_ij - xbest_j| <= xTolerance max(1, |xbest_j|)   (size) and
-///   f_worst - f_best <= fTolerance max(1, |f_best|)                (spread),
+///   max_{i,j} |x_ij - xbest_j| <= max(xTolerance max(1, |xbest_j|), 4 eps |xbest_j|)  (size)
+///   f_worst - f_best <= max(fTolerance max(1, |f_best|), 4 eps |f_best|)             (spread)
 /// absolute below 1 and relative above, so values that cross or equal 0
-/// converge like any others. The result is the best vertex, which meets the
-/// tolerances in this sense only: a flat valley or a non-smooth objective can
-/// stop at a point that is not a local minimum.
+/// converge like any others. Tolerances finer than rounding are thus met at
+/// rounding; and the spread counts as met once every vertex lies within
+/// 4 eps |xbest_j| of the best, where only the objective's own rounding tells
+/// the values apart (a least-squares sum with residuals of order 1 keeps a few
+/// ulps of noise at its minimum and would otherwise run to the call limit).
+/// The result is the best point evaluated, which meets the tolerances in this
+/// sense only: a flat valley or a non-smooth objective can stop at a point
+/// that is not a local minimum.
 ///
 /// Non-finite values: a NaN or infinite value (also -inf) ranks as +inf, so
 /// such points are never kept over finite ones; a region where the objective
