@@ -5,15 +5,21 @@
 /// The variant: a fixed starting simplex (the N unit vectors and the all-ones
 /// vector, whatever the target), reflection coefficient 2.0 (not the customary
 /// 1.0), expansion 2.0, contraction 0.5, shrink towards the best vertex, and a
-/// convergence test on the relative mean absolute deviation of the heights
-/// (the target's values at the vertices) taken with the sign of their mean:
-///   rel = (sum_i |h_i - mean| / (N+1)) / mean,  converged when 2^-52 > rel.
-/// So a simplex whose heights have a negative mean passes at once, and one whose
-/// heights are all 0 (rel = 0/0) or contain a NaN never passes. GetMinimum runs
+/// convergence test on the mean absolute deviation of the heights (the
+/// target's values at the vertices) relative to the magnitude of their mean:
+///   rel = (sum_i |h_i - mean| / (N+1)) / |mean|,  converged when 2^-52 > rel.
+/// Heights of either sign are judged alike (a negative mean does not pass a
+/// wide simplex); heights that straddle 0 with a mean near 0 pass only once
+/// they agree to 2^-52 of it, and heights all 0 (rel = 0/0) or containing a
+/// NaN never pass. For heights >= 0, as in the tester's tail fit, |mean| is
+/// the mean and the test is unchanged bit for bit. GetMinimum runs
 /// two passes of at most 10000 iterations each; the second restarts from the
 /// fixed simplex with its all-ones vertex replaced by the first pass's best.
 /// Because the test is relative, a minimum value of 0 is approached but never
-/// accepted: both passes then run to the iteration limit. With N = 2 (the
+/// accepted: both passes then run to the iteration limit. The next-worst height
+/// of a move is a running maximum from 0, so on negative heights every negative
+/// reflection is kept and the search wanders to the limit; KxNelderMead is the
+/// general minimiser. With N = 2 (the
 /// library's use) a smooth bowl is located to about sqrt(2^-52) relative to its
 /// curvature, e.g. within 3e-8 of the minimum of (p0-3)^2 + (p1+1)^2 + 1 in
 /// about 750 calls; for larger N the long reflections can collapse the simplex
@@ -175,8 +181,10 @@ bool KxSimplexDownhill<T>::isItGoodEnough() const {
   const double mean = MeanHeight();
   double dev = 0.0;
   for (double h : fHeights) dev += std::fabs(h - mean);
-  // The mean keeps its sign; a NaN rel fails the comparison.
-  const double rel = (dev / static_cast<double>(fHeights.size())) / mean;
+  // Relative to |mean|: a negative mean must not make rel negative and pass a
+  // wide simplex. For heights >= 0 (the tester's tail fit) |mean| is the mean,
+  // bit for bit. A NaN rel (all heights 0, or a NaN) fails the comparison.
+  const double rel = (dev / static_cast<double>(fHeights.size())) / std::fabs(mean);
   return fTolerance > rel;
 }
 

@@ -101,7 +101,7 @@ TEST(SimplexDownhill, StartingSimplexAndTrialPoints) {
   EXPECT_EQ(target.calls, 0);
 }
 
-TEST(SimplexDownhill, ConvergenceTestUsesTheSignedMean) {
+TEST(SimplexDownhill, ConvergenceTestIsRelativeToTheMeanMagnitude) {
   const double u = std::ldexp(1.0, -52);
   struct Case {
     const char* name;
@@ -112,7 +112,10 @@ TEST(SimplexDownhill, ConvergenceTestUsesTheSignedMean) {
       {"equal", {1, 1, 1}, true},
       {"rel 2/3 eps", {1 - u, 1, 1 + u}, true},
       {"rel 4/3 eps", {1 - 2 * u, 1, 1 + 2 * u}, false},
-      {"negative mean, wide spread", {5, 6, -20}, true},
+      {"negative mean, wide spread", {5, 6, -20}, false},
+      {"negative mean, equal", {-3, -3, -3}, true},
+      {"negative mean, rel 2/3 eps", {-1 - u, -1, -1 + u}, true},
+      {"negative mean, rel 4/3 eps", {-1 - 2 * u, -1, -1 + 2 * u}, false},
       {"all zero: rel NaN", {0, 0, 0}, false},
       {"zero mean: rel infinite", {-1, 0, 1}, false},
       {"one NaN", {1, kNaN, 1}, false},
@@ -130,6 +133,58 @@ TEST(SimplexDownhill, ConvergenceTestUsesTheSignedMean) {
   Recorder target(&Quadratic);
   Minimiser m(&target, 2);
   EXPECT_FALSE(m.isItGoodEnough());  // no simplex yet
+}
+
+TEST(SimplexDownhill, NegativeHeightsAreNotAcceptedAtTheStart) {
+  // Minimum -10 at (3, -1): the starting heights -5, 3, -2 (and -5, 3, -5 in
+  // the second pass) have a negative mean; their spread must not pass as
+  // converged, which stopped both passes after 6 calls at -7/3. The moves
+  // still treat 0 as a floor for the next-worst height, so on negative
+  // heights the search is poor and runs to the iteration limit, but it goes
+  // below every starting height.
+  Recorder target([](const Point& p) { return Quadratic(p) - 11; });
+  Minimiser m(&target, 2);
+  const double value = m.GetMinimum();
+  EXPECT_GT(target.calls, 6);
+  EXPECT_LT(value, -5);
+  EXPECT_GE(value, -10);
+}
+
+TEST(SimplexDownhill, HeightsOfOneSignGiveTheBitsOfTheSignedMeanTest) {
+  // Calls, best point and mean height recorded with the signed-mean test by
+  // tools/simplex_positive_heights.cc: on heights >= 0, as in the tail fit,
+  // dividing by |mean| changes nothing. The targets are the quadratic and
+  // least-squares lines through 2.5 - 3t, exact (minimum 0) and wiggled.
+  struct Case {
+    int kind;
+    long calls;
+    Point x;
+    double mean;
+  };
+  const Case cases[] = {
+      {0, 754, {0x1.8000001976f3p+1, -0x1.ffffff2f2ea16p-1}, 0x1.0000000000003p+0},
+      {1, 99979, {0x1.4p+1, 0x1.8p+1}, 0x0p+0},
+      {2, 50654, {0x1.41df51fbc78f4p+1, 0x1.81bd4b08758c2p+1}, 0x1.6d1f438028264p-6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Recorder target([&c](const Point& p) {
+      if (c.kind == 0) return Quadratic(p);
+      const double wiggle = c.kind == 1 ? 0.0 : 0.05;
+      double s = 0.0;
+      for (int i = 0; i < 20; ++i) {
+        const double t = 0.1 * i;
+        const double r = 2.5 - 3.0 * t + wiggle * std::sin(7.0 * t) - (p[0] - p[1] * t);
+        s += r * r;
+      }
+      return s;
+    });
+    Minimiser m(&target, 2);
+    const double mean = m.GetMinimum();
+    EXPECT_EQ(m.GetMinimumPoint(), c.x) << Show(m.GetMinimumPoint());
+    EXPECT_EQ(mean, c.mean);
+    EXPECT_EQ(target.calls, c.calls);
+  }
 }
 
 TEST(SimplexDownhill, FirstTwoIterationsOnTheQuadratic) {
