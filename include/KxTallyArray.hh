@@ -17,9 +17,11 @@
 /// powers of their deviations from that mean (40 bytes), and the open event's
 /// total (8 bytes). Totals are added one at a time, and arrays merged, by the
 /// pairwise update of central sums; the n - k zeros join only when a figure is
-/// formed. No power sum is ever formed, so a bin whose totals have a large
-/// mean and a small spread keeps its R and VOV: mean, R and VOV stay within a
-/// few n eps (typically a few sqrt(n) eps) of the exact figures. Beside the
+/// formed. No power sum is ever formed, so no sum cancels: mean, R and VOV
+/// stay within 4 n eps of the exact figures, or 4 eps kappa where that is
+/// larger, kappa = |mean| / sd of the bin's scoring totals (the rounding of
+/// the stored mean enters every deviation; a total of 1000 +- 0.003 has kappa
+/// 3.5e5). Beside the
 /// bins: the touched bins of the open event (8 bytes each), the event count,
 /// the ids covered, the time.
 ///
@@ -167,8 +169,8 @@ class KxTallyArray {
   /// "InvalidCall", ...) and no change: other being this array ("Cannot
   /// merge an array into itself !"), another bin count ("Cannot merge arrays
   /// of different sizes !"), another clock ("Cannot merge arrays of different
-  /// clocks !"), a shared event id ("Cannot merge overlapping event ranges
-  /// !") or a count above 2^62 ("Event count overflow !"). O(bins).
+  /// clocks !") or a shared event id ("Cannot merge overlapping event
+  /// ranges !"; disjoint ids in [0, 2^62] also bound the count). O(bins).
   void Merge(const KxTallyArray& other);
 
   /// The closed events as bytes, little-endian, dense or sparse, whichever is

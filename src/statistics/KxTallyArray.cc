@@ -321,10 +321,6 @@ void KxTallyArray::Merge(const KxTallyArray& other) {
     kxpacked::Refuse(origin, "Cannot merge overlapping event ranges !");
     return;
   }
-  if (other.fN > kMaxEnd - fN) {
-    kxpacked::Refuse(origin, "Event count overflow !");
-    return;
-  }
   for (std::int64_t i = 0; i < fBins; ++i) {
     const Bin& o = other.fBin[static_cast<std::size_t>(i)];
     if (o.k == 0) continue;
@@ -438,7 +434,12 @@ bool KxTallyArray::Unpack(const unsigned char* data, std::size_t size) {
   const std::uint64_t maxCount = std::uint64_t(std::numeric_limits<std::int64_t>::max());
   if (n > std::uint64_t(kMaxEnd) || rejected > maxCount || !timeOk)
     return Refuse(origin, "Bad counts !");
+  // The size follows from the header (and, sparse, the count of bins after
+  // the ranges); it is checked before the ranges are read.
   if (rangeCount > (size - fixed) / kRangeBytes) return Refuse(origin, "Bad buffer size !");
+  const std::size_t body = size - fixed - kRangeBytes * std::size_t(rangeCount);
+  if (form == kDense ? body != kBinBytes * std::size_t(fBins) : body < 8)
+    return Refuse(origin, "Bad buffer size !");
   std::vector<Range> ranges(rangeCount);
   for (Range& r : ranges) {
     const std::uint64_t first = in.U64();
@@ -448,16 +449,13 @@ bool KxTallyArray::Unpack(const unsigned char* data, std::size_t size) {
     r = Range(std::int64_t(first), std::int64_t(last));
   }
   if (!RangesValid(ranges, n, end)) return Refuse(origin, "Bad event ranges !");
-  std::size_t body = size - fixed - kRangeBytes * ranges.size();
   std::uint64_t scoring = std::uint64_t(fBins);
   if (form == kSparse) {
-    if (body < 8) return Refuse(origin, "Bad buffer size !");
     scoring = in.U64();
-    body -= 8;
     if (scoring > std::uint64_t(fBins)) return Refuse(origin, "Bad bins !");
+    if (body - 8 != kSparseBinBytes * std::size_t(scoring))
+      return Refuse(origin, "Bad buffer size !");
   }
-  const std::size_t entry = form == kSparse ? kSparseBinBytes : kBinBytes;
-  if (body != entry * scoring) return Refuse(origin, "Bad buffer size !");
 
   // Every bin checked before anything changes; then read again and kept.
   const kxpacked::Reader start = in;
