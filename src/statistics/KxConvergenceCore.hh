@@ -185,13 +185,12 @@ struct CentralSums {
 /// that no power of a count is formed (no overflow for counts up to 2^63 and
 /// deviations up to 2^201). A single event x is the group (1, x, 0, 0, 0).
 /// Deterministic: the same operands give the same bits. d2 and d4 are kept
-/// non-negative. An empty b leaves a alone; an empty a becomes b.
+/// non-negative. An empty b leaves a alone; an empty a becomes b, bit for bit
+/// (finite operands).
 inline void AddGroup(CentralSums& a, double nb, double meanb, double d2b, double d3b, double d4b) {
   if (nb == 0.0) return;
-  if (a.n == 0.0) {
-    a = {nb, meanb, d2b, d3b, d4b};
-    return;
-  }
+  // An empty a needs no branch: fa = 0 and fb = 1 give b's sums exactly, and a
+  // branch on a loaded count would stall a loop over bins on every miss.
   const double na = a.n;
   const double n = na + nb;
   const double fb = nb / n;
