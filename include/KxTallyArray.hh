@@ -205,7 +205,7 @@ class KxTallyArray {
  private:
   /// The closed events of a bin: scoring count, mean and central sums.
   struct Bin {
-    std::uint64_t k;
+    std::int64_t k;  // <= 2^62; signed, for a quick conversion to double
     double mean;
     double d2;
     double d3;

@@ -210,6 +210,25 @@ inline void AddGroup(CentralSums& a, double nb, double meanb, double d2b, double
   a.d4 = d4 < 0.0 ? 0.0 : d4;
 }
 
+/// Adds one event x to a: AddGroup(a, 1, x, 0, 0, 0) in the one-division form
+/// of the single update (dn = (x - mean) / n), as accurate and cheaper.
+inline void AddOne(CentralSums& a, double x) {
+  const double na = a.n;
+  const double n = na + 1.0;
+  const double delta = x - a.mean;
+  const double dn = delta / n;
+  const double dn2 = dn * dn;
+  const double term = delta * dn * na;  // delta^2 na / n
+  const double d4 =
+      a.d4 + term * dn2 * (n * n - 3.0 * n + 3.0) + 6.0 * dn2 * a.d2 - 4.0 * dn * a.d3;
+  const double d3 = a.d3 + term * dn * (n - 2.0) - 3.0 * dn * a.d2;
+  a.n = n;
+  a.mean += dn;
+  a.d2 += term;
+  a.d3 = d3;
+  a.d4 = d4 < 0.0 ? 0.0 : d4;
+}
+
 /// The Sums of n events of which the group s scored and the other n - s.n
 /// scored zero: the zeros added to s as one group of mean 0 (AddGroup), sum =
 /// s.n s.mean, sumSq = s.d2 + s.n s.mean^2. n = 0 gives NaN for the mean and

@@ -149,7 +149,20 @@ void KxTallyArray::EndEvent() {
     fTouched.clear();
     return;
   }
-  for (const std::int64_t bin : fTouched) {
+  // The touched bins lie anywhere in the array: their sums and open totals are
+  // fetched some bins ahead, so that the misses overlap with the updates.
+  constexpr std::size_t kAhead = 32;
+  const std::size_t touched = fTouched.size();
+  for (std::size_t j = 0; j < touched; ++j) {
+#if defined(__GNUC__)
+    if (j + kAhead < touched) {
+      const Bin* ahead = &fBin[static_cast<std::size_t>(fTouched[j + kAhead])];
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(Bin) - 1, 1);
+      __builtin_prefetch(&fOpen[static_cast<std::size_t>(fTouched[j + kAhead])], 1);
+    }
+#endif
+    const std::int64_t bin = fTouched[j];
     double& slot = fOpen[static_cast<std::size_t>(bin)];
     const double t = slot;
     slot = kNaN;
@@ -161,7 +174,7 @@ void KxTallyArray::EndEvent() {
     }
     Bin& b = fBin[static_cast<std::size_t>(bin)];
     kxcore::CentralSums s{double(b.k), b.mean, b.d2, b.d3, b.d4};
-    kxcore::AddGroup(s, 1.0, t, 0.0, 0.0, 0.0);
+    kxcore::AddOne(s, t);
     b = Bin{b.k + 1, s.mean, s.d2, s.d3, s.d4};
   }
   fTouched.clear();
@@ -371,7 +384,7 @@ std::vector<unsigned char> KxTallyArray::Pack() const {
     const Bin& b = fBin[static_cast<std::size_t>(i)];
     if (isSparse && b.k == 0) continue;
     if (isSparse) out.U64(std::uint64_t(i));
-    out.U64(b.k);
+    out.U64(std::uint64_t(b.k));
     out.F64(b.mean);
     out.F64(b.d2);
     out.F64(b.d3);
@@ -482,7 +495,7 @@ bool KxTallyArray::Unpack(const unsigned char* data, std::size_t size) {
   for (std::uint64_t j = 0; j < scoring; ++j) {
     const std::uint64_t index = form == kSparse ? in.U64() : j;
     Bin& b = fBin[static_cast<std::size_t>(index)];
-    b.k = in.U64();
+    b.k = std::int64_t(in.U64());  // k <= n <= 2^62, checked above
     b.mean = in.F64();
     b.d2 = in.F64();
     b.d3 = in.F64();
