@@ -94,7 +94,8 @@ class KxTallyArray {
   /// "Bin out of range !") or an x that is NaN, infinite or beyond
   /// kLargestScore ("Score out of range !") is reported and left out, alone.
   /// One load and add, and on a bin's first contribution of the event one
-  /// append to the touched list (amortised; the list keeps its capacity).
+  /// append to the touched list (amortised; the list keeps its capacity, at
+  /// most one entry per bin).
   void Score(std::int64_t bin, double x) {
     if (static_cast<std::uint64_t>(bin) >= static_cast<std::uint64_t>(fBins) ||
         !(std::fabs(x) <= kLargestScore)) {
@@ -104,7 +105,10 @@ class KxTallyArray {
     double& t = fOpen[static_cast<std::size_t>(bin)];
     if (t != t) {  // NaN marks a bin the open event has not touched
       t = x;
-      fTouched.push_back(bin);
+      if (fTouchedEnd != fTouchedCap)
+        *fTouchedEnd++ = bin;
+      else
+        GrowTouched(bin);
     } else {
       t += x;
     }
@@ -134,7 +138,9 @@ class KxTallyArray {
   /// and those merged or unpacked into it).
   std::int64_t GetRejectedCount() const { return fRejected; }
   /// Bins the open event has touched so far.
-  std::size_t GetTouchedCount() const { return fTouched.size(); }
+  std::size_t GetTouchedCount() const {
+    return static_cast<std::size_t>(fTouchedEnd - fTouched.get());
+  }
   /// Bytes this array holds: itself, its bins, the touched list's capacity
   /// and its id ranges.
   std::size_t GetStateSize() const;
@@ -214,14 +220,20 @@ class KxTallyArray {
   using Range = std::pair<std::int64_t, std::int64_t>;  // ids [first, end)
 
   void RefuseScore(std::int64_t bin);
+  void GrowTouched(std::int64_t bin);
+  void DropOpenEvent();
   bool BinOk(std::int64_t bin, const char* origin) const;
   double Figure(std::int64_t bin, int which) const;
   void Clear();
 
   std::int64_t fBins = 0;
-  std::unique_ptr<Bin[]> fBin;                        // closed events, per bin
-  std::unique_ptr<double[]> fOpen;                    // open event's totals (NaN: untouched)
-  std::vector<std::int64_t> fTouched;                 // bins the open event touched
+  std::unique_ptr<Bin[]> fBin;      // closed events, per bin
+  std::unique_ptr<double[]> fOpen;  // open event's totals (NaN: untouched)
+  // The bins the open event touched, [fTouched, fTouchedEnd), in storage up to
+  // fTouchedCap: plain pointers, so that Score appends with one store.
+  std::unique_ptr<std::int64_t[]> fTouched;
+  std::int64_t* fTouchedEnd = nullptr;
+  std::int64_t* fTouchedCap = nullptr;
   std::vector<Range> fRanges;                         // ids seen, sorted, disjoint, not touching
   std::unique_ptr<KxTesterClockSource> fClockSource;  // null on EventCount
   KxTesterClock fClock = KxTesterClock::EventCount;

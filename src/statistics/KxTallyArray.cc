@@ -92,6 +92,8 @@ KxTallyArray::KxTallyArray(KxTallyArray&& other) noexcept
       fBin(std::move(other.fBin)),
       fOpen(std::move(other.fOpen)),
       fTouched(std::move(other.fTouched)),
+      fTouchedEnd(other.fTouchedEnd),
+      fTouchedCap(other.fTouchedCap),
       fRanges(std::move(other.fRanges)),
       fClockSource(std::move(other.fClockSource)),
       fClock(other.fClock),
@@ -109,6 +111,8 @@ KxTallyArray& KxTallyArray::operator=(KxTallyArray&& other) noexcept {
   fBin = std::move(other.fBin);
   fOpen = std::move(other.fOpen);
   fTouched = std::move(other.fTouched);
+  fTouchedEnd = other.fTouchedEnd;
+  fTouchedCap = other.fTouchedCap;
   fRanges = std::move(other.fRanges);
   fClockSource = std::move(other.fClockSource);
   fClock = other.fClock;
@@ -125,7 +129,9 @@ void KxTallyArray::Clear() {
   fBins = 0;
   fBin.reset();
   fOpen.reset();
-  std::vector<std::int64_t>().swap(fTouched);
+  fTouched.reset();
+  fTouchedEnd = nullptr;
+  fTouchedCap = nullptr;
   std::vector<Range>().swap(fRanges);
   fClockSource.reset();
   fClock = KxTesterClock::EventCount;
@@ -142,27 +148,49 @@ void KxTallyArray::RefuseScore(std::int64_t bin) {
   kxpacked::Refuse("KxTallyArray::Score", inside ? "Score out of range !" : "Bin out of range !");
 }
 
+// Storage for twice the touched bins (at least 16, at most one per bin: a bin
+// is listed once per event), the list copied over, bin appended.
+void KxTallyArray::GrowTouched(std::int64_t bin) {
+  const std::size_t used = GetTouchedCount();
+  const std::size_t capacity =
+      std::min(std::max<std::size_t>(16, 2 * used), static_cast<std::size_t>(fBins));
+  std::unique_ptr<std::int64_t[]> grown(new std::int64_t[capacity]);
+  std::copy(fTouched.get(), fTouchedEnd, grown.get());
+  fTouched = std::move(grown);
+  fTouchedEnd = fTouched.get() + used;
+  fTouchedCap = fTouched.get() + capacity;
+  *fTouchedEnd++ = bin;
+}
+
+// Forgets the open event: its bins untouched again, the list emptied.
+void KxTallyArray::DropOpenEvent() {
+  for (const std::int64_t* p = fTouched.get(); p != fTouchedEnd; ++p)
+    fOpen[static_cast<std::size_t>(*p)] = kNaN;
+  fTouchedEnd = fTouched.get();
+}
+
 void KxTallyArray::EndEvent() {
   if (fEnd >= kMaxEnd) {
     kxpacked::Refuse("KxTallyArray::EndEvent", "Event id overflow !");
-    for (const std::int64_t bin : fTouched) fOpen[static_cast<std::size_t>(bin)] = kNaN;
-    fTouched.clear();
+    DropOpenEvent();
     return;
   }
   // The touched bins lie anywhere in the array: their sums and open totals are
   // fetched some bins ahead, so that the misses overlap with the updates.
   constexpr std::size_t kAhead = 32;
-  const std::size_t touched = fTouched.size();
+  const std::int64_t* const list = fTouched.get();
+  const std::size_t touched = GetTouchedCount();
   for (std::size_t j = 0; j < touched; ++j) {
 #if defined(__GNUC__)
     if (j + kAhead < touched) {
-      const Bin* ahead = &fBin[static_cast<std::size_t>(fTouched[j + kAhead])];
+      const std::size_t next = static_cast<std::size_t>(list[j + kAhead]);
+      const Bin* ahead = &fBin[next];
       __builtin_prefetch(ahead, 1);
       __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(Bin) - 1, 1);
-      __builtin_prefetch(&fOpen[static_cast<std::size_t>(fTouched[j + kAhead])], 1);
+      __builtin_prefetch(&fOpen[next], 1);
     }
 #endif
-    const std::int64_t bin = fTouched[j];
+    const std::int64_t bin = list[j];
     double& slot = fOpen[static_cast<std::size_t>(bin)];
     const double t = slot;
     slot = kNaN;
@@ -177,7 +205,7 @@ void KxTallyArray::EndEvent() {
     kxcore::AddOne(s, t);
     b = Bin{b.k + 1, s.mean, s.d2, s.d3, s.d4};
   }
-  fTouched.clear();
+  fTouchedEnd = fTouched.get();
   if (fRanges.empty() || fRanges.back().second != fEnd)
     fRanges.emplace_back(fEnd, fEnd + 1);
   else
@@ -195,7 +223,8 @@ double KxTallyArray::GetTime() const {
 std::size_t KxTallyArray::GetStateSize() const {
   std::size_t size = sizeof(*this);
   size += static_cast<std::size_t>(fBins) * (sizeof(Bin) + sizeof(double));
-  size += fTouched.capacity() * sizeof(std::int64_t) + fRanges.capacity() * sizeof(Range);
+  size += static_cast<std::size_t>(fTouchedCap - fTouched.get()) * sizeof(std::int64_t) +
+          fRanges.capacity() * sizeof(Range);
   if (fClockSource) size += sizeof(KxTesterClockSource);
   return size;
 }
@@ -501,8 +530,7 @@ bool KxTallyArray::Unpack(const unsigned char* data, std::size_t size) {
     b.d3 = in.F64();
     b.d4 = in.F64();
   }
-  for (const std::int64_t bin : fTouched) fOpen[static_cast<std::size_t>(bin)] = kNaN;
-  fTouched.clear();
+  DropOpenEvent();
   fRanges = std::move(ranges);
   fN = std::int64_t(n);
   fEnd = std::int64_t(end);
