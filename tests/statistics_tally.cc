@@ -243,6 +243,29 @@ TEST(TallyArray, ScoresOfOneEventAreSummedBeforeTheyCount) {
   EXPECT_NEAR(a.GetVOV(1), d4 / (18.75 * 18.75) - 0.25, 8 * eps);
 }
 
+TEST(TallyArray, AnEventTouchingEveryBinIsCountedOncePerBin) {
+  // The touched list grows from empty to all 1000 bins within one event (bins
+  // in a scattered order, each scored twice), then is reused by a smaller one.
+  constexpr std::int64_t kBins = 1000;
+  KxTallyArray a(kBins);
+  for (int pass = 0; pass < 2; ++pass)
+    for (std::int64_t i = 0; i < kBins; ++i) a.Score((i * 367) % kBins, 0.5 * double(i % 7 + 1));
+  EXPECT_EQ(a.GetTouchedCount(), std::size_t(kBins));
+  a.EndEvent();
+  for (std::int64_t b = 0; b < 30; b += 3) a.Score(b, 2.0);
+  EXPECT_EQ(a.GetTouchedCount(), 10u);
+  a.EndEvent();
+  EXPECT_EQ(a.GetTouchedCount(), 0u);
+  for (std::int64_t i = 0; i < kBins; ++i) {
+    const std::int64_t b = (i * 367) % kBins;
+    const double first = double(i % 7 + 1);
+    const bool second = b < 30 && b % 3 == 0;
+    SCOPED_TRACE(b);
+    ASSERT_EQ(a.GetScoringEvents(b), second ? 2 : 1);
+    EXPECT_EQ(a.GetMean(b), (first + (second ? 2.0 : 0.0)) / 2.0);
+  }
+}
+
 TEST(TallyArray, FiguresOfEveryBinAgreeWithATwoPassReference) {
   struct Case {
     const char* name;
