@@ -37,7 +37,9 @@
 ///
 /// Threads: an array is fed from one thread at a time; give each thread its
 /// own array and merge them once the threads are joined. Only the calls that
-/// name their reports below report through KxException; nothing throws.
+/// name their reports below report through KxException; nothing else throws
+/// but std::bad_alloc, when the touched list (at most 8 bytes per bin) or the
+/// id ranges cannot grow.
 #ifndef KxTallyArray_hh
 #define KxTallyArray_hh
 
