@@ -58,7 +58,7 @@ class KxTesterClockSource;
 struct KxTallySummary {
   std::int64_t scoringBins = 0;  ///< bins with at least one scoring event
   /// The largest R among the scoring bins; NaN if one of them has a NaN R (a
-  /// bin with a single event) or none scored, so that no trigger fires on it.
+  /// single event in all, n = 1) or none scored, so that no trigger fires on it.
   double largestR = 0.0;
   std::int64_t largestRBin = -1;  ///< a bin with that R (the lowest), -1 if none
   /// Fraction of the scoring bins with R below the threshold and VOV below
