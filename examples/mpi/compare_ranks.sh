@@ -7,6 +7,7 @@
 mpirun="$1"
 example="$2"
 counts="${3:-4}"
+marker="${4:-SLOPE}"  # a line every complete report holds
 flags="--allow-run-as-root --oversubscribe --bind-to none"
 export OMPI_MCA_btl="self,vader"
 export OMPI_MCA_btl_vader_single_copy_mechanism=none
@@ -39,10 +40,10 @@ for np in $counts; do
   }
   cat "$dir/$np"
   timeless "$dir/$np" >"$dir/$np.t"
-  if ! grep -q "SLOPE" "$dir/$np.t"; then
+  if ! grep -q "$marker" "$dir/$np.t"; then
     echo "no report from the $np-rank run"
     exit 1
   fi
   diff "$dir/one.t" "$dir/$np.t" || { echo "$np ranks and 1 rank differ"; exit 1; }
-  echo "$np ranks and 1 rank agree on every line of the report and the history"
+  echo "$np ranks and 1 rank agree on every line of the report"
 done

@@ -303,4 +303,28 @@ double SlopeOfShape(double k) {
   return slope;
 }
 
+// ---------------------------------------------------------------------------
+// Groups of events held as central sums.
+
+Sums SumsOfScoringGroup(const CentralSums& s, double n, double time) {
+  Sums out;
+  out.n = n;
+  out.nonZero = s.n;
+  out.sum = s.n * s.mean;
+  out.sumSq = s.d2 + s.n * s.mean * s.mean;
+  out.time = time;
+  if (n == 0.0) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    out.mean = out.d2 = out.d3 = out.d4 = nan;
+    return out;
+  }
+  CentralSums all = s;
+  AddGroup(all, n - s.n, 0.0, 0.0, 0.0, 0.0);
+  out.mean = all.mean;
+  out.d2 = all.d2;
+  out.d3 = all.d3;
+  out.d4 = all.d4;
+  return out;
+}
+
 }  // namespace kxcore

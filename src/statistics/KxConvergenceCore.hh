@@ -167,6 +167,74 @@ double ParetoObjective(double a, double k, const std::vector<double>& x,
 /// The slope of a fitted shape k: 1 + 1/k, 10 for k < 1/9 or above 10 (NaN stays).
 double SlopeOfShape(double k);
 
+// ---------------------------------------------------------------------------
+// Groups of events held as central sums: the per-bin state of the tally array.
+
+/// A group of events as its count, its mean and the sums of the second, third
+/// and fourth powers of the deviations from that mean.
+struct CentralSums {
+  double n = 0.0;
+  double mean = 0.0;
+  double d2 = 0.0;
+  double d3 = 0.0;
+  double d4 = 0.0;
+};
+
+/// Adds the group (nb, meanb, d2b, d3b, d4b) to a by the pairwise formulas of
+/// the central sums, written in the fractions fa = na / n and fb = nb / n so
+/// that no power of a count is formed (no overflow for counts up to 2^63 and
+/// deviations up to 2^201). A single event x is the group (1, x, 0, 0, 0).
+/// Deterministic: the same operands give the same bits. d2 and d4 are kept
+/// non-negative. An empty b leaves a alone; an empty a becomes b, bit for bit
+/// (finite operands).
+inline void AddGroup(CentralSums& a, double nb, double meanb, double d2b, double d3b, double d4b) {
+  if (nb == 0.0) return;
+  // An empty a needs no branch: fa = 0 and fb = 1 give b's sums exactly, and a
+  // branch on a loaded count would stall a loop over bins on every miss.
+  const double na = a.n;
+  const double n = na + nb;
+  const double fb = nb / n;
+  const double fa = na / n;
+  const double delta = meanb - a.mean;
+  const double dd = delta * delta;
+  const double w = na * fb;  // na nb / n
+  const double d2 = a.d2 + d2b + dd * w;
+  const double d3 = a.d3 + d3b + dd * delta * w * (fa - fb) + 3.0 * delta * (fa * d2b - fb * a.d2);
+  const double d4 = a.d4 + d4b + dd * dd * w * (fa * fa - fa * fb + fb * fb) +
+                    6.0 * dd * (fa * fa * d2b + fb * fb * a.d2) +
+                    4.0 * delta * (fa * d3b - fb * a.d3);
+  a.n = n;
+  a.mean = fa * a.mean + fb * meanb;  // no cancellation when one group is small
+  a.d2 = d2 < 0.0 ? 0.0 : d2;
+  a.d3 = d3;
+  a.d4 = d4 < 0.0 ? 0.0 : d4;
+}
+
+/// Adds one event x to a: AddGroup(a, 1, x, 0, 0, 0) in the one-division form
+/// of the single update (dn = (x - mean) / n), as accurate and cheaper.
+inline void AddOne(CentralSums& a, double x) {
+  const double na = a.n;
+  const double n = na + 1.0;
+  const double delta = x - a.mean;
+  const double dn = delta / n;
+  const double dn2 = dn * dn;
+  const double term = delta * dn * na;  // delta^2 na / n
+  const double d4 =
+      a.d4 + term * dn2 * (n * n - 3.0 * n + 3.0) + 6.0 * dn2 * a.d2 - 4.0 * dn * a.d3;
+  const double d3 = a.d3 + term * dn * (n - 2.0) - 3.0 * dn * a.d2;
+  a.n = n;
+  a.mean += dn;
+  a.d2 += term;
+  a.d3 = d3;
+  a.d4 = d4 < 0.0 ? 0.0 : d4;
+}
+
+/// The Sums of n events of which the group s scored and the other n - s.n
+/// scored zero: the zeros added to s as one group of mean 0 (AddGroup), sum =
+/// s.n s.mean, sumSq = s.d2 + s.n s.mean^2. n = 0 gives NaN for the mean and
+/// the central sums.
+Sums SumsOfScoringGroup(const CentralSums& s, double n, double time);
+
 }  // namespace kxcore
 
 #endif
