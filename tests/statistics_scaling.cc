@@ -240,6 +240,17 @@ TEST(StatDoublePack, RefusesBadBuffersAndKeepsTheTarget) {
   PutU32(v1Count, 4, 1);
   PutU32(v1Count, 8, 0x80000000u);
   cases.push_back({"negative count, version 1", v1Count, "Bad count !"});
+  // Sums that no fills give, sealed so that the sums are what gets refused.
+  const auto forged = [&](const char* name, std::size_t at, double v, std::uint32_t n) {
+    Bytes b = good;
+    PutU32(b, 8, n);
+    PutF64(b, at, v);
+    Seal(b);
+    cases.push_back({name, b, "Bad sums !"});
+  };
+  forged("sums without a fill", 12, 1.0, 0);
+  forged("negative sum of w^2", 36, -1.0, 9);
+  forged("sum of w beyond sqrt(N sum w^2)", 28, 100.0, 9);
 
   KxStatDouble target;
   Fill(target, 3, 30);
