@@ -320,9 +320,15 @@ TEST(TesterMoves, MovedToAnswersAsTheOriginalAndMovedFromIsEmpty) {
     source.reset();  // a minimiser still pointing at the source would dangle now
     EXPECT_EQ(Report(moved), expected);
     EXPECT_EQ(moved.GetClock(), c);
+    // The minimiser stayed behind; the next fit makes one on the moved-to
+    // tester's own tail and finds the same shape.
     Probe p(moved);
+    EXPECT_FALSE(p.hasMinimizer());
+    const double slope = moved.GetSlope();
+    ASSERT_LT(slope, 10.0) << "a fitted shape";
+    moved.calStat();
     ASSERT_TRUE(p.hasMinimizer());
-    ASSERT_LT(moved.GetSlope(), 10.0) << "a fitted shape";
+    EXPECT_EQ(moved.GetSlope(), slope);
     const double k = p.refitShape();  // searches the moved-to tester's tail
     EXPECT_EQ(1.0 / k + 1.0, moved.GetSlope());
 
