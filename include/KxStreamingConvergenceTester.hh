@@ -66,7 +66,10 @@
 /// first report does; this tester never cuts its list.
 ///
 /// Threads: a tester is fed from one thread at a time; merge testers after
-/// their threads are joined. Only Merge, Unpack, AddScore (at id 2^62) and a
+/// their threads are joined. The accessors, GetCheck and the reports are
+/// const, but the figures are a cache that the first of them after new
+/// scores fills: even const calls on one tester must not overlap in time on
+/// two threads. Only Merge, Unpack, AddScore (at id 2^62) and a
 /// bad constructor argument report through KxException. calStat writes one
 /// notice to Kxcout when fewer than 500 scores are non-zero.
 #ifndef KxStreamingConvergenceTester_hh
@@ -102,11 +105,13 @@ class KxStreamingConvergenceTester {
 
   KxStreamingConvergenceTester(const KxStreamingConvergenceTester&) = delete;
   KxStreamingConvergenceTester& operator=(const KxStreamingConvergenceTester&) = delete;
-  /// Moves the whole state; other is left a new empty EventCount tester
-  /// with first event 0 (which allocates its fixed state).
-  KxStreamingConvergenceTester(KxStreamingConvergenceTester&& other);
+  /// Moves the whole state (two pointers); allocates nothing, noexcept.
+  /// other is left an empty EventCount tester with first event 0 that holds
+  /// no memory: it answers as a new one does and allocates its fixed state
+  /// again on first use (any call but the counts and GetEnd, const ones too).
+  KxStreamingConvergenceTester(KxStreamingConvergenceTester&& other) noexcept;
   /// The same as assignment; self-assignment does nothing.
-  KxStreamingConvergenceTester& operator=(KxStreamingConvergenceTester&& other);
+  KxStreamingConvergenceTester& operator=(KxStreamingConvergenceTester&& other) noexcept;
 
   /// The clock; empty (std::nullopt) for a caller's clock.
   std::optional<KxTesterClock> GetClock() const;
@@ -133,37 +138,37 @@ class KxStreamingConvergenceTester {
 
   /// The 24-line result of KxConvergenceTester::ShowResult, from the core
   /// that prints it. Calls calStat first if scores were added or merged.
-  void ShowResult(std::ostream& out);
+  void ShowResult(std::ostream& out) const;
   /// The history table of KxConvergenceTester::ShowHistory (its event column
   /// giving each row's last event id). Never recomputes: the last calStat.
-  void ShowHistory(std::ostream& out);
+  void ShowHistory(std::ostream& out) const;
 
   /// The figures, brought up to date first as ShowResult does.
-  double GetEfficiency();
-  double GetMean();                     ///< mean score per event
-  double GetVariance();                 ///< variance of the scores
-  double GetSD();                       ///< standard deviation of the scores
-  double GetR();                        ///< relative error of the mean
-  double GetShift();                    ///< SHIFT (skewness term)
-  double GetVOV();                      ///< variance of the variance
-  double GetFOM();                      ///< figure of merit 1 / (r^2 T)
-  double GetLargestScore();             ///< the largest score (lowest id of equal ones)
-  std::int64_t GetLargestScoreEvent();  ///< its global event id
-  double GetAffectedMean();             ///< mean with one more event of the largest score
-  double GetAffectedVariance();         ///< variance, same
-  double GetAffectedR();                ///< relative error, same
-  double GetAffectedShift();            ///< SHIFT, same
-  double GetAffectedFOM();              ///< FOM, same
+  double GetEfficiency() const;
+  double GetMean() const;                     ///< mean score per event
+  double GetVariance() const;                 ///< variance of the scores
+  double GetSD() const;                       ///< standard deviation of the scores
+  double GetR() const;                        ///< relative error of the mean
+  double GetShift() const;                    ///< SHIFT (skewness term)
+  double GetVOV() const;                      ///< variance of the variance
+  double GetFOM() const;                      ///< figure of merit 1 / (r^2 T)
+  double GetLargestScore() const;             ///< the largest score (lowest id of equal ones)
+  std::int64_t GetLargestScoreEvent() const;  ///< its global event id
+  double GetAffectedMean() const;             ///< mean with one more event of the largest score
+  double GetAffectedVariance() const;         ///< variance, same
+  double GetAffectedR() const;                ///< relative error, same
+  double GetAffectedShift() const;            ///< SHIFT, same
+  double GetAffectedFOM() const;              ///< FOM, same
   /// Slope of the score tail: 10 for a flat or light tail, 1 + 1/k for a
   /// fitted shape k >= 1/9, 0 without a fit (fewer than 500 non-zero scores).
-  double GetSlope();
+  double GetSlope() const;
   /// Number of the eight report checks passed, as ShowResult's pass line.
-  int GetChecksPassed();
+  int GetChecksPassed() const;
   /// Check i (0 ... GetCheckCount() - 1) in report order, then the two
   /// extra checks, as KxConvergenceTester::GetCheck defines them. An index
   /// outside gets a failed check with NaN value and threshold named
   /// "out_of_range" (no report, as the stored tester).
-  KxConvergenceCheck GetCheck(int i);
+  KxConvergenceCheck GetCheck(int i) const;
   /// How many checks GetCheck serves.
   int GetCheckCount() const;
 
@@ -230,20 +235,26 @@ class KxStreamingConvergenceTester {
   struct Figures;  // the figures of the last calStat
 
   void Init(std::int64_t firstEvent);
-  void MakeEmpty();
+  /// Gives a moved-from tester back the fixed state of a new EventCount
+  /// tester at first event 0; nothing otherwise.
+  void Revive() const;
   /// Rebuilds the snapshots on grid g for a run reaching end, adding other's
   /// (if any) boundary by boundary.
   void Regrid(int g, std::int64_t end, const KxStreamingConvergenceTester* other);
   /// Inserts a positive score into the top list if it is among the 201 first.
   void OfferTop(double x, std::int64_t id, double time);
-  void UpdateStatistics();
+  /// calStat's work: the figures of the cache.
+  void Refresh() const;
+  void UpdateStatistics() const;
 
-  std::unique_ptr<Kept> fKept;
-  std::unique_ptr<Figures> fFig;
+  // Null only in a moved-from tester (Revive restores them, from const calls
+  // too); fFig is the cache of figures.
+  mutable std::unique_ptr<Kept> fKept;
+  mutable std::unique_ptr<Figures> fFig;
   std::int64_t fN = 0;
   std::int64_t fK = 0;
   std::int64_t fEnd = 0;
-  bool fStatsCurrent = true;
+  mutable bool fStatsCurrent = true;
 };
 
 #endif

@@ -148,30 +148,29 @@ KxStreamingConvergenceTester::KxStreamingConvergenceTester(std::function<double(
 
 KxStreamingConvergenceTester::~KxStreamingConvergenceTester() = default;
 
-KxStreamingConvergenceTester::KxStreamingConvergenceTester(KxStreamingConvergenceTester&& other) {
+KxStreamingConvergenceTester::KxStreamingConvergenceTester(
+    KxStreamingConvergenceTester&& other) noexcept {
   *this = std::move(other);
 }
 
 KxStreamingConvergenceTester& KxStreamingConvergenceTester::operator=(
-    KxStreamingConvergenceTester&& other) {
+    KxStreamingConvergenceTester&& other) noexcept {
   if (this == &other) return *this;
   fKept = std::move(other.fKept);
   fFig = std::move(other.fFig);
-  fN = other.fN;
-  fK = other.fK;
-  fEnd = other.fEnd;
-  fStatsCurrent = other.fStatsCurrent;
-  other.MakeEmpty();
+  fN = std::exchange(other.fN, 0);
+  fK = std::exchange(other.fK, 0);
+  fEnd = std::exchange(other.fEnd, 0);
+  fStatsCurrent = std::exchange(other.fStatsCurrent, false);
   return *this;
 }
 
-void KxStreamingConvergenceTester::MakeEmpty() {
+void KxStreamingConvergenceTester::Revive() const {
+  if (fKept) return;
   fKept = std::make_unique<Kept>();
   fKept->clock = KxTesterClock::EventCount;
   fFig = std::make_unique<Figures>();
-  fN = 0;
-  fK = 0;
-  Init(0);
+  fStatsCurrent = false;
 }
 
 void KxStreamingConvergenceTester::Init(std::int64_t firstEvent) {
@@ -186,15 +185,18 @@ void KxStreamingConvergenceTester::Init(std::int64_t firstEvent) {
 }
 
 std::optional<KxTesterClock> KxStreamingConvergenceTester::GetClock() const {
+  Revive();
   return fKept->clock;
 }
 
 std::size_t KxStreamingConvergenceTester::GetStateSize() const {
+  Revive();
   return sizeof(*this) + sizeof(Kept) + sizeof(Figures) +
          (fKept->source ? sizeof(KxTesterClockSource) : 0);
 }
 
 double KxStreamingConvergenceTester::GetTime() const {
+  Revive();
   if (!fKept->source) return double(fN);
   kxexact::State s;
   fKept->Full(s);
@@ -206,6 +208,7 @@ void KxStreamingConvergenceTester::AddScore(double x) {
     kxpacked::Refuse("KxStreamingConvergenceTester::AddScore", "Event id overflow !");
     return;
   }
+  Revive();
   Kept& s = *fKept;
   const std::int64_t id = fEnd;
   double t = 1.0;  // EventCount: one unit per event
@@ -307,6 +310,11 @@ kxcore::Sums SumsOf(const kxexact::State& st, std::uint64_t n, std::uint64_t k, 
 }  // namespace
 
 void KxStreamingConvergenceTester::calStat() {
+  Refresh();
+}
+
+void KxStreamingConvergenceTester::Refresh() const {
+  Revive();
   const Kept& s = *fKept;
   Figures& f = *fFig;
   const bool counted = !s.source;  // EventCount: T is the number of events
@@ -380,11 +388,12 @@ void KxStreamingConvergenceTester::calStat() {
   fStatsCurrent = true;
 }
 
-void KxStreamingConvergenceTester::UpdateStatistics() {
-  if (!fStatsCurrent) calStat();
+void KxStreamingConvergenceTester::UpdateStatistics() const {
+  Revive();
+  if (!fStatsCurrent) Refresh();
 }
 
-void KxStreamingConvergenceTester::ShowResult(std::ostream& out) {
+void KxStreamingConvergenceTester::ShowResult(std::ostream& out) const {
   UpdateStatistics();
   kxcore::ResultView r;
   r.run = &fFig->run;
@@ -395,76 +404,77 @@ void KxStreamingConvergenceTester::ShowResult(std::ostream& out) {
   kxcore::PrintResult(out, r);
 }
 
-void KxStreamingConvergenceTester::ShowHistory(std::ostream& out) {
+void KxStreamingConvergenceTester::ShowHistory(std::ostream& out) const {
+  Revive();
   kxcore::PrintHistory(out, fFig->View());
 }
 
-double KxStreamingConvergenceTester::GetEfficiency() {
+double KxStreamingConvergenceTester::GetEfficiency() const {
   UpdateStatistics();
   return fFig->run.efficiency;
 }
-double KxStreamingConvergenceTester::GetMean() {
+double KxStreamingConvergenceTester::GetMean() const {
   UpdateStatistics();
   return fFig->run.mean;
 }
-double KxStreamingConvergenceTester::GetVariance() {
+double KxStreamingConvergenceTester::GetVariance() const {
   UpdateStatistics();
   return fFig->run.variance;
 }
-double KxStreamingConvergenceTester::GetSD() {
+double KxStreamingConvergenceTester::GetSD() const {
   UpdateStatistics();
   return fFig->run.sd;
 }
-double KxStreamingConvergenceTester::GetR() {
+double KxStreamingConvergenceTester::GetR() const {
   UpdateStatistics();
   return fFig->run.relError;
 }
-double KxStreamingConvergenceTester::GetShift() {
+double KxStreamingConvergenceTester::GetShift() const {
   UpdateStatistics();
   return fFig->run.shift;
 }
-double KxStreamingConvergenceTester::GetVOV() {
+double KxStreamingConvergenceTester::GetVOV() const {
   UpdateStatistics();
   return fFig->run.vov;
 }
-double KxStreamingConvergenceTester::GetFOM() {
+double KxStreamingConvergenceTester::GetFOM() const {
   UpdateStatistics();
   return fFig->run.fom;
 }
-double KxStreamingConvergenceTester::GetLargestScore() {
+double KxStreamingConvergenceTester::GetLargestScore() const {
   UpdateStatistics();
   return fFig->largestScore;
 }
-std::int64_t KxStreamingConvergenceTester::GetLargestScoreEvent() {
+std::int64_t KxStreamingConvergenceTester::GetLargestScoreEvent() const {
   UpdateStatistics();
   return fFig->largestEvent;
 }
-double KxStreamingConvergenceTester::GetAffectedMean() {
+double KxStreamingConvergenceTester::GetAffectedMean() const {
   UpdateStatistics();
   return fFig->affected.mean;
 }
-double KxStreamingConvergenceTester::GetAffectedVariance() {
+double KxStreamingConvergenceTester::GetAffectedVariance() const {
   UpdateStatistics();
   return fFig->affected.variance;
 }
-double KxStreamingConvergenceTester::GetAffectedR() {
+double KxStreamingConvergenceTester::GetAffectedR() const {
   UpdateStatistics();
   return fFig->affected.relError;
 }
-double KxStreamingConvergenceTester::GetAffectedShift() {
+double KxStreamingConvergenceTester::GetAffectedShift() const {
   UpdateStatistics();
   return fFig->affected.shift;
 }
-double KxStreamingConvergenceTester::GetAffectedFOM() {
+double KxStreamingConvergenceTester::GetAffectedFOM() const {
   UpdateStatistics();
   return fFig->affected.fom;
 }
-double KxStreamingConvergenceTester::GetSlope() {
+double KxStreamingConvergenceTester::GetSlope() const {
   UpdateStatistics();
   return fFig->slope;
 }
 
-int KxStreamingConvergenceTester::GetChecksPassed() {
+int KxStreamingConvergenceTester::GetChecksPassed() const {
   UpdateStatistics();
   return kxcore::CountPassed(fFig->checks, kxcore::kReportChecks);
 }
@@ -473,7 +483,7 @@ int KxStreamingConvergenceTester::GetCheckCount() const {
   return kxcore::kChecks;
 }
 
-KxConvergenceCheck KxStreamingConvergenceTester::GetCheck(int i) {
+KxConvergenceCheck KxStreamingConvergenceTester::GetCheck(int i) const {
   if (i < 0 || i >= kxcore::kChecks) return kxcore::OutOfRangeCheck();
   UpdateStatistics();
   return fFig->checks[std::size_t(i)];
@@ -485,6 +495,8 @@ void KxStreamingConvergenceTester::Merge(const KxStreamingConvergenceTester& oth
     kxpacked::Refuse(origin, "Cannot merge a tester into itself !");
     return;
   }
+  Revive();
+  other.Revive();
   if (ClockCode(fKept->clock) != ClockCode(other.fKept->clock)) {
     kxpacked::Refuse(origin, "Cannot merge testers of different clocks !");
     return;
@@ -591,6 +603,7 @@ std::size_t KxStreamingConvergenceTester::PackedSize() {
 }
 
 std::vector<unsigned char> KxStreamingConvergenceTester::Pack() const {
+  Revive();
   const Kept& s = *fKept;
   kxpacked::Writer out(kPackedBytes);
   out.Magic(kMagic);
@@ -627,6 +640,7 @@ bool KxStreamingConvergenceTester::Unpack(const unsigned char* data, std::size_t
   if (!in.Magic(kMagic)) return Refuse(origin, "Bad magic number !");
   if (in.U32() != kVersion) return Refuse(origin, "Unsupported version !");
   if (!kxpacked::ChecksumMatches(data, size)) return Refuse(origin, "Bad checksum !");
+  Revive();
   const std::uint32_t clock = in.U32();
   if (clock > kCallerCode) return Refuse(origin, "Bad clock !");
   if (clock == kCallerCode && !(fKept->source && fKept->source->IsCaller()))
