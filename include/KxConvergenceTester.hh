@@ -81,9 +81,9 @@
 ///   and the history are recomputed after Unpack, on first use.
 ///
 /// Only Merge and Unpack report through KxException, when they refuse their
-/// argument, and AddScore once as above. calStat writes one notice to Kxcout when fewer than 500 scores are
-/// non-zero. On ProcessCpu the time is read through KxTimer (one Stop() and
-/// two reads per AddScore).
+/// argument, and AddScore once as above. calStat writes one notice to Kxcout when fewer than 500
+/// scores are non-zero. On ProcessCpu the time is read through KxTimer (one Stop() and two reads
+/// per AddScore).
 #ifndef KxConvergenceTester_hh
 #define KxConvergenceTester_hh
 
@@ -103,6 +103,9 @@
 #include "KxTimer.hh"
 
 class KxTesterClockSource;
+namespace kxpacked {
+class Reader;
+}
 
 class KxConvergenceTester {
  public:
@@ -263,15 +266,20 @@ class KxConvergenceTester {
   /// caller's clock, whose callable then goes on. Magic, version, the counts
   /// (n <= 2^31 - 1, k <= n, 1 <= t <= 201) and the size matching them
   /// exactly are checked before anything is allocated, then the checksum
-  /// (version 2: any flipped bit is refused) and the clock; events increasing
-  /// within [0, n), scores non-zero, top scores non-increasing, never NaN and
-  /// positive but for a last 0 are checked before the tester changes. CPU
-  /// times are taken as they are (any double). A bad buffer gets one report
-  /// ("KxConvergenceTester::Unpack", "InvalidCall", "Bad buffer size !" /
-  /// "Bad magic number !" / "Unsupported version !" / "Bad counts !" /
-  /// "Bad checksum !" / "Bad clock !" / "Needs a tester with a caller's
-  /// clock !" / "Bad score table !" / "Bad top scores !"), false, and no
-  /// change.
+  /// (version 2: any flipped bit is refused) and the clock. A checksum only
+  /// catches accidents, so before the tester changes every invariant a
+  /// tester keeps is checked too: a slope that a fit gives (0, NaN or within
+  /// [1, 10]); events increasing within [0, n) and scores non-zero; top
+  /// scores non-increasing, never NaN and positive but for a last 0; and the
+  /// top list one the table produces: with b its last entry, exactly the
+  /// table's scores above b, and no more entries equal to b than the table
+  /// has (all its positive scores when b is the placeholder 0). CPU times are
+  /// taken as they are (a caller's clock may give any double). A bad buffer
+  /// gets one report ("KxConvergenceTester::Unpack", "InvalidCall", "Bad
+  /// buffer size !" / "Bad magic number !" / "Unsupported version !" / "Bad
+  /// counts !" / "Bad checksum !" / "Bad clock !" / "Needs a tester with a
+  /// caller's clock !" / "Bad slope !" / "Bad score table !" / "Bad top
+  /// scores !"), false, and no change.
   /// Allocates only in proportion to size. O(n).
   bool Unpack(const unsigned char* data, std::size_t size);
   /// The same for a whole byte vector.
@@ -415,6 +423,13 @@ class KxConvergenceTester {
   void FitSlope(const std::vector<double>& topScores) const;
   void GridOfHistory() const;
   void StatHistory() const;
+  /// Steps of Unpack: the table of non-zero scores (events increasing in
+  /// [0, n), scores non-zero) with their sum in event order; whether a top
+  /// list is one this table can have produced; the packed clock taken.
+  static bool ReadScoreTable(kxpacked::Reader& in, std::uint32_t n, std::uint32_t k,
+                             ScoreTable& table, double& sum);
+  static bool TopScoresFitTable(const std::vector<double>& top, const ScoreTable& table);
+  void TakeClock(std::uint32_t code);
   /// Steps of calStat: the run's figures, the largest score with the
   /// affected figures, and the tail fit.
   void ComputeRunFigures() const;

@@ -395,6 +395,11 @@ TEST(ConvergenceTesterMerge, ATesterCutByAReportMergesAsItStands) {
   first.Merge(second);
   EXPECT_EQ(Report(first), expected);
 
+  // Cut, merged and tied lists are what a tester packs: they travel.
+  KxConvergenceTester back;
+  ASSERT_TRUE(back.Unpack(first.Pack()));
+  EXPECT_EQ(Report(back), Report(first));
+
   // Without the report the merged list is longer and the fit differs.
   KxConvergenceTester uncut;
   Feed(uncut, s, 0, s.size());
@@ -587,6 +592,15 @@ TEST(ConvergenceTesterPack, RefusesBadBuffersAndKeepsTheTarget) {
        "Bad top scores !"},
       {"negative top score", sealed([](Bytes& b) { PutF64(b, kTopAt + 24, -1.0); }),
        "Bad top scores !"},
+      // Forged with the checksum recomputed: what no tester could have packed.
+      {"top score the table cannot hold", sealed([](Bytes& b) { PutF64(b, kTopAt, 1e300); }),
+       "Bad top scores !"},
+      {"duplicate top entry", sealed([](Bytes& b) { PutF64(b, kTopAt + 8, 5.0); }),
+       "Bad top scores !"},
+      {"top list missing a table score", sealed([](Bytes& b) { PutF64(b, kTopAt + 16, 1.5); }),
+       "Bad top scores !"},
+      {"slope no fit gives", sealed([](Bytes& b) { PutF64(b, 24, 11.0); }), "Bad slope !"},
+      {"negative slope", sealed([](Bytes& b) { PutF64(b, 24, -3.0); }), "Bad slope !"},
   };
 
   KxConvergenceTester target;

@@ -617,96 +617,163 @@ std::vector<unsigned char> KxConvergenceTester::Pack() const {
   return out.Take();
 }
 
-bool KxConvergenceTester::Unpack(const unsigned char* data, std::size_t size) {
+namespace {
+
+// What the fixed part of a packed tester says: the layout and the clock.
+struct PackedLayout {
+  std::uint32_t clock = kProcessCpuCode;  // the only clock of version 1
+  std::uint32_t n = 0;
+  std::uint32_t k = 0;
+  std::uint32_t t = 0;
+  bool timed = true;
+};
+
+// Reads magic, version, clock and counts, and checks the size against the
+// counts and then the checksum: nothing is allocated before the size is
+// known to hold every entry. Reports and returns false on a bad buffer.
+bool ReadLayout(kxpacked::Reader& in, const unsigned char* data, std::size_t size,
+                std::size_t maxTop, PackedLayout& l) {
   const char* origin = "KxConvergenceTester::Unpack";
   if (data == nullptr || size < kHeaderSizeV1) return Refuse(origin, "Bad buffer size !");
-  kxpacked::Reader in(data, size);
   if (!in.Magic(kMagic)) return Refuse(origin, "Bad magic number !");
   const std::uint32_t version = in.U32();
   if (version != 1 && version != kVersion) return Refuse(origin, "Unsupported version !");
-  std::uint32_t clock = kProcessCpuCode;  // the only clock of version 1
   std::size_t header = kHeaderSizeV1;
   std::size_t trailer = 0;
   if (version == kVersion) {
     if (size < kHeaderSize + kxpacked::kChecksumSize) return Refuse(origin, "Bad buffer size !");
-    clock = in.U32();
+    l.clock = in.U32();
     header = kHeaderSize;
     trailer = kxpacked::kChecksumSize;
   }
-  const std::uint32_t n = in.U32();
-  const std::uint32_t k = in.U32();
-  const std::uint32_t t = in.U32();
-  if (n > kMaxEvents || k > n || t < 1 || t > fMaxTopScores) return Refuse(origin, "Bad counts !");
-  const bool timed = clock != kEventCountCode;
+  l.n = in.U32();
+  l.k = in.U32();
+  l.t = in.U32();
+  if (l.n > kMaxEvents || l.k > l.n || l.t < 1 || l.t > maxTop)
+    return Refuse(origin, "Bad counts !");
+  l.timed = l.clock != kEventCountCode;
   // No overflow: n, k < 2^31 and t <= 201.
-  if (size != header + (timed ? 8 * std::uint64_t(n) : 0) + 12 * std::uint64_t(k) +
-                  8 * std::uint64_t(t) + trailer)
+  if (size != header + (l.timed ? 8 * std::uint64_t(l.n) : 0) + 12 * std::uint64_t(l.k) +
+                  8 * std::uint64_t(l.t) + trailer)
     return Refuse(origin, "Bad buffer size !");
   // The layout fits the counts; now every byte must be as written.
   if (trailer > 0 && !kxpacked::ChecksumMatches(data, size))
     return Refuse(origin, "Bad checksum !");
-  if (clock > kCallerCode) return Refuse(origin, "Bad clock !");
-  if (clock == kCallerCode && !(fClock && fClock->IsCaller()))
-    return Refuse(origin, "Needs a tester with a caller's clock !");
-  const double slope = in.F64();
+  if (l.clock > kCallerCode) return Refuse(origin, "Bad clock !");
+  return true;
+}
 
-  // The size is now known to hold every entry: the allocations below are
-  // bounded by it.
-  std::vector<double> times;
-  if (timed) {
-    times.reserve(std::size_t(n) + 1);
-    times.push_back(0.0);
-    for (std::uint32_t i = 0; i < n; ++i) times.push_back(in.F64());
+// A slope a tester can hold: 0 before a fit, 1 + 1/k within [1, 10] after
+// one (10 for a flat or light tail), or NaN from a fit that met NaN heights.
+bool PossibleSlope(double slope) {
+  return slope == 0.0 || (slope >= 1.0 && slope <= 10.0) || std::isnan(slope);
+}
+
+// Reads t top scores: non-increasing, never NaN, positive but for a last 0.
+bool ReadTopScores(kxpacked::Reader& in, std::uint32_t t, std::vector<double>& top) {
+  top.reserve(t + 1);
+  for (std::uint32_t i = 0; i < t; ++i) {
+    const double x = in.F64();
+    const bool lastEntry = i + 1 == t;
+    const bool ordered = top.empty() || x <= top.back();  // false for NaN
+    if (!ordered || !(x > 0.0 || (lastEntry && x == 0.0))) return false;
+    top.push_back(x);
   }
+  return true;
+}
 
-  ScoreTable table;
-  double sum = 0.0;
+}  // namespace
+
+bool KxConvergenceTester::ReadScoreTable(kxpacked::Reader& in, std::uint32_t n, std::uint32_t k,
+                                         ScoreTable& table, double& sum) {
   std::int64_t last = -1;
   for (std::uint32_t i = 0; i < k; ++i) {
     const std::int32_t e = in.I32();
     const double x = in.F64();
-    if (e <= last || std::uint32_t(e) >= n || x == 0.0) return Refuse(origin, "Bad score table !");
+    if (e <= last || std::uint32_t(e) >= n || x == 0.0) return false;
     last = e;
     table.push_back(e, x);
     sum += x;  // in event order, as AddScore adds
   }
+  return true;
+}
 
-  std::vector<double> top;
-  top.reserve(fMaxTopScores + 1);
-  for (std::uint32_t i = 0; i < t; ++i) {
-    const double x = in.F64();
-    const bool last_entry = i + 1 == t;
-    const bool ordered = top.empty() || x <= top.back();  // false for NaN
-    if (!ordered || !(x > 0.0 || (last_entry && x == 0.0)))
-      return Refuse(origin, "Bad top scores !");
-    top.push_back(x);
-  }
-
-  // The packed clock: a caller's clock stays this tester's own; another
-  // clock is kept if it is already this tester's, otherwise made anew.
-  std::unique_ptr<KxTesterClockSource> source;
-  if (clock == kCallerCode) {
-    source = std::move(fClock);
-  } else if (clock != kEventCountCode) {
-    const KxTesterClock wanted =
-        clock == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
-    if (GetClock() == wanted) {
-      source = std::move(fClock);
-    } else {
-      source = std::make_unique<KxTesterClockSource>(wanted);
+bool KxConvergenceTester::TopScoresFitTable(const std::vector<double>& top,
+                                            const ScoreTable& table) {
+  // The list holds, with its last entry b, exactly the table's scores above
+  // b and at most as many entries equal to b as the table has: a score
+  // enters only above the last entry, which never falls, and the list
+  // drops only its last entries. A trailing 0 (the placeholder) means no
+  // positive score was ever dropped.
+  const double b = top.back();
+  std::size_t listAbove = 0;
+  std::size_t listAtB = 0;
+  for (double x : top) (x > b ? listAbove : listAtB) += 1;
+  if (b == 0.0) listAtB = 0;  // the placeholder is no score
+  std::vector<double> above;
+  above.reserve(listAbove);
+  std::size_t tableAtB = 0;
+  bool fits = true;
+  table.ForEach([&](std::int32_t, double x) {
+    if (x > b) {
+      if (above.size() == listAbove) fits = false;  // more than the list holds
+      if (fits) above.push_back(x);
+    } else if (x == b) {
+      ++tableAtB;
     }
-  }
+  });
+  if (!fits || above.size() != listAbove || tableAtB < listAtB) return false;
+  std::sort(above.begin(), above.end(), std::greater<double>());
+  return std::equal(above.begin(), above.end(), top.begin());
+}
 
-  fEventCount = std::int32_t(n);
+bool KxConvergenceTester::Unpack(const unsigned char* data, std::size_t size) {
+  const char* origin = "KxConvergenceTester::Unpack";
+  kxpacked::Reader in(data, data == nullptr ? 0 : size);
+  PackedLayout l;
+  if (!ReadLayout(in, data, size, fMaxTopScores, l)) return false;
+  if (l.clock == kCallerCode && !(fClock && fClock->IsCaller()))
+    return Refuse(origin, "Needs a tester with a caller's clock !");
+  const double slope = in.F64();
+  if (!PossibleSlope(slope)) return Refuse(origin, "Bad slope !");
+
+  // The size is known to hold every entry: the allocations are bounded by it.
+  std::vector<double> times;
+  if (l.timed) {
+    times.reserve(std::size_t(l.n) + 1);
+    times.push_back(0.0);
+    for (std::uint32_t i = 0; i < l.n; ++i) times.push_back(in.F64());
+  }
+  ScoreTable table;
+  double sum = 0.0;
+  if (!ReadScoreTable(in, l.n, l.k, table, sum)) return Refuse(origin, "Bad score table !");
+  std::vector<double> top;
+  if (!ReadTopScores(in, l.t, top) || !TopScoresFitTable(top, table))
+    return Refuse(origin, "Bad top scores !");
+
+  TakeClock(l.clock);
+  fEventCount = std::int32_t(l.n);
   fScoreSum = sum;
   fScoresByEvent = std::move(table);
   fCpuTimes = std::move(times);
   fTopScores = std::move(top);
   fSlope = slope;
   ClearFigures();
-  fClock = std::move(source);
   if (fClock) fClock->Start();
   fTimeOffset = fClock ? fCpuTimes.back() : 0.0;
-  fStatsCurrent = n == 0;
+  fStatsCurrent = l.n == 0;
   return true;
+}
+
+void KxConvergenceTester::TakeClock(std::uint32_t code) {
+  // A caller's clock stays this tester's own; another clock is kept if it is
+  // already this tester's, otherwise made anew.
+  if (code == kCallerCode) return;
+  if (code == kEventCountCode) {
+    fClock.reset();
+    return;
+  }
+  const KxTesterClock wanted =
+      code == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
+  if (GetClock() != wanted) fClock = std::make_unique<KxTesterClockSource>(wanted);
 }
