@@ -85,6 +85,10 @@
 
 #include "KxConvergenceCheck.hh"
 
+namespace kxstreaming {
+struct Unpacked;  // a packed state as read and checked (private to the library)
+}
+
 class KxStreamingConvergenceTester {
  public:
   /// An empty tester on the given clock, started now, whose first event has
@@ -233,6 +237,10 @@ class KxStreamingConvergenceTester {
  private:
   struct Kept;     // the fixed heap state
   struct Figures;  // the figures of the last calStat
+
+  /// Unpack's last step: takes a checked packed state (the snapshots read
+  /// again from data).
+  void Take(const kxstreaming::Unpacked& p, const unsigned char* data);
 
   void Init(std::int64_t firstEvent);
   /// Gives a moved-from tester back the fixed state of a new EventCount

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace kxexact {
@@ -226,6 +227,49 @@ void AddState(State& a, const State& b) {
   }
   AddSpecials(a.scores, b.scores);
   AddSpecials(a.time, b.time);
+}
+
+void SubtractState(State& a, const State& b) {
+  for (int s = 0; s < kSums; ++s) {
+    std::uint64_t borrow = 0;
+    for (int i = kOffset[s]; i < kOffset[s] + kDigits[s]; ++i) {
+      const std::uint64_t t =
+          std::uint64_t(a.digit[std::size_t(i)]) - b.digit[std::size_t(i)] - borrow;
+      a.digit[std::size_t(i)] = std::uint32_t(t);
+      borrow = (t >> 32) & 1u;  // the borrow out of the top digit is the modulus
+    }
+  }
+  for (auto [x, y] : {std::pair<Specials*, const Specials*>{&a.scores, &b.scores},
+                      std::pair<Specials*, const Specials*>{&a.time, &b.time}}) {
+    x->nan -= y->nan;
+    x->posInf -= y->posInf;
+    x->negInf -= y->negInf;
+  }
+}
+
+bool PossibleScores(const State& st, std::int64_t nonZero) {
+  const Specials& sp = st.scores;
+  if (sp.nan < 0 || sp.posInf < 0 || sp.negInf < 0 || sp.nan > nonZero ||
+      sp.posInf > nonZero - sp.nan || sp.negInf > nonZero - sp.nan - sp.posInf)
+    return false;
+  if (!InRange(st)) return false;
+  const std::int64_t m = nonZero - sp.nan - sp.posInf - sp.negInf;  // finite ones
+  const Big s1 = FromSum(st, 1);
+  const Big s2 = FromSum(st, 2);
+  const Big s3 = FromSum(st, 3);
+  const Big s4 = FromSum(st, 4);
+  if (m == 0) return s1.m.empty() && s2.m.empty() && s3.m.empty() && s4.m.empty();
+  // Each finite non-zero x adds at least one unit to S2 and S4.
+  if (s2.negative || s2.m.empty() || s4.negative || s4.m.empty()) return false;
+  // Cauchy-Schwarz over the m scores: S1^2 <= m S2, S2^2 <= m S4 and
+  // S3^2 <= S2 S4, each side in the same units.
+  const auto atMost = [](const Big& a, const Big& b) {
+    const Big d = Add(b, Negate(a));
+    return !d.negative;
+  };
+  const std::uint64_t um = std::uint64_t(m);
+  return atMost(Multiply(s1, s1), Multiply(s2, um)) && atMost(Multiply(s2, s2), Multiply(s4, um)) &&
+         atMost(Multiply(s3, s3), Multiply(s2, s4));
 }
 
 bool InRange(const State& st) {

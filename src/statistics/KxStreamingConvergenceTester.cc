@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -22,6 +23,15 @@ constexpr int kTailBins = 10;
 constexpr std::int64_t kMaxId = std::numeric_limits<std::int64_t>::max();
 // Global ids stay below 2^62, so that every grid position is exact in double.
 constexpr std::int64_t kMaxEnd = std::int64_t(1) << 62;
+
+// Separate ranges of global ids a tester keeps (coalesced, in order).
+constexpr std::size_t kRanges = 256;
+
+// Global ids [begin, end) scored by a tester.
+struct IdRange {
+  std::int64_t begin = 0;
+  std::int64_t end = 0;
+};
 
 struct TopEntry {
   double score = 0.0;
@@ -78,6 +88,12 @@ struct KxStreamingConvergenceTester::Kept {
   double largestTime = 0.0;             // time of top[0]'s event
   int grid = 0;                         // log2 of the spacing B
   std::array<Snapshot, kSlots> slot{};  // slot j - 1: events with id < j B (for j B <= end)
+  // The ids scored, as coalesced ranges in increasing order; the last
+  // range's end is the tester's end (kept there, not here), so that AddScore
+  // touches none of this. A tester without events has one empty range at
+  // its end.
+  std::array<IdRange, kRanges> range{};
+  std::size_t rangeCount = 1;
   std::optional<KxTesterClock> clock;
   std::unique_ptr<KxTesterClockSource> source;  // none on EventCount
   double elapsed = 0.0;                         // own time: the last reading
@@ -181,6 +197,8 @@ void KxStreamingConvergenceTester::Init(std::int64_t firstEvent) {
   }
   fEnd = firstEvent;
   fKept->grid = GridOf(fEnd);
+  fKept->range[0] = IdRange{fEnd, fEnd};
+  fKept->rangeCount = 1;
   fStatsCurrent = false;
 }
 
@@ -489,6 +507,58 @@ KxConvergenceCheck KxStreamingConvergenceTester::GetCheck(int i) const {
   return fFig->checks[std::size_t(i)];
 }
 
+namespace {
+
+enum class RangeUnion { kDone, kOverlap, kTooMany };
+
+// The non-empty ranges of a list whose last range ends at `end`, explicit.
+std::size_t ExplicitRanges(const std::array<IdRange, kRanges>& r, std::size_t count,
+                           std::int64_t end, std::array<IdRange, kRanges>& out) {
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    IdRange x = r[i];
+    if (i + 1 == count) x.end = end;
+    if (x.begin < x.end) out[m++] = x;
+  }
+  return m;
+}
+
+// The union of two testers' ranges, coalesced, closed by an empty range at
+// the merged end if no range reaches it; refused if two ranges share an id
+// or the union needs more than kRanges ranges.
+RangeUnion UniteRanges(const std::array<IdRange, kRanges>& a, std::size_t na, std::int64_t endA,
+                       const std::array<IdRange, kRanges>& b, std::size_t nb, std::int64_t endB,
+                       std::array<IdRange, kRanges>& out, std::size_t& count) {
+  std::array<IdRange, kRanges> x;
+  std::array<IdRange, kRanges> y;
+  const std::size_t nx = ExplicitRanges(a, na, endA, x);
+  const std::size_t ny = ExplicitRanges(b, nb, endB, y);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t m = 0;
+  // In order of begin: with no overlap so far, out[m - 1].end is the
+  // largest end yet.
+  while (i < nx || j < ny) {
+    const IdRange r = (j == ny || (i < nx && x[i].begin < y[j].begin)) ? x[i++] : y[j++];
+    if (m > 0 && r.begin < out[m - 1].end) return RangeUnion::kOverlap;
+    if (m > 0 && r.begin == out[m - 1].end) {
+      out[m - 1].end = r.end;
+      continue;
+    }
+    if (m == kRanges) return RangeUnion::kTooMany;
+    out[m++] = r;
+  }
+  const std::int64_t end = std::max(endA, endB);
+  if (m == 0 || out[m - 1].end < end) {
+    if (m == kRanges) return RangeUnion::kTooMany;
+    out[m++] = IdRange{end, end};
+  }
+  count = m;
+  return RangeUnion::kDone;
+}
+
+}  // namespace
+
 void KxStreamingConvergenceTester::Merge(const KxStreamingConvergenceTester& other) {
   const char* origin = "KxStreamingConvergenceTester::Merge";
   if (&other == this) {
@@ -507,6 +577,19 @@ void KxStreamingConvergenceTester::Merge(const KxStreamingConvergenceTester& oth
   }
   Kept& s = *fKept;
   const Kept& o = *other.fKept;
+  std::array<IdRange, kRanges> united;
+  std::size_t rangeCount = 0;
+  switch (UniteRanges(s.range, s.rangeCount, fEnd, o.range, o.rangeCount, other.fEnd, united,
+                      rangeCount)) {
+    case RangeUnion::kOverlap:
+      kxpacked::Refuse(origin, "Event ranges overlap !");
+      return;
+    case RangeUnion::kTooMany:
+      kxpacked::Refuse(origin, "Too many separate event ranges !");
+      return;
+    case RangeUnion::kDone:
+      break;
+  }
   const std::int64_t end = std::max(fEnd, other.fEnd);
   Regrid(GridOf(end), end, &other);
 
@@ -530,6 +613,8 @@ void KxStreamingConvergenceTester::Merge(const KxStreamingConvergenceTester& oth
   s.top = top;
   s.topCount = m;
   if (theirsFirst) s.largestTime = o.largestTime;
+  s.range = united;
+  s.rangeCount = rangeCount;
 
   fN += other.fN;
   fK += other.fK;
@@ -545,8 +630,11 @@ constexpr std::size_t kHeaderBytes = 4 * 4 + 3 * 8 + 8 + 8 + 6 * 8;
 constexpr std::size_t kStateBytes = 4 * std::size_t(kxexact::kTotalDigits);
 constexpr std::size_t kTopBytes = kTop * 16;
 constexpr std::size_t kSlotBytes = 2 * 8 + 6 * 8 + kStateBytes;
-constexpr std::size_t kPackedBytes = kHeaderBytes + kStateBytes + kTopBytes +
-                                     std::size_t(kSlots) * kSlotBytes + kxpacked::kChecksumSize;
+constexpr std::size_t kRangeBytes = 8 + kRanges * 16;
+constexpr std::size_t kTopAt = kHeaderBytes + kStateBytes;
+constexpr std::size_t kSlotAt = kTopAt + kTopBytes;
+constexpr std::size_t kRangeAt = kSlotAt + std::size_t(kSlots) * kSlotBytes;
+constexpr std::size_t kPackedBytes = kRangeAt + kRangeBytes + kxpacked::kChecksumSize;
 
 void WriteSpecials(kxpacked::Writer& out, const kxexact::Specials& s) {
   out.U64(std::uint64_t(s.nan));
@@ -567,10 +655,9 @@ bool ReadCount(kxpacked::Reader& in, std::int64_t& v) {
   return u <= std::uint64_t(kMaxId);
 }
 
-// Reads a state; false if its counts of specials exceed `scores` non-zero
-// scores, a sum lies outside the range an honest tester reaches, or an
+// Reads a state; false if a count of specials is not a count or an
 // EventCount tester holds time.
-bool ReadState(kxpacked::Reader& in, kxexact::State& s, std::int64_t scores, bool counted) {
+bool ReadState(kxpacked::Reader& in, kxexact::State& s, bool counted) {
   bool ok = true;
   for (kxexact::Specials* sp : {&s.scores, &s.time}) {
     ok = ReadCount(in, sp->nan) && ok;
@@ -579,21 +666,191 @@ bool ReadState(kxpacked::Reader& in, kxexact::State& s, std::int64_t scores, boo
   }
   for (std::uint32_t& d : s.digit) d = in.U32();
   if (!ok) return false;
-  const kxexact::Specials& sc = s.scores;
-  if (sc.nan > scores || sc.posInf > scores - sc.nan || sc.negInf > scores - sc.nan - sc.posInf)
-    return false;
   if (counted) {
     if (s.time.nan != 0 || s.time.posInf != 0 || s.time.negInf != 0) return false;
     for (int i = 0; i < kxexact::kDigits[0]; ++i)
       if (s.digit[std::size_t(i)] != 0) return false;
   }
-  return kxexact::InRange(s);
+  return true;
 }
 
 bool AllZero(const unsigned char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     if (p[i] != 0) return false;
   return true;
+}
+
+}  // namespace
+
+// A packed tester as read and checked, before the target takes it.
+struct kxstreaming::Unpacked {
+  std::uint32_t clock = 0;
+  bool counted = false;
+  std::uint32_t grid = 0;
+  std::int64_t n = 0;
+  std::int64_t k = 0;
+  std::int64_t end = 0;
+  std::size_t topCount = 0;
+  double largestTime = 0.0;
+  kxexact::State full;
+  std::array<TopEntry, kTop> top{};
+  std::array<IdRange, kRanges> range{};
+  std::size_t rangeCount = 0;
+};
+
+namespace {
+
+using kxstreaming::Unpacked;
+
+// Counts and the run's sums: k <= n, the grid of the end, an end within
+// 2^62, sums that k non-zero scores give.
+const char* ReadRun(kxpacked::Reader& in, Unpacked& p) {
+  p.grid = in.U32();
+  bool ok = ReadCount(in, p.n);
+  ok = ReadCount(in, p.k) && ok;
+  ok = ReadCount(in, p.end) && ok;
+  const std::uint64_t topCount = in.U64();
+  p.largestTime = in.F64();
+  if (!ok || p.k > p.n || p.end > kMaxEnd || p.grid != std::uint32_t(GridOf(p.end)) ||
+      topCount > kTop || topCount > std::uint64_t(p.k))
+    return "Bad counts !";
+  p.topCount = std::size_t(topCount);
+  if (!ReadState(in, p.full, p.counted) || !kxexact::PossibleScores(p.full, p.k))
+    return "Bad sums !";
+  return nullptr;
+}
+
+// Top entries: positive (not NaN), ids the run reached, strictly in the
+// list's order, zeros past the count; the largest's time +0 without a
+// positive score and one unit on EventCount.
+const char* ReadTop(kxpacked::Reader& in, const unsigned char* data, Unpacked& p) {
+  for (std::size_t i = 0; i < kTop; ++i) {
+    TopEntry& e = p.top[i];
+    e.score = in.F64();
+    const std::uint64_t id = in.U64();
+    e.id = std::int64_t(id & 0x7fffffffffffffffu);
+    if (i >= p.topCount) {
+      if (!AllZero(data + kTopAt + 16 * i, 16)) return "Bad top scores !";
+      continue;
+    }
+    const bool valid =
+        e.score > 0.0 && id < std::uint64_t(p.end) && (i == 0 || Before(p.top[i - 1], e));
+    if (!valid) return "Bad top scores !";
+  }
+  std::uint64_t timeBits;
+  std::memcpy(&timeBits, &p.largestTime, sizeof timeBits);
+  if (p.topCount == 0 ? timeBits != 0 : p.counted && p.largestTime != 1.0)
+    return "Bad top scores !";
+  // One score per event: no id twice.
+  std::array<std::int64_t, kTop> ids{};
+  for (std::size_t i = 0; i < p.topCount; ++i) ids[i] = p.top[i].id;
+  std::sort(ids.begin(), ids.begin() + std::ptrdiff_t(p.topCount));
+  if (std::adjacent_find(ids.begin(), ids.begin() + std::ptrdiff_t(p.topCount)) !=
+      ids.begin() + std::ptrdiff_t(p.topCount))
+    return "Bad top scores !";
+  return nullptr;
+}
+
+// Ids scored below b.
+std::int64_t Covered(const Unpacked& p, std::int64_t b) {
+  std::int64_t c = 0;
+  for (std::size_t i = 0; i < p.rangeCount; ++i)
+    c += std::max<std::int64_t>(0, std::min(p.range[i].end, b) - p.range[i].begin);
+  return c;
+}
+
+// The id ranges as a tester keeps them: 1 to kRanges, increasing, separated
+// (coalesced), within [0, end], non-empty but for a last one at the end,
+// the last reaching the end; their ids number n; zeros past the count; and
+// every top entry's id among them.
+const char* ReadRanges(kxpacked::Reader& in, const unsigned char* data, Unpacked& p) {
+  const std::uint64_t count = in.U64();
+  if (count < 1 || count > kRanges) return "Bad event ranges !";
+  p.rangeCount = std::size_t(count);
+  std::int64_t last = -1;
+  std::int64_t ids = 0;
+  for (std::size_t i = 0; i < kRanges; ++i) {
+    IdRange& r = p.range[i];
+    const std::uint64_t b = in.U64();
+    const std::uint64_t e = in.U64();
+    if (i >= p.rangeCount) {
+      if (!AllZero(data + kRangeAt + 8 + 16 * i, 16)) return "Bad event ranges !";
+      continue;
+    }
+    const bool lastRange = i + 1 == p.rangeCount;
+    if (b > std::uint64_t(p.end) || e > std::uint64_t(p.end) || b > e || std::int64_t(b) <= last ||
+        (b == e && !lastRange) || (lastRange && e != std::uint64_t(p.end)))
+      return "Bad event ranges !";
+    r = IdRange{std::int64_t(b), std::int64_t(e)};
+    last = r.end;
+    ids += r.end - r.begin;
+  }
+  if (ids != p.n) return "Bad event ranges !";
+  for (std::size_t i = 0; i < p.topCount; ++i) {
+    const std::int64_t id = p.top[i].id;
+    if (Covered(p, id + 1) == Covered(p, id)) return "Bad top scores !";
+  }
+  return nullptr;
+}
+
+// The increment from the state `from` (n0, k0 events) to `to` (n1, k1) must
+// be an honest state of n1 - n0 events, k1 - k0 of them non-zero; and the
+// top entries with ids in [lo, hi) are scores among them, so that taking
+// them out leaves an honest state of the other non-zero scores (exactly:
+// a top score the sums cannot hold leaves a negative S2 or S4).
+const char* CheckIncrement(const Unpacked& p, const kxexact::State& from, std::int64_t n0,
+                           std::int64_t k0, const kxexact::State& to, std::int64_t n1,
+                           std::int64_t k1, std::int64_t lo, std::int64_t hi) {
+  if (n1 < n0 || k1 < k0 || k1 - k0 > n1 - n0) return "Bad history !";
+  kxexact::State d = to;
+  kxexact::SubtractState(d, from);
+  if (!kxexact::PossibleScores(d, k1 - k0)) return "Bad history !";
+  kxexact::Accumulator tops;
+  std::int64_t entries = 0;
+  for (std::size_t i = 0; i < p.topCount; ++i) {
+    if (p.top[i].id < lo || p.top[i].id >= hi) continue;
+    tops.AddPowers(p.top[i].score);
+    ++entries;
+  }
+  if (entries == 0) return nullptr;
+  if (entries > k1 - k0) return "Bad top scores !";
+  kxexact::State t;
+  tops.Canonical(t);
+  kxexact::SubtractState(d, t);
+  return kxexact::PossibleScores(d, k1 - k0 - entries) ? nullptr : "Bad top scores !";
+}
+
+// Snapshots: each the state of exactly the ids scored below its boundary,
+// every step from one to the next (and from the last to the run) an honest
+// increment; zeros past the end.
+const char* CheckHistory(const unsigned char* data, const Unpacked& p) {
+  kxpacked::Reader slots(data + kSlotAt, std::size_t(kSlots) * kSlotBytes);
+  kxexact::State previous;
+  std::int64_t lastN = 0;
+  std::int64_t lastK = 0;
+  std::int64_t lastB = 0;
+  for (int j = 1; j <= kSlots; ++j) {
+    const std::int64_t b = std::int64_t(j) << p.grid;
+    if (b > p.end) {
+      if (!AllZero(data + kSlotAt + std::size_t(j - 1) * kSlotBytes, kSlotBytes))
+        return "Bad history !";
+      continue;
+    }
+    std::int64_t pn = 0;
+    std::int64_t pk = 0;
+    kxexact::State ps;
+    bool ok = ReadCount(slots, pn);
+    ok = ReadCount(slots, pk) && ok;
+    ok = ReadState(slots, ps, p.counted) && ok;
+    if (!ok || pn != Covered(p, b)) return "Bad history !";
+    if (const char* bad = CheckIncrement(p, previous, lastN, lastK, ps, pn, pk, lastB, b))
+      return bad;
+    previous = ps;
+    lastN = pn;
+    lastK = pk;
+    lastB = b;
+  }
+  return CheckIncrement(p, previous, lastN, lastK, p.full, p.n, p.k, lastB, p.end);
 }
 
 }  // namespace
@@ -628,6 +885,13 @@ std::vector<unsigned char> KxStreamingConvergenceTester::Pack() const {
     out.U64(std::uint64_t(p.k));
     WriteState(out, p.state);
   }
+  out.U64(s.rangeCount);
+  for (std::size_t i = 0; i < kRanges; ++i) {
+    IdRange r = i < s.rangeCount ? s.range[i] : IdRange();
+    if (i + 1 == s.rangeCount) r.end = fEnd;
+    out.U64(std::uint64_t(r.begin));
+    out.U64(std::uint64_t(r.end));
+  }
   out.Checksum();
   return out.Take();
 }
@@ -641,107 +905,55 @@ bool KxStreamingConvergenceTester::Unpack(const unsigned char* data, std::size_t
   if (in.U32() != kVersion) return Refuse(origin, "Unsupported version !");
   if (!kxpacked::ChecksumMatches(data, size)) return Refuse(origin, "Bad checksum !");
   Revive();
-  const std::uint32_t clock = in.U32();
-  if (clock > kCallerCode) return Refuse(origin, "Bad clock !");
-  if (clock == kCallerCode && !(fKept->source && fKept->source->IsCaller()))
+  // Read and checked into this scratch first (the snapshots one at a time,
+  // in place); the tester changes only once all is known to be sound.
+  std::unique_ptr<Unpacked> p = std::make_unique<Unpacked>();
+  p->clock = in.U32();
+  if (p->clock > kCallerCode) return Refuse(origin, "Bad clock !");
+  if (p->clock == kCallerCode && !(fKept->source && fKept->source->IsCaller()))
     return Refuse(origin, "Needs a tester with a caller's clock !");
-  const bool counted = clock == kEventCountCode;
+  p->counted = p->clock == kEventCountCode;
+  const char* bad = ReadRun(in, *p);
+  if (bad == nullptr) bad = ReadTop(in, data, *p);
+  kxpacked::Reader ranges(data + kRangeAt, kRangeBytes);
+  if (bad == nullptr) bad = ReadRanges(ranges, data, *p);
+  if (bad == nullptr) bad = CheckHistory(data, *p);
+  if (bad != nullptr) return Refuse(origin, bad);
+  Take(*p, data);
+  return true;
+}
 
-  // Everything is read twice: checked first into this stack-sized scratch,
-  // then the tester takes it. The snapshots are checked one at a time.
-  const std::uint32_t grid = in.U32();
-  std::int64_t n = 0;
-  std::int64_t k = 0;
-  std::int64_t end = 0;
-  bool ok = ReadCount(in, n);
-  ok = ReadCount(in, k) && ok;
-  ok = ReadCount(in, end) && ok;
-  const std::uint64_t topCount = in.U64();
-  const double largestTime = in.F64();
-  if (!ok || k > n || end > kMaxEnd || grid != std::uint32_t(GridOf(end)) || topCount > kTop ||
-      topCount > std::uint64_t(k))
-    return Refuse(origin, "Bad counts !");
-  kxexact::State full;
-  if (!ReadState(in, full, k, counted)) return Refuse(origin, "Bad sums !");
-
-  std::array<TopEntry, kTop> top{};
-  const std::size_t topAt = kHeaderBytes + kStateBytes;
-  for (std::size_t i = 0; i < kTop; ++i) {
-    TopEntry& e = top[i];
-    e.score = in.F64();
-    const std::uint64_t id = in.U64();
-    e.id = std::int64_t(id & 0x7fffffffffffffffu);
-    if (i >= topCount) {
-      if (!AllZero(data + topAt + 16 * i, 16)) return Refuse(origin, "Bad top scores !");
-      continue;
-    }
-    // Positive (not NaN), an id the run reached, in the list's order.
-    const bool valid =
-        e.score > 0.0 && id < std::uint64_t(end) && (i == 0 || !Before(e, top[i - 1]));
-    if (!valid) return Refuse(origin, "Bad top scores !");
-  }
-  // The largest's time: +0 without a positive score, one unit on EventCount.
-  std::uint64_t timeBits;
-  std::memcpy(&timeBits, &largestTime, sizeof timeBits);
-  if (topCount == 0 ? timeBits != 0 : counted && largestTime != 1.0)
-    return Refuse(origin, "Bad top scores !");
-
-  // Snapshots: counts non-decreasing up to the run's, zero past the end.
-  {
-    const std::size_t slotAt = topAt + kTopBytes;
-    kxpacked::Reader slots(data + slotAt, std::size_t(kSlots) * kSlotBytes);
-    std::int64_t lastN = 0;
-    std::int64_t lastK = 0;
-    for (int j = 1; j <= kSlots; ++j) {
-      const bool reached = (std::uint64_t(j) << grid) <= std::uint64_t(end);
-      if (!reached) {
-        if (!AllZero(data + slotAt + std::size_t(j - 1) * kSlotBytes, kSlotBytes))
-          return Refuse(origin, "Bad history !");
-        continue;
-      }
-      std::int64_t pn = 0;
-      std::int64_t pk = 0;
-      kxexact::State ps;
-      ok = ReadCount(slots, pn);
-      ok = ReadCount(slots, pk) && ok;
-      if (!ok || pn < lastN || pk < lastK || pn > n || pk > k || pk > pn ||
-          !ReadState(slots, ps, pk, counted))
-        return Refuse(origin, "Bad history !");
-      lastN = pn;
-      lastK = pk;
-    }
-  }
-
-  // The buffer is sound: take it.
+void KxStreamingConvergenceTester::Take(const kxstreaming::Unpacked& p, const unsigned char* data) {
   Kept& s = *fKept;
-  fN = n;
-  fK = k;
-  fEnd = end;
-  s.grid = int(grid);
+  fN = p.n;
+  fK = p.k;
+  fEnd = p.end;
+  s.grid = int(p.grid);
   s.acc.Clear();
-  s.acc.Add(full);
-  s.top = top;
-  s.topCount = std::size_t(topCount);
-  s.largestTime = largestTime;
-  kxpacked::Reader slots(data + topAt + kTopBytes, std::size_t(kSlots) * kSlotBytes);
-  for (Snapshot& p : s.slot) {
-    ReadCount(slots, p.n);
-    ReadCount(slots, p.k);
-    ReadState(slots, p.state, p.k, counted);
+  s.acc.Add(p.full);
+  s.top = p.top;
+  s.topCount = p.topCount;
+  s.largestTime = p.largestTime;
+  s.range = p.range;
+  s.rangeCount = p.rangeCount;
+  kxpacked::Reader slots(data + kSlotAt, std::size_t(kSlots) * kSlotBytes);
+  for (Snapshot& q : s.slot) {
+    ReadCount(slots, q.n);
+    ReadCount(slots, q.k);
+    ReadState(slots, q.state, p.counted);
   }
   // The packed clock: a caller's clock stays this tester's own; another is
   // kept if it is already this tester's, otherwise made anew.
-  if (clock != ClockCode(s.clock) || clock == kCallerCode) {
-    if (clock == kEventCountCode) {
+  if (p.clock != ClockCode(s.clock) || p.clock == kCallerCode) {
+    if (p.clock == kEventCountCode) {
       s.clock = KxTesterClock::EventCount;
       s.source.reset();
-    } else if (clock != kCallerCode) {
-      s.clock = clock == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
+    } else if (p.clock != kCallerCode) {
+      s.clock = p.clock == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
       s.source = std::make_unique<KxTesterClockSource>(*s.clock);
     }
   }
   s.elapsed = 0.0;
   if (s.source) s.source->Start();
   fStatsCurrent = false;
-  return true;
 }
