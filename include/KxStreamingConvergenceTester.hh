@@ -69,9 +69,14 @@
 /// their threads are joined. The accessors, GetCheck and the reports are
 /// const, but the figures are a cache that the first of them after new
 /// scores fills: even const calls on one tester must not overlap in time on
-/// two threads. Only Merge, Unpack, AddScore (at id 2^62) and a
-/// bad constructor argument report through KxException. calStat writes one
-/// notice to Kxcout when fewer than 500 scores are non-zero.
+/// two threads. On ProcessCpu, which counts every thread's work, the first
+/// AddScore from a thread other than the first feeding one reports
+/// ("KxStreamingConvergenceTester::AddScore", "InvalidCall", "ProcessCpu
+/// tester fed from a second thread: T counts every thread !"), once per
+/// tester; the score is recorded as usual. Otherwise only Merge, Unpack,
+/// AddScore (at id 2^62) and a bad constructor argument report through
+/// KxException. calStat writes one notice to Kxcout when fewer than 500
+/// scores are non-zero.
 #ifndef KxStreamingConvergenceTester_hh
 #define KxStreamingConvergenceTester_hh
 

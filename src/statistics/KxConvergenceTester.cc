@@ -159,7 +159,7 @@ void KxConvergenceTester::ClearFigures() const {
 KxConvergenceTester::~KxConvergenceTester() = default;
 
 void KxConvergenceTester::AddScore(double x) {
-  if (fClock) fCpuTimes.push_back(fTimeOffset + fClock->Elapsed());
+  if (fClock) fCpuTimes.push_back(fTimeOffset + fClock->Elapsed("KxConvergenceTester::AddScore"));
   if (x != 0.0) RecordScore(fEventCount, x);  // NaN is recorded too
   fEventCount += 1;
   fStatsCurrent = false;

@@ -208,7 +208,7 @@ double Quotient(const Big& a, int scale, long double divisor) {
     for (std::size_t i = 0; i < li && !sticky; ++i) sticky = a.m[i] != 0;
   }
   if (sticky) w |= 1;
-  long double v = (long double)w / divisor;
+  long double v = static_cast<long double>(w) / divisor;
   const long double r = std::ldexp(v, int(bits - 64) + scale);
   return double(a.negative ? -r : r);
 }
@@ -384,7 +384,7 @@ Moments MomentsOf(const State& st, std::uint64_t n) {
   const Big s2 = FromSum(st, 2);
   const Big s3 = FromSum(st, 3);
   const Big s4 = FromSum(st, 4);
-  const long double ln = (long double)n;
+  const long double ln = static_cast<long double>(n);
   r.s1 = Quotient(s1, kScale[1], 1.0L);
   r.s2 = Quotient(s2, kScale[2], 1.0L);
   if (n == 0) {

@@ -231,7 +231,7 @@ void KxStreamingConvergenceTester::AddScore(double x) {
   const std::int64_t id = fEnd;
   double t = 1.0;  // EventCount: one unit per event
   if (s.source) {
-    const double now = s.source->Elapsed();
+    const double now = s.source->Elapsed("KxStreamingConvergenceTester::AddScore");
     t = now - s.elapsed;
     s.elapsed = now;
   }
@@ -282,7 +282,8 @@ void KxStreamingConvergenceTester::Regrid(int g, std::int64_t end,
   const auto valueAt = [](const KxStreamingConvergenceTester& t, std::uint64_t b,
                           const Snapshot& full) -> const Snapshot& {
     if (b > std::uint64_t(t.fEnd)) return full;
-    return t.fKept->slot[std::size_t((b >> t.fKept->grid) - 1)];
+    const std::size_t at = (b >> t.fKept->grid) - 1;  // b is on the grid and past 0
+    return t.fKept->slot[at];
   };
   // Ascending: slot j reads this tester's slot j 2^(g - grid) - 1 >= j - 1,
   // never one already rewritten.
@@ -294,7 +295,8 @@ void KxStreamingConvergenceTester::Regrid(int g, std::int64_t end,
       continue;
     }
     if (other == nullptr) {
-      out = s.slot[std::size_t((b >> s.grid) - 1)];
+      const std::size_t at = (b >> s.grid) - 1;
+      out = s.slot[at];
       continue;
     }
     const Snapshot& a = valueAt(*this, b, mine);
