@@ -5,7 +5,8 @@
 ///
 /// It prints the same report as KxConvergenceTester (ShowResult, ShowHistory,
 /// the accessors, the per-check results) through the same statistics core,
-/// but keeps no score: its state (about 106 KB) does not grow with the run.
+/// but keeps no score: its state (GetStateSize(), 111256 bytes on x86-64)
+/// does not grow with the run.
 ///
 /// What it keeps.
 /// - 64-bit counts of events and of non-zero scores.
@@ -29,7 +30,9 @@
 /// global id of its first event; its events get consecutive ids from there.
 /// The ids decide the tie rule, the order of equal top scores and the
 /// history's boundaries, so they, not the cut, define the result. The shares
-/// of one run must have disjoint ids (overlapping ones are merged as given).
+/// of one run must have disjoint ids: a tester keeps the ranges of ids it
+/// has scored (up to 256 separate ones, adjacent ranges coalesced), and Merge
+/// refuses testers whose ranges share an id.
 ///
 /// The history. The stored tester's 16 points at n / 16 * i need every score.
 /// This tester keeps instead the exact state (counts, sums, time) of the
@@ -127,8 +130,9 @@ class KxStreamingConvergenceTester {
 
   /// Records the score of the next event (the next global id). Reads the
   /// clock once (not on EventCount). A zero score (either sign) touches only
-  /// the count (about 4 ns on EventCount); a non-zero one adds its four
-  /// powers exactly (six 128-bit products, about 23 digit additions; 25 ns)
+  /// the count (about 3 ns on EventCount); a non-zero one adds its four
+  /// powers exactly (six 128-bit products, about 23 digit additions; about
+  /// 20 ns on EventCount, 3 times a plain Welford update, more under load)
   /// and, if positive and among the 201 largest, enters the list (binary
   /// search and a move of at most 200 entries). At every boundary of the
   /// history grid the state is copied (about 3 KB, every B events). No
@@ -201,19 +205,23 @@ class KxStreamingConvergenceTester {
   /// ("KxStreamingConvergenceTester::Merge", "InvalidCall", ...) and no
   /// change: other being this tester ("Cannot merge a tester into itself !"),
   /// another clock ("Cannot merge testers of different clocks !"; caller's
-  /// clocks merge with each other) or a count above 2^63 - 1 ("Event count
+  /// clocks merge with each other), ranges of ids that share an id ("Event
+  /// ranges overlap !"), a union of more than 256 separate ranges ("Too many
+  /// separate event ranges !") or a count above 2^63 - 1 ("Event count
   /// overflow !"). About 20 us (O(state size)), no allocation.
   void Merge(const KxStreamingConvergenceTester& other);
 
   /// Size of every packed form.
   static std::size_t PackedSize();
-  /// The state as PackedSize() = 102260 bytes, little-endian, at offsets:
+  /// The state as PackedSize() = 106364 bytes, little-endian, at offsets:
   /// 0 magic "KXSC", 4 version 1, 8 clock (0 ProcessCpu, 1 ThreadCpu,
   /// 2 EventCount, 3 caller's), 12 grid g (B = 2^g), 16 events n, 24 non-zero
   /// k, 32 end, 40 top count t, 48 the largest's time (double), 56 the run's
   /// state, 3040 the 201 top entries (score double, id 64-bit; zeros past t),
   /// 6256 the 32 snapshots (3000 bytes each: n, k and a state; zeros past the
-  /// end), 102256 the CRC-32 of all before it. A state is 3000 - 16 bytes:
+  /// end), 102256 the number r of id ranges (1 to 256), 102264 the 256
+  /// ranges (begin, end, 64-bit each; the last one's end is the tester's end,
+  /// zeros past r), 106360 the CRC-32 of all before it. A state is 3000 - 16 bytes:
   /// the counts of NaN, +inf, -inf scores and times (64-bit each), then the
   /// 734 32-bit digits of the exact sums of the time, x, x^2, x^3, x^4.
   /// Equal states give equal bytes. The own time so far is folded into the
