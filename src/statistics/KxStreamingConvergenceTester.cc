@@ -327,6 +327,32 @@ kxcore::Sums SumsOf(const kxexact::State& st, std::uint64_t n, std::uint64_t k, 
   return s;
 }
 
+// The slope of the score tail from the first 5 % of the k non-zero scores
+// of n events, at most the topCount kept (sorted, largest first); 0 and the
+// notice when k < 500.
+double TailSlope(const TopEntry* sorted, std::size_t topCount, std::int64_t k, std::int64_t n) {
+  if (k < 500) {
+    KxcoutLine("Number of non zero history too small to calculate SLOPE");
+    return 0.0;
+  }
+  const std::size_t keep = std::min(topCount, std::size_t(0.05 * double(k)));
+  std::vector<double> top(keep);
+  for (std::size_t i = 0; i < keep; ++i) top[i] = sorted[i].score;
+  std::size_t m = 0;
+  switch (kxcore::ClassifyTail(top, &m)) {
+    case kxcore::Tail::kNone:
+      return 0.0;
+    case kxcore::Tail::kFlat:
+      return 10.0;
+    case kxcore::Tail::kFit:
+      break;
+  }
+  TailFit fit;
+  kxcore::TailHistogram(top, m, double(n), kTailBins, fit.x, fit.density);
+  KxSimplexDownhill<TailFit> minimizer(&fit, 2);
+  return kxcore::SlopeOfShape(minimizer.GetMinimumPoint()[1]);
+}
+
 }  // namespace
 
 void KxStreamingConvergenceTester::calStat() {
@@ -359,31 +385,7 @@ void KxStreamingConvergenceTester::Refresh() const {
   kxcore::Sums aff = SumsOf(affected, std::uint64_t(fN) + 1, std::uint64_t(fK) + 1, 0.0);
   f.affected = kxcore::AffectedFiguresOf(aff, f.run.relError, t + T);
 
-  // Tail of the score distribution: the first 5 % of the non-zero scores,
-  // at most the 201 kept.
-  f.slope = 0.0;
-  if (fK < 500) {
-    KxcoutLine("Number of non zero history too small to calculate SLOPE");
-  } else {
-    const std::size_t keep = std::min(s.topCount, std::size_t(0.05 * double(fK)));
-    std::vector<double> top(keep);
-    for (std::size_t i = 0; i < keep; ++i) top[i] = s.top[i].score;
-    std::size_t m = 0;
-    switch (kxcore::ClassifyTail(top, &m)) {
-      case kxcore::Tail::kNone:
-        break;
-      case kxcore::Tail::kFlat:
-        f.slope = 10.0;
-        break;
-      case kxcore::Tail::kFit: {
-        TailFit fit;
-        kxcore::TailHistogram(top, m, double(fN), kTailBins, fit.x, fit.density);
-        KxSimplexDownhill<TailFit> minimizer(&fit, 2);
-        f.slope = kxcore::SlopeOfShape(minimizer.GetMinimumPoint()[1]);
-        break;
-      }
-    }
-  }
+  f.slope = TailSlope(s.top.data(), s.topCount, fK, fN);
 
   // History: row i < 16 at the largest boundary b <= g_i + 1, row 16 the run.
   std::array<std::int64_t, kRows> g{};
