@@ -156,9 +156,9 @@ class KxConvergenceTester {
   /// the table, added to the sum and, if greater than the last of the top
   /// scores, inserted after all equal entries (binary search, list of at most
   /// 201). A zero score (either sign) touches only the count and the times.
-  /// Amortised O(1) apart from the rare insertion; on EventCount about 1.3 ns
-  /// for a zero score and 9 ns for a non-zero one (1.3 times a plain Welford
-  /// update; bench/README.md). Allocates only when the
+  /// Amortised O(1) apart from the rare insertion; on EventCount about 1.5 ns
+  /// for a zero score and 9–10 ns for a non-zero one (1.3–1.4 times a plain
+  /// Welford update; bench/README.md). Allocates only when the
   /// time array grows (never on EventCount) and for a new table block every
   /// 65536 non-zero scores.
   void AddScore(double x);

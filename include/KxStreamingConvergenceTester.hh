@@ -130,9 +130,9 @@ class KxStreamingConvergenceTester {
 
   /// Records the score of the next event (the next global id). Reads the
   /// clock once (not on EventCount). A zero score (either sign) touches only
-  /// the count (about 3 ns on EventCount); a non-zero one adds its four
+  /// the count (about 2 ns on EventCount); a non-zero one adds its four
   /// powers exactly (six 128-bit products, about 23 digit additions; about
-  /// 20 ns on EventCount, 3 times a plain Welford update, more under load)
+  /// 16 ns on EventCount, 2.3 times a plain Welford update, more under load)
   /// and, if positive and among the 201 largest, enters the list (binary
   /// search and a move of at most 200 entries). At every boundary of the
   /// history grid the state is copied (about 3 KB, every B events). No

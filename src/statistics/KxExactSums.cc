@@ -20,16 +20,19 @@ __extension__ typedef unsigned __int128 U128;
 // Adds (or subtracts) the integer w[0, N) (64-bit limbs) times 2^bit to the
 // digits d: limb i shifted lands in digits 2i, 2i + 1 and 2i + 2 from bit / 32;
 // each digit takes one addition below 2^33 per limb, none waiting on another.
+// bit is never negative; the shift, below 32, is done in 64-bit halves (the
+// top half as (w >> 1) >> (63 - shift), defined for a zero shift too).
 template <int N>
 void Deposit(std::int64_t* d, bool negative, const std::uint64_t (&w)[N], int bit) {
-  std::int64_t* p = d + bit / 32;
-  const int shift = bit % 32;
+  const unsigned at = static_cast<unsigned>(bit);
+  std::int64_t* p = d + at / 32;
+  const unsigned shift = at % 32;
   std::int64_t spill = 0;  // the top bits of the limb below
   for (int i = 0; i < N; ++i) {
-    const U128 v = U128(w[i]) << shift;
-    const std::int64_t lo = std::int64_t(std::uint64_t(v) & 0xffffffffu) + spill;
-    const std::int64_t hi = std::int64_t(std::uint64_t(v) >> 32);
-    spill = std::int64_t(std::uint64_t(v >> 64));
+    const std::uint64_t low = w[i] << shift;
+    const std::int64_t lo = std::int64_t(low & 0xffffffffu) + spill;
+    const std::int64_t hi = std::int64_t(low >> 32);
+    spill = std::int64_t((w[i] >> 1) >> (63 - shift));
     p[2 * i] += negative ? -lo : lo;
     p[2 * i + 1] += negative ? -hi : hi;
   }

@@ -226,7 +226,7 @@ void KxStreamingConvergenceTester::AddScore(double x) {
     kxpacked::Refuse("KxStreamingConvergenceTester::AddScore", "Event id overflow !");
     return;
   }
-  Revive();
+  if (!fKept) Revive();
   Kept& s = *fKept;
   const std::int64_t id = fEnd;
   double t = 1.0;  // EventCount: one unit per event
@@ -239,7 +239,9 @@ void KxStreamingConvergenceTester::AddScore(double x) {
   if (x != 0.0) {                                                       // NaN included
     s.acc.AddPowers(x);
     fK += 1;
-    if (x > 0.0) OfferTop(x, id, t);
+    // Most scores are not among the largest: refused here, without a call.
+    if (x > 0.0 && (s.topCount < kTop || Before(TopEntry{x, id}, s.top[kTop - 1])))
+      OfferTop(x, id, t);
   }
   fN += 1;
   fEnd = id + 1;
