@@ -31,8 +31,14 @@
 /// The ids decide the tie rule, the order of equal top scores and the
 /// history's boundaries, so they, not the cut, define the result. The shares
 /// of one run must have disjoint ids: a tester keeps the ranges of ids it
-/// has scored (up to 256 separate ones, adjacent ranges coalesced), and Merge
-/// refuses testers whose ranges share an id.
+/// has scored (adjacent ranges coalesced), and Merge refuses testers whose
+/// ranges share an id. Up to 256 separate ranges are kept exactly; a merge
+/// whose union needs more closes its smallest gaps and keeps a cover of the
+/// ids (say, every second piece of a reduction merged first). Merges with a
+/// cover are refused only when the events cannot fit in the ids the covers
+/// hold: any share started at 0 again is caught, a small overlap may not be.
+/// Once the gaps are filled the ranges are exact again (the state is the
+/// single feeder's, byte for byte).
 ///
 /// The history. The stored tester's 16 points at n / 16 * i need every score.
 /// This tester keeps instead the exact state (counts, sums, time) of the
@@ -206,9 +212,9 @@ class KxStreamingConvergenceTester {
   /// change: other being this tester ("Cannot merge a tester into itself !"),
   /// another clock ("Cannot merge testers of different clocks !"; caller's
   /// clocks merge with each other), ranges of ids that share an id ("Event
-  /// ranges overlap !"), a union of more than 256 separate ranges ("Too many
-  /// separate event ranges !") or a count above 2^63 - 1 ("Event count
-  /// overflow !"). About 20 us (O(state size)), no allocation.
+  /// ranges overlap !"; with a cover, events that cannot fit in its ids) or a
+  /// count above 2^63 - 1 ("Event count overflow !"). About 20 us (O(state
+  /// size)), no allocation.
   void Merge(const KxStreamingConvergenceTester& other);
 
   /// Size of every packed form.
@@ -219,7 +225,8 @@ class KxStreamingConvergenceTester {
   /// k, 32 end, 40 top count t, 48 the largest's time (double), 56 the run's
   /// state, 3040 the 201 top entries (score double, id 64-bit; zeros past t),
   /// 6256 the 32 snapshots (3000 bytes each: n, k and a state; zeros past the
-  /// end), 102256 the number r of id ranges (1 to 256), 102264 the 256
+  /// end), 102256 the number r of id ranges (1 to 256; plus 2^32 when they
+  /// are a cover, holding more ids than events), 102264 the 256
   /// ranges (begin, end, 64-bit each; the last one's end is the tester's end,
   /// zeros past r), 106360 the CRC-32 of all before it. A state is 3000 - 16 bytes:
   /// the counts of NaN, +inf, -inf scores and times (64-bit each), then the

@@ -591,6 +591,32 @@ TEST(StreamingTester, OverlappingSharesAreNotMerged) {
   EXPECT_EQ(c->Pack(), Feed(x, 0, 4000)->Pack());
 }
 
+TEST(StreamingTester, ReductionsBeyondTheRangeListStillMergeExactly) {
+  // Every second piece of two events first: 300 separate ranges, more than a
+  // tester lists, so its ranges become a cover. Its packed form reads back,
+  // a share over ids already merged is still refused, and once the gaps are
+  // filled the state is the single feeder's, byte for byte.
+  kxtest::CoutCapture quiet;
+  const std::vector<double> x = Stream(12, 1200);
+  Tester t(kEvents);
+  kxtest::ReportRecorder reports;
+  for (std::size_t p = 0; p < 600; p += 2) t.Merge(*Feed(x, 2 * p, 2 * p + 2));
+  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_EQ(t.GetEventCount(), 600);
+  Tester copy(kEvents);
+  ASSERT_TRUE(copy.Unpack(t.Pack()));
+  EXPECT_EQ(copy.Pack(), t.Pack());
+  const Bytes before = t.Pack();
+  t.Merge(*Feed(x, 0, 1198));
+  EXPECT_EQ(
+      reports.count("KxStreamingConvergenceTester::Merge", "InvalidCall", "Event ranges overlap !"),
+      1u);
+  EXPECT_EQ(t.Pack(), before);
+  for (std::size_t p = 1; p < 600; p += 2) t.Merge(*Feed(x, 2 * p, 2 * p + 2));
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(t.Pack(), Feed(x, 0, 1200)->Pack());
+}
+
 TEST(StreamingTester, BadArgumentsAndMoves) {
   kxtest::CoutCapture quiet;  // the notice of too few scores for the tail fit
   kxtest::ReportRecorder reports;

@@ -33,6 +33,16 @@ struct IdRange {
   std::int64_t end = 0;
 };
 
+// One side of a merge: its ranges (the last ending at end), events, and
+// whether the ranges are a cover.
+struct RangeSide {
+  const std::array<IdRange, kRanges>* range;
+  std::size_t count;
+  std::int64_t end;
+  std::int64_t n;
+  bool cover;
+};
+
 struct TopEntry {
   double score = 0.0;
   std::int64_t id = 0;
@@ -91,9 +101,12 @@ struct KxStreamingConvergenceTester::Kept {
   // The ids scored, as coalesced ranges in increasing order; the last
   // range's end is the tester's end (kept there, not here), so that AddScore
   // touches none of this. A tester without events has one empty range at
-  // its end.
+  // its end. cover: the ranges hold every id scored and possibly unscored
+  // ones too (a union that needed more than kRanges ranges had its smallest
+  // gaps closed).
   std::array<IdRange, kRanges> range{};
   std::size_t rangeCount = 1;
+  bool cover = false;
   std::optional<KxTesterClock> clock;
   std::unique_ptr<KxTesterClockSource> source;  // none on EventCount
   double elapsed = 0.0;                         // own time: the last reading
@@ -199,6 +212,7 @@ void KxStreamingConvergenceTester::Init(std::int64_t firstEvent) {
   fKept->grid = GridOf(fEnd);
   fKept->range[0] = IdRange{fEnd, fEnd};
   fKept->rangeCount = 1;
+  fKept->cover = false;
   fStatsCurrent = false;
 }
 
@@ -515,52 +529,88 @@ KxConvergenceCheck KxStreamingConvergenceTester::GetCheck(int i) const {
 
 namespace {
 
-enum class RangeUnion { kDone, kOverlap, kTooMany };
-
-// The non-empty ranges of a list whose last range ends at `end`, explicit.
-std::size_t ExplicitRanges(const std::array<IdRange, kRanges>& r, std::size_t count,
-                           std::int64_t end, std::array<IdRange, kRanges>& out) {
+// The non-empty ranges of one side, explicit (the last one ending at its end).
+std::size_t ExplicitRanges(const RangeSide& side, IdRange* out) {
   std::size_t m = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    IdRange x = r[i];
-    if (i + 1 == count) x.end = end;
+  for (std::size_t i = 0; i < side.count; ++i) {
+    IdRange x = (*side.range)[i];
+    if (i + 1 == side.count) x.end = side.end;
     if (x.begin < x.end) out[m++] = x;
   }
   return m;
 }
 
+// Closes the smallest gaps of the m sorted, separated ranges r until at
+// most `target` remain; equal gaps close from the lowest ids up. Returns the
+// new count.
+std::size_t CloseSmallestGaps(IdRange* r, std::size_t m, std::size_t target) {
+  const std::size_t excess = m - target;
+  std::array<std::int64_t, 2 * kRanges> gaps;
+  std::array<std::int64_t, 2 * kRanges> sorted;
+  for (std::size_t i = 0; i + 1 < m; ++i) gaps[i] = sorted[i] = r[i + 1].begin - r[i].end;
+  std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(excess - 1),
+                   sorted.begin() + std::ptrdiff_t(m - 1));
+  const std::int64_t limit = sorted[excess - 1];
+  std::size_t below = 0;  // gaps under the limit: all closed
+  for (std::size_t i = 0; i + 1 < m; ++i) below += gaps[i] < limit;
+  std::size_t atLimit = excess - below;  // gaps at the limit still to close
+  std::size_t kept = 1;
+  for (std::size_t i = 1; i < m; ++i) {
+    const std::int64_t g = gaps[i - 1];
+    if (g < limit || (g == limit && atLimit > 0)) {
+      if (g == limit) --atLimit;
+      r[kept - 1].end = r[i].end;
+    } else {
+      r[kept++] = r[i];
+    }
+  }
+  return kept;
+}
+
 // The union of two testers' ranges, coalesced, closed by an empty range at
-// the merged end if no range reaches it; refused if two ranges share an id
-// or the union needs more than kRanges ranges.
-RangeUnion UniteRanges(const std::array<IdRange, kRanges>& a, std::size_t na, std::int64_t endA,
-                       const std::array<IdRange, kRanges>& b, std::size_t nb, std::int64_t endB,
-                       std::array<IdRange, kRanges>& out, std::size_t& count) {
+// the merged end if no range reaches it; false for an overlap. Exact ranges
+// that share an id overlap. Where either side is a cover only the counts can
+// show it: the events must fit in the ids the union covers. A union of more
+// than kRanges ranges has its smallest gaps closed and becomes a cover.
+bool UniteRanges(const RangeSide& a, const RangeSide& b, std::array<IdRange, kRanges>& out,
+                 std::size_t& count, bool& cover) {
   std::array<IdRange, kRanges> x;
   std::array<IdRange, kRanges> y;
-  const std::size_t nx = ExplicitRanges(a, na, endA, x);
-  const std::size_t ny = ExplicitRanges(b, nb, endB, y);
+  const std::size_t nx = ExplicitRanges(a, x.data());
+  const std::size_t ny = ExplicitRanges(b, y.data());
+  cover = a.cover || b.cover;
+  std::array<IdRange, 2 * kRanges> u;
   std::size_t i = 0;
   std::size_t j = 0;
   std::size_t m = 0;
-  // In order of begin: with no overlap so far, out[m - 1].end is the
-  // largest end yet.
+  std::int64_t ids = 0;
   while (i < nx || j < ny) {
     const IdRange r = (j == ny || (i < nx && x[i].begin < y[j].begin)) ? x[i++] : y[j++];
-    if (m > 0 && r.begin < out[m - 1].end) return RangeUnion::kOverlap;
-    if (m > 0 && r.begin == out[m - 1].end) {
-      out[m - 1].end = r.end;
+    if (m > 0 && r.begin < u[m - 1].end) {
+      if (!cover) return false;
+      ids += std::max<std::int64_t>(0, r.end - u[m - 1].end);
+      u[m - 1].end = std::max(u[m - 1].end, r.end);
       continue;
     }
-    if (m == kRanges) return RangeUnion::kTooMany;
-    out[m++] = r;
+    ids += r.end - r.begin;
+    if (m > 0 && r.begin == u[m - 1].end)
+      u[m - 1].end = r.end;
+    else
+      u[m++] = r;
   }
-  const std::int64_t end = std::max(endA, endB);
-  if (m == 0 || out[m - 1].end < end) {
-    if (m == kRanges) return RangeUnion::kTooMany;
-    out[m++] = IdRange{end, end};
+  if (cover && ids < a.n + b.n) return false;
+  if (ids == a.n + b.n) cover = false;  // a cover with no unscored id is exact
+  const std::int64_t end = std::max(a.end, b.end);
+  const bool closing = m == 0 || u[m - 1].end < end;
+  const std::size_t room = closing ? kRanges - 1 : kRanges;
+  if (m > room) {
+    m = CloseSmallestGaps(u.data(), m, room);
+    cover = true;
   }
+  if (closing) u[m++] = IdRange{end, end};
+  std::copy(u.begin(), u.begin() + std::ptrdiff_t(m), out.begin());
   count = m;
-  return RangeUnion::kDone;
+  return true;
 }
 
 }  // namespace
@@ -585,16 +635,12 @@ void KxStreamingConvergenceTester::Merge(const KxStreamingConvergenceTester& oth
   const Kept& o = *other.fKept;
   std::array<IdRange, kRanges> united;
   std::size_t rangeCount = 0;
-  switch (UniteRanges(s.range, s.rangeCount, fEnd, o.range, o.rangeCount, other.fEnd, united,
-                      rangeCount)) {
-    case RangeUnion::kOverlap:
-      kxpacked::Refuse(origin, "Event ranges overlap !");
-      return;
-    case RangeUnion::kTooMany:
-      kxpacked::Refuse(origin, "Too many separate event ranges !");
-      return;
-    case RangeUnion::kDone:
-      break;
+  bool cover = false;
+  if (!UniteRanges(RangeSide{&s.range, s.rangeCount, fEnd, fN, s.cover},
+                   RangeSide{&o.range, o.rangeCount, other.fEnd, other.fN, o.cover}, united,
+                   rangeCount, cover)) {
+    kxpacked::Refuse(origin, "Event ranges overlap !");
+    return;
   }
   const std::int64_t end = std::max(fEnd, other.fEnd);
   Regrid(GridOf(end), end, &other);
@@ -621,6 +667,7 @@ void KxStreamingConvergenceTester::Merge(const KxStreamingConvergenceTester& oth
   if (theirsFirst) s.largestTime = o.largestTime;
   s.range = united;
   s.rangeCount = rangeCount;
+  s.cover = cover;
 
   fN += other.fN;
   fK += other.fK;
@@ -637,6 +684,7 @@ constexpr std::size_t kStateBytes = 4 * std::size_t(kxexact::kTotalDigits);
 constexpr std::size_t kTopBytes = kTop * 16;
 constexpr std::size_t kSlotBytes = 2 * 8 + 6 * 8 + kStateBytes;
 constexpr std::size_t kRangeBytes = 8 + kRanges * 16;
+constexpr std::uint64_t kCoverFlag = std::uint64_t(1) << 32;  // in the range count
 constexpr std::size_t kTopAt = kHeaderBytes + kStateBytes;
 constexpr std::size_t kSlotAt = kTopAt + kTopBytes;
 constexpr std::size_t kRangeAt = kSlotAt + std::size_t(kSlots) * kSlotBytes;
@@ -702,6 +750,7 @@ struct kxstreaming::Unpacked {
   std::array<TopEntry, kTop> top{};
   std::array<IdRange, kRanges> range{};
   std::size_t rangeCount = 0;
+  bool cover = false;
 };
 
 namespace {
@@ -767,12 +816,14 @@ std::int64_t Covered(const Unpacked& p, std::int64_t b) {
 
 // The id ranges as a tester keeps them: 1 to kRanges, increasing, separated
 // (coalesced), within [0, end], non-empty but for a last one at the end,
-// the last reaching the end; their ids number n; zeros past the count; and
-// every top entry's id among them.
+// the last reaching the end; their ids number n (more than n for a cover);
+// zeros past the count; and every top entry's id among them.
 const char* ReadRanges(kxpacked::Reader& in, const unsigned char* data, Unpacked& p) {
-  const std::uint64_t count = in.U64();
+  std::uint64_t count = in.U64();
+  p.cover = (count & kCoverFlag) != 0;
+  count &= ~kCoverFlag;
   if (count < 1 || count > kRanges) return "Bad event ranges !";
-  p.rangeCount = std::size_t(count);
+  p.rangeCount = count;  // at most kRanges
   std::int64_t last = -1;
   std::int64_t ids = 0;
   for (std::size_t i = 0; i < kRanges; ++i) {
@@ -791,7 +842,7 @@ const char* ReadRanges(kxpacked::Reader& in, const unsigned char* data, Unpacked
     last = r.end;
     ids += r.end - r.begin;
   }
-  if (ids != p.n) return "Bad event ranges !";
+  if (p.cover ? ids <= p.n : ids != p.n) return "Bad event ranges !";
   for (std::size_t i = 0; i < p.topCount; ++i) {
     const std::int64_t id = p.top[i].id;
     if (Covered(p, id + 1) == Covered(p, id)) return "Bad top scores !";
@@ -848,7 +899,8 @@ const char* CheckHistory(const unsigned char* data, const Unpacked& p) {
     bool ok = ReadCount(slots, pn);
     ok = ReadCount(slots, pk) && ok;
     ok = ReadState(slots, ps, p.counted) && ok;
-    if (!ok || pn != Covered(p, b)) return "Bad history !";
+    const std::int64_t covered = Covered(p, b);
+    if (!ok || (p.cover ? pn > covered : pn != covered)) return "Bad history !";
     if (const char* bad = CheckIncrement(p, previous, lastN, lastK, ps, pn, pk, lastB, b))
       return bad;
     previous = ps;
@@ -891,7 +943,7 @@ std::vector<unsigned char> KxStreamingConvergenceTester::Pack() const {
     out.U64(std::uint64_t(p.k));
     WriteState(out, p.state);
   }
-  out.U64(s.rangeCount);
+  out.U64(s.rangeCount | (s.cover ? kCoverFlag : 0));
   for (std::size_t i = 0; i < kRanges; ++i) {
     IdRange r = i < s.rangeCount ? s.range[i] : IdRange();
     if (i + 1 == s.rangeCount) r.end = fEnd;
@@ -942,6 +994,7 @@ void KxStreamingConvergenceTester::Take(const kxstreaming::Unpacked& p, const un
   s.largestTime = p.largestTime;
   s.range = p.range;
   s.rangeCount = p.rangeCount;
+  s.cover = p.cover;
   kxpacked::Reader slots(data + kSlotAt, std::size_t(kSlots) * kSlotBytes);
   for (Snapshot& q : s.slot) {
     ReadCount(slots, q.n);
