@@ -25,6 +25,11 @@ namespace {
 std::atomic<long> gAllocations{0};
 }  // namespace
 
+// GCC, inlining these into the test factories at -O2 (the tsan preset), takes
+// the replaced operator new for the standard one and flags the free.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
