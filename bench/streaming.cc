@@ -92,6 +92,42 @@ void BM_StreamingAddNonZero(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamingAddNonZero);
 
+// The event clock's AddScore against a plain Welford update of the same
+// scores, in one run: range(0) 0 Welford, 1 the stored tester, 2 the
+// streaming one; range(1) 0 zero scores, 1 non-zero ones (every score, so the
+// stored tester's table and the streaming top list see the worst case).
+struct Welford {
+  double n = 0.0;
+  double mean = 0.0;
+  double m2 = 0.0;
+  void Add(double x) {
+    n += 1.0;
+    const double d = x - mean;
+    mean += d / n;
+    m2 += d * (x - mean);
+  }
+};
+
+void BM_EventClockAddScore(benchmark::State& state) {
+  const bool nonZero = state.range(1) != 0;
+  std::uint64_t i = 0;
+  const auto next = [&i, nonZero] { return nonZero ? 1.0 + double(i++ & 1023) * 0.37 : 0.0; };
+  if (state.range(0) == 0) {
+    Welford w;
+    for (auto _ : state) {
+      w.Add(next());
+      benchmark::DoNotOptimize(w);
+    }
+  } else if (state.range(0) == 1) {
+    KxConvergenceTester t(KxTesterClock::EventCount);
+    for (auto _ : state) t.AddScore(next());
+  } else {
+    Tester t(KxTesterClock::EventCount);
+    for (auto _ : state) t.AddScore(next());
+  }
+}
+BENCHMARK(BM_EventClockAddScore)->ArgsProduct({{0, 1, 2}, {0, 1}})->ArgNames({"who", "nonzero"});
+
 // State and packed size after range(0) events: constant.
 void BM_StreamingStateSize(benchmark::State& state) {
   auto t = Feed(0, std::uint64_t(state.range(0)));

@@ -52,6 +52,18 @@
 ///   the slope becomes 0, so the slope check fails.
 /// - The accessors run the checks into a stream without a buffer, so the
 ///   count is that of ShowResult and nothing is printed.
+/// - The accessors, GetCheck, ShowResult and ShowHistory are const: the
+///   figures are a cache, brought up to date by the first of them after new
+///   scores (calStat, which also cuts the top list and fits the tail). So
+///   even const calls on one tester must not run on two threads at once;
+///   distinct testers are independent.
+/// - ProcessCpu counts every thread of the process: fed from a second
+///   thread, such a tester's T grows with all threads' work and its FOM is
+///   too small. The first AddScore from a thread other than the first
+///   feeding one reports ("KxConvergenceTester::AddScore", "InvalidCall",
+///   "ProcessCpu tester fed from a second thread: T counts every thread !"),
+///   once per tester; the score is recorded as usual. Use ThreadCpu, or one
+///   tester per thread merged at the end.
 ///
 /// Scaling out. Testers fed consecutive pieces of one run (threads, MPI ranks)
 /// combine with Merge, in the order of the pieces: the result is the tester that
@@ -69,9 +81,9 @@
 ///   and the history are recomputed after Unpack, on first use.
 ///
 /// Only Merge and Unpack report through KxException, when they refuse their
-/// argument. calStat writes one notice to Kxcout when fewer than 500 scores are
-/// non-zero. On ProcessCpu the time is read through KxTimer (one Stop() and
-/// two reads per AddScore).
+/// argument, and AddScore once as above. calStat writes one notice to Kxcout when fewer than 500
+/// scores are non-zero. On ProcessCpu the time is read through KxTimer (one Stop() and two reads
+/// per AddScore).
 #ifndef KxConvergenceTester_hh
 #define KxConvergenceTester_hh
 
@@ -83,6 +95,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "KxConvergenceCheck.hh"
@@ -90,6 +103,9 @@
 #include "KxTimer.hh"
 
 class KxTesterClockSource;
+namespace kxpacked {
+class Reader;
+}
 
 class KxConvergenceTester {
  public:
@@ -120,14 +136,16 @@ class KxConvergenceTester {
 
   /// Moves the whole state, clock, scores, figures and fit results included;
   /// the moved-to tester answers exactly as other did. The minimiser of the
-  /// last fit points at its tester, so the moved-to tester gets a new one of
-  /// its own (it would search afresh if asked; nothing in the tester asks).
-  /// other is left valid and empty: a new EventCount tester, ready for
-  /// AddScore. Allocates other's empty state (about 3 KiB), so not noexcept.
-  KxConvergenceTester(KxConvergenceTester&& other);
+  /// last fit points at its tester and stays behind, released (nothing in
+  /// the tester reads it after the fit; the next fit makes a new one).
+  /// other is left a valid empty EventCount tester that holds no memory: it
+  /// answers as a new EventCount tester does and allocates its small fixed
+  /// state (the top-score list and history, about 1.5 KiB) on first use.
+  /// Allocates nothing; noexcept.
+  KxConvergenceTester(KxConvergenceTester&& other) noexcept;
   /// The same as assignment; the previous state of this tester is released.
   /// Self-assignment does nothing.
-  KxConvergenceTester& operator=(KxConvergenceTester&& other);
+  KxConvergenceTester& operator=(KxConvergenceTester&& other) noexcept;
 
   /// The clock of the tester; empty (std::nullopt) for a caller's clock.
   std::optional<KxTesterClock> GetClock() const;
@@ -138,7 +156,9 @@ class KxConvergenceTester {
   /// the table, added to the sum and, if greater than the last of the top
   /// scores, inserted after all equal entries (binary search, list of at most
   /// 201). A zero score (either sign) touches only the count and the times.
-  /// Amortised O(1) apart from the rare insertion; allocates only when the
+  /// Amortised O(1) apart from the rare insertion; on EventCount about 1.5 ns
+  /// for a zero score and 9–10 ns for a non-zero one (1.3–1.4 times a plain
+  /// Welford update; bench/README.md). Allocates only when the
   /// time array grows (never on EventCount) and for a new table block every
   /// 65536 non-zero scores.
   void AddScore(double x);
@@ -158,36 +178,36 @@ class KxConvergenceTester {
   /// the seven history checks, the slope check (fSlope >= 3), the pass count
   /// and an empty line. Calls calStat first if scores were added since the
   /// last one. Uses the stream's own number formatting.
-  void ShowResult(std::ostream& out);
+  void ShowResult(std::ostream& out) const;
   /// Prints the stored history: the header "i/16 till_ith  mean ..." and one
   /// row per point (index, grid event, ten figures, each after a blank, and a
   /// closing blank). Never recomputes: shows the last calStat, or zeros.
-  void ShowHistory(std::ostream& out);
+  void ShowHistory(std::ostream& out) const;
 
   /// The figures of the result, brought up to date first as ShowResult does
   /// (calStat, with its Kxcout notice below 500 non-zero scores, when scores
   /// were added since the last computation).
-  double GetEfficiency();
-  double GetMean();              ///< mean score per event
-  double GetVariance();          ///< variance of the scores
-  double GetSD();                ///< standard deviation of the scores
-  double GetR();                 ///< relative error of the mean
-  double GetShift();             ///< SHIFT (skewness term)
-  double GetVOV();               ///< variance of the variance
-  double GetFOM();               ///< figure of merit 1 / (r^2 T)
-  double GetLargestScore();      ///< the largest score (the earliest of equal ones)
-  int GetLargestScoreEvent();    ///< 0-based event index
-  double GetAffectedMean();      ///< mean with one more event of the largest score
-  double GetAffectedVariance();  ///< variance, same
-  double GetAffectedR();         ///< relative error, same
-  double GetAffectedShift();     ///< SHIFT, same
-  double GetAffectedFOM();       ///< FOM, same
+  double GetEfficiency() const;
+  double GetMean() const;              ///< mean score per event
+  double GetVariance() const;          ///< variance of the scores
+  double GetSD() const;                ///< standard deviation of the scores
+  double GetR() const;                 ///< relative error of the mean
+  double GetShift() const;             ///< SHIFT (skewness term)
+  double GetVOV() const;               ///< variance of the variance
+  double GetFOM() const;               ///< figure of merit 1 / (r^2 T)
+  double GetLargestScore() const;      ///< the largest score (the earliest of equal ones)
+  int GetLargestScoreEvent() const;    ///< 0-based event index
+  double GetAffectedMean() const;      ///< mean with one more event of the largest score
+  double GetAffectedVariance() const;  ///< variance, same
+  double GetAffectedR() const;         ///< relative error, same
+  double GetAffectedShift() const;     ///< SHIFT, same
+  double GetAffectedFOM() const;       ///< FOM, same
   /// Slope of the score tail from the last fit: 10 for a flat or light tail,
   /// 1 + 1/k for a fitted shape k >= 1/9, 0 before any fit.
-  double GetSlope();
+  double GetSlope() const;
   /// Number of the eight checks passed, as the pass line of ShowResult would
   /// print it; runs the checks (updating the count) without printing them.
-  int GetChecksPassed();
+  int GetChecksPassed() const;
 
   /// Number of checks GetCheck serves: 10. Checks 0 ... 7 are those of
   /// ShowResult, in its order, and agree with its lines; 8 and 9 are two more
@@ -213,7 +233,7 @@ class KxConvergenceTester {
   /// A NaN figure fails its check (a NaN never counts as a rise). An i
   /// outside [0, 10) gives a failed check with NaN value and threshold and
   /// the name "out_of_range". Runs the checks (O(1)); prints nothing.
-  KxConvergenceCheck GetCheck(int i);
+  KxConvergenceCheck GetCheck(int i) const;
 
   /// Appends other's events as if they had been scored here after this
   /// tester's own: event indices shifted by this tester's event count, CPU
@@ -248,15 +268,20 @@ class KxConvergenceTester {
   /// caller's clock, whose callable then goes on. Magic, version, the counts
   /// (n <= 2^31 - 1, k <= n, 1 <= t <= 201) and the size matching them
   /// exactly are checked before anything is allocated, then the checksum
-  /// (version 2: any flipped bit is refused) and the clock; events increasing
-  /// within [0, n), scores non-zero, top scores non-increasing, never NaN and
-  /// positive but for a last 0 are checked before the tester changes. CPU
-  /// times are taken as they are (any double). A bad buffer gets one report
-  /// ("KxConvergenceTester::Unpack", "InvalidCall", "Bad buffer size !" /
-  /// "Bad magic number !" / "Unsupported version !" / "Bad counts !" /
-  /// "Bad checksum !" / "Bad clock !" / "Needs a tester with a caller's
-  /// clock !" / "Bad score table !" / "Bad top scores !"), false, and no
-  /// change.
+  /// (version 2: any flipped bit is refused) and the clock. A checksum only
+  /// catches accidents, so before the tester changes every invariant a
+  /// tester keeps is checked too: a slope that a fit gives (0, NaN or within
+  /// [1, 10]); events increasing within [0, n) and scores non-zero; top
+  /// scores non-increasing, never NaN and positive but for a last 0; and the
+  /// top list one the table produces: with b its last entry, exactly the
+  /// table's scores above b, and no more entries equal to b than the table
+  /// has (all its positive scores when b is the placeholder 0). CPU times are
+  /// taken as they are (a caller's clock may give any double). A bad buffer
+  /// gets one report ("KxConvergenceTester::Unpack", "InvalidCall", "Bad
+  /// buffer size !" / "Bad magic number !" / "Unsupported version !" / "Bad
+  /// counts !" / "Bad checksum !" / "Bad clock !" / "Needs a tester with a
+  /// caller's clock !" / "Bad slope !" / "Bad score table !" / "Bad top
+  /// scores !"), false, and no change.
   /// Allocates only in proportion to size. O(n).
   bool Unpack(const unsigned char* data, std::size_t size);
   /// The same for a whole byte vector.
@@ -312,6 +337,19 @@ class KxConvergenceTester {
    public:
     static constexpr std::size_t kBlock = std::size_t(1) << 16;
 
+    ScoreTable() = default;
+    /// Moves leave other empty, holding no memory.
+    ScoreTable(ScoreTable&& other) noexcept
+        : fBlocks(std::move(other.fBlocks)), fSize(std::exchange(other.fSize, 0)) {
+      other.fBlocks.clear();
+    }
+    ScoreTable& operator=(ScoreTable&& other) noexcept {
+      fBlocks = std::move(other.fBlocks);
+      other.fBlocks.clear();
+      fSize = std::exchange(other.fSize, 0);
+      return *this;
+    }
+
     std::size_t size() const { return fSize; }
     void clear() {
       fBlocks.clear();
@@ -358,79 +396,106 @@ class KxConvergenceTester {
   void RecordScore(std::int32_t event, double x);
   /// Inserts x into fTopScores before the first smaller entry; keeps at most
   /// fMaxTopScores entries.
-  void InsertTopScore(double x);
+  void InsertTopScore(double x) const;
   /// The ten history arrays, in the order of the history table's columns.
-  std::array<std::vector<double>*, 10> HistoryColumns();
+  std::array<std::vector<double>*, 10> HistoryColumns() const;
   /// The figures, history, tail arrays and minimiser of a new tester.
-  void ClearFigures();
-  /// calStat if scores were added since the last one.
-  void UpdateStatistics();
+  void ClearFigures() const;
+  /// Gives a moved-from tester back the fixed state of a new one (the
+  /// placeholder top score and the history arrays); nothing otherwise.
+  void Revive() const;
+  /// Leaves this tester as moved-from: empty EventCount, holding no memory.
+  void BecomeMovedFrom() noexcept;
+  /// Takes other's whole state; other becomes moved-from.
+  void TakeFrom(KxConvergenceTester& other) noexcept;
+  /// calStat if scores were added since the last one. Changes only the
+  /// cache (mutable members).
+  void UpdateStatistics() const;
   /// The member's value after UpdateStatistics (read through the reference,
   /// so after the update).
   template <class V>
-  V Updated(const V& member) {
+  V Updated(const V& member) const {
     UpdateStatistics();
     return member;
   }
+  /// calStat's work, on the cache only.
+  void Refresh() const;
+  /// The const bodies of calc_slope_fit, calc_grid_point_of_history and
+  /// calc_stat_history.
+  void FitSlope(const std::vector<double>& topScores) const;
+  void GridOfHistory() const;
+  void StatHistory() const;
+  /// Steps of Unpack: the table of non-zero scores (events increasing in
+  /// [0, n), scores non-zero) with their sum in event order; whether a top
+  /// list is one this table can have produced; the packed clock taken.
+  static bool ReadScoreTable(kxpacked::Reader& in, std::uint32_t n, std::uint32_t k,
+                             ScoreTable& table, double& sum);
+  static bool TopScoresFitTable(const std::vector<double>& top, const ScoreTable& table);
+  void TakeClock(std::uint32_t code);
+  /// Steps of calStat: the run's figures, the largest score with the
+  /// affected figures, and the tail fit.
+  void ComputeRunFigures() const;
+  void ComputeAffectedFigures() const;
+  void FitTail() const;
   /// Checks 1 to 7 and the slope check on out; fChecksPassed counts them.
-  void RunChecks(std::ostream& out);
+  void RunChecks(std::ostream& out) const;
   /// All checks, in GetCheck's order, on the stored history and figures.
-  std::array<KxConvergenceCheck, 10> EvaluateChecks();
+  std::array<KxConvergenceCheck, 10> EvaluateChecks() const;
   /// Time from the tester's origin to the start of the j-th AddScore call:
   /// the stored reading, or j itself on the EventCount clock.
   double TimeAt(std::size_t j) const { return fClock ? fCpuTimes[j] : double(j); }
-  /// Exchanges every member with other's, then rebuilds each minimiser on
-  /// its new owner.
-  void Swap(KxConvergenceTester& other);
 
   static constexpr std::size_t fMaxTopScores = 201;
 
+  // The scores and times: what Pack keeps.
   ScoreTable fScoresByEvent;
   int fEventCount;
   double fScoreSum;
   std::unique_ptr<KxTesterClockSource> fClock;  // none for EventCount
   std::vector<double> fCpuTimes;                // empty for EventCount
   double fTimeOffset;  // CPU time of merged or unpacked events, added to the timer's
-  double fMean;
-  double fVariance;
-  double fSD;
-  double fRelError;
-  double fEfficiency;
-  double fR2Eff;
-  double fR2Int;
-  double fShift;
-  double fVOV;
-  double fFOM;
-  double fLargestScore;
-  int fLargestScoreEvent;
-  double fAffMean;
-  double fAffVariance;
-  double fAffSD;
-  double fAffRelError;
-  double fAffShift;
-  double fAffVOV;
-  double fAffFOM;
+  // The cache of figures that calStat (also reached from const calls)
+  // brings up to date; the top list is cut there, so it is part of it too.
+  mutable double fMean;
+  mutable double fVariance;
+  mutable double fSD;
+  mutable double fRelError;
+  mutable double fEfficiency;
+  mutable double fR2Eff;
+  mutable double fR2Int;
+  mutable double fShift;
+  mutable double fVOV;
+  mutable double fFOM;
+  mutable double fLargestScore;
+  mutable int fLargestScoreEvent;
+  mutable double fAffMean;
+  mutable double fAffVariance;
+  mutable double fAffSD;
+  mutable double fAffRelError;
+  mutable double fAffShift;
+  mutable double fAffVOV;
+  mutable double fAffFOM;
   int fHistPoints;
-  std::vector<int> fGridEvents;
-  std::vector<double> fHistMean;
-  std::vector<double> fHistVar;
-  std::vector<double> fHistSD;
-  std::vector<double> fHistR;
-  std::vector<double> fHistVOV;
-  std::vector<double> fHistFOM;
-  std::vector<double> fHistShift;
-  std::vector<double> fHistEfficiency;
-  std::vector<double> fHistR2Eff;
-  std::vector<double> fHistR2Int;
-  double fSlope;
-  std::vector<double> fTopScores;
-  std::vector<double> fTailX;
-  std::vector<double> fTailDensity;
+  mutable std::vector<int> fGridEvents;
+  mutable std::vector<double> fHistMean;
+  mutable std::vector<double> fHistVar;
+  mutable std::vector<double> fHistSD;
+  mutable std::vector<double> fHistR;
+  mutable std::vector<double> fHistVOV;
+  mutable std::vector<double> fHistFOM;
+  mutable std::vector<double> fHistShift;
+  mutable std::vector<double> fHistEfficiency;
+  mutable std::vector<double> fHistR2Eff;
+  mutable std::vector<double> fHistR2Int;
+  mutable double fSlope;
+  mutable std::vector<double> fTopScores;
+  mutable std::vector<double> fTailX;
+  mutable std::vector<double> fTailDensity;
   int fTailBins;
-  std::unique_ptr<KxSimplexDownhill<KxConvergenceTester>> fMinimizer;  // of the last fit
-  int fChecksPassed;
+  mutable std::unique_ptr<KxSimplexDownhill<KxConvergenceTester>> fMinimizer;  // of the last fit
+  mutable int fChecksPassed;
   int fChecksTotal;
-  bool fStatsCurrent;
+  mutable bool fStatsCurrent;
 };
 
 #endif

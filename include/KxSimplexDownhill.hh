@@ -56,6 +56,41 @@ class KxSimplexDownhill {
 
   KxSimplexDownhill(const KxSimplexDownhill&) = delete;
   KxSimplexDownhill& operator=(const KxSimplexDownhill&) = delete;
+  /// Takes other's target, settings, simplex and result; allocates nothing.
+  /// other keeps its target, N and settings with an empty simplex and no
+  /// result: its next GetMinimumPoint searches afresh.
+  KxSimplexDownhill(KxSimplexDownhill&& other) noexcept
+      : fSimplex(std::move(other.fSimplex)),
+        fHeights(std::move(other.fHeights)),
+        fTarget(other.fTarget),
+        fNumberOfVariables(other.fNumberOfVariables),
+        fReflectionCoefficient(other.fReflectionCoefficient),
+        fContractionCoefficient(other.fContractionCoefficient),
+        fExpansionCoefficient(other.fExpansionCoefficient),
+        fTolerance(other.fTolerance),
+        fMaxIterations(other.fMaxIterations),
+        fMinimized(std::exchange(other.fMinimized, false)),
+        fMinimumPoint(std::move(other.fMinimumPoint)) {
+    other.Emptied();
+  }
+  /// The same as assignment; self-assignment does nothing.
+  KxSimplexDownhill& operator=(KxSimplexDownhill&& other) noexcept {
+    if (this != &other) {
+      fSimplex = std::move(other.fSimplex);
+      fHeights = std::move(other.fHeights);
+      fTarget = other.fTarget;
+      fNumberOfVariables = other.fNumberOfVariables;
+      fReflectionCoefficient = other.fReflectionCoefficient;
+      fContractionCoefficient = other.fContractionCoefficient;
+      fExpansionCoefficient = other.fExpansionCoefficient;
+      fTolerance = other.fTolerance;
+      fMaxIterations = other.fMaxIterations;
+      fMinimized = std::exchange(other.fMinimized, false);
+      fMinimumPoint = std::move(other.fMinimumPoint);
+      other.Emptied();
+    }
+    return *this;
+  }
 
   /// Resets the coefficients (2.0, 0.5, 2.0), the tolerance (2^-52) and the
   /// iteration limit (10000), and marks the minimiser as not minimised.
@@ -109,6 +144,12 @@ class KxSimplexDownhill {
   /// N as a size, 0 for N <= 0.
   std::size_t Dimension() const {
     return fNumberOfVariables > 0 ? static_cast<std::size_t>(fNumberOfVariables) : 0;
+  }
+  /// Clears the containers a move left behind (no allocation).
+  void Emptied() noexcept {
+    fSimplex.clear();
+    fHeights.clear();
+    fMinimumPoint.clear();
   }
   /// cc * ctr + cp * p, coordinate by coordinate, N entries.
   std::vector<double> Combine(double cc, const std::vector<double>& ctr, double cp,

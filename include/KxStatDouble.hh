@@ -28,7 +28,7 @@ class KxStatDouble {
   KxStatDouble(const KxStatDouble&) = delete;
   KxStatDouble& operator=(const KxStatDouble&) = delete;
   /// Takes other's sums, count and scale; other is left as after reset()
-  /// (empty, scale factor 1).
+  /// (empty, scale factor 1). Allocates nothing.
   KxStatDouble(KxStatDouble&& other) noexcept;
   /// Replaces this state by other's; other is left as after reset().
   KxStatDouble& operator=(KxStatDouble&& other) noexcept;
@@ -56,13 +56,24 @@ class KxStatDouble {
   /// Spread of the given sums: sqrt((sx2/sw - (sx/sw)^2) / (n - 1)) times the
   /// scale. -1 times the scale for n < 2; 0 times the scale when rounding
   /// makes the variance negative. A zero sw is not guarded (NaN or infinity).
-  double rms(double sx, double sx2, double sw, int n);
+  double rms(double sx, double sx2, double sw, int n) const;
 
   /// rms(sum(w x), sum(w x^2), sw, n) with an outside sum of weights and count.
-  double rms(double sw, int n);
+  double rms(double sw, int n) const;
 
   /// rms of the accumulated sums and count.
-  double rms();
+  double rms() const;
+
+  /// Number of fills (merged ones included).
+  int count() const { return fCount; }
+  /// Sum of the weights, unscaled.
+  double sumW() const { return fSumW; }
+  /// Sum of the squared weights, unscaled.
+  double sumW2() const { return fSumW2; }
+  /// Effective number of entries (sum w)^2 / sum w^2: the count for equal
+  /// weights, fewer for unequal ones. 0 while sum w^2 is 0 (no fill, or only
+  /// zero weights); NaN or infinite weights give NaN.
+  double effectiveEntries() const;
 
   /// Adds the fills of other to this one: the four sums and the counts add,
   /// as if other's samples had been filled here (up to the rounding of adding
@@ -81,12 +92,15 @@ class KxStatDouble {
   /// Replaces the whole state (sums, count, scale) by the one packed in
   /// data[0, size) and returns true. Reads version 2 and the version-1 form
   /// of release 0.1 (kPackedSizeV1 bytes: the same without the checksum). A
-  /// buffer of another size, magic or version, with a checksum that does not
-  /// match (any flipped bit), or with a negative count, is refused: one report
-  /// ("KxStatDouble::unpack", "InvalidCall", "Bad buffer size !" / "Bad magic
-  /// number !" / "Unsupported version !" / "Bad checksum !" / "Bad count !"),
-  /// false, nothing changes. Any double is accepted for the sums and the
-  /// scale (fill accepts them too).
+  /// buffer that no accumulator could have packed is refused: another size,
+  /// magic or version, a checksum that does not match (any flipped bit), a
+  /// negative count, or sums that no fills give (any non-zero sum with no
+  /// fill, a negative sum of w^2, or (sum w)^2 above N sum w^2 beyond the
+  /// rounding of N additions); one report ("KxStatDouble::unpack",
+  /// "InvalidCall", "Bad buffer size !" / "Bad magic number !" / "Unsupported
+  /// version !" / "Bad checksum !" / "Bad count !" / "Bad sums !"), false,
+  /// nothing changes. NaN sums and any scale pass (fill and scale accept
+  /// them).
   bool unpack(const unsigned char* data, std::size_t size);
   /// The same for a whole byte vector.
   bool unpack(const std::vector<unsigned char>& bytes) {
@@ -104,7 +118,7 @@ class KxStatDouble {
   double fSumWX2;
   std::int32_t fCount;
   double fSumW;
-  double fSumW2;  // kept for completeness; no operation reads it
+  double fSumW2;
   double fScale;
 };
 

@@ -5,7 +5,8 @@
 ///
 /// It prints the same report as KxConvergenceTester (ShowResult, ShowHistory,
 /// the accessors, the per-check results) through the same statistics core,
-/// but keeps no score: its state (about 106 KB) does not grow with the run.
+/// but keeps no score: its state (GetStateSize(), 111256 bytes on x86-64)
+/// does not grow with the run.
 ///
 /// What it keeps.
 /// - 64-bit counts of events and of non-zero scores.
@@ -29,7 +30,15 @@
 /// global id of its first event; its events get consecutive ids from there.
 /// The ids decide the tie rule, the order of equal top scores and the
 /// history's boundaries, so they, not the cut, define the result. The shares
-/// of one run must have disjoint ids (overlapping ones are merged as given).
+/// of one run must have disjoint ids: a tester keeps the ranges of ids it
+/// has scored (adjacent ranges coalesced), and Merge refuses testers whose
+/// ranges share an id. Up to 256 separate ranges are kept exactly; a merge
+/// whose union needs more closes its smallest gaps and keeps a cover of the
+/// ids (say, every second piece of a reduction merged first). Merges with a
+/// cover are refused only when the events cannot fit in the ids the covers
+/// hold: any share started at 0 again is caught, a small overlap may not be.
+/// Once the gaps are filled the ranges are exact again (the state is the
+/// single feeder's, byte for byte).
 ///
 /// The history. The stored tester's 16 points at n / 16 * i need every score.
 /// This tester keeps instead the exact state (counts, sums, time) of the
@@ -66,9 +75,17 @@
 /// first report does; this tester never cuts its list.
 ///
 /// Threads: a tester is fed from one thread at a time; merge testers after
-/// their threads are joined. Only Merge, Unpack, AddScore (at id 2^62) and a
-/// bad constructor argument report through KxException. calStat writes one
-/// notice to Kxcout when fewer than 500 scores are non-zero.
+/// their threads are joined. The accessors, GetCheck and the reports are
+/// const, but the figures are a cache that the first of them after new
+/// scores fills: even const calls on one tester must not overlap in time on
+/// two threads. On ProcessCpu, which counts every thread's work, the first
+/// AddScore from a thread other than the first feeding one reports
+/// ("KxStreamingConvergenceTester::AddScore", "InvalidCall", "ProcessCpu
+/// tester fed from a second thread: T counts every thread !"), once per
+/// tester; the score is recorded as usual. Otherwise only Merge, Unpack,
+/// AddScore (at id 2^62) and a bad constructor argument report through
+/// KxException. calStat writes one notice to Kxcout when fewer than 500
+/// scores are non-zero.
 #ifndef KxStreamingConvergenceTester_hh
 #define KxStreamingConvergenceTester_hh
 
@@ -81,6 +98,10 @@
 #include <vector>
 
 #include "KxConvergenceCheck.hh"
+
+namespace kxstreaming {
+struct Unpacked;  // a packed state as read and checked (private to the library)
+}
 
 class KxStreamingConvergenceTester {
  public:
@@ -102,19 +123,22 @@ class KxStreamingConvergenceTester {
 
   KxStreamingConvergenceTester(const KxStreamingConvergenceTester&) = delete;
   KxStreamingConvergenceTester& operator=(const KxStreamingConvergenceTester&) = delete;
-  /// Moves the whole state; other is left a new empty EventCount tester
-  /// with first event 0 (which allocates its fixed state).
-  KxStreamingConvergenceTester(KxStreamingConvergenceTester&& other);
+  /// Moves the whole state (two pointers); allocates nothing, noexcept.
+  /// other is left an empty EventCount tester with first event 0 that holds
+  /// no memory: it answers as a new one does and allocates its fixed state
+  /// again on first use (any call but the counts and GetEnd, const ones too).
+  KxStreamingConvergenceTester(KxStreamingConvergenceTester&& other) noexcept;
   /// The same as assignment; self-assignment does nothing.
-  KxStreamingConvergenceTester& operator=(KxStreamingConvergenceTester&& other);
+  KxStreamingConvergenceTester& operator=(KxStreamingConvergenceTester&& other) noexcept;
 
   /// The clock; empty (std::nullopt) for a caller's clock.
   std::optional<KxTesterClock> GetClock() const;
 
   /// Records the score of the next event (the next global id). Reads the
   /// clock once (not on EventCount). A zero score (either sign) touches only
-  /// the count (about 4 ns on EventCount); a non-zero one adds its four
-  /// powers exactly (six 128-bit products, about 23 digit additions; 25 ns)
+  /// the count (about 2 ns on EventCount); a non-zero one adds its four
+  /// powers exactly (six 128-bit products, about 23 digit additions; about
+  /// 16 ns on EventCount, 2.3 times a plain Welford update, more under load)
   /// and, if positive and among the 201 largest, enters the list (binary
   /// search and a move of at most 200 entries). At every boundary of the
   /// history grid the state is copied (about 3 KB, every B events). No
@@ -133,37 +157,37 @@ class KxStreamingConvergenceTester {
 
   /// The 24-line result of KxConvergenceTester::ShowResult, from the core
   /// that prints it. Calls calStat first if scores were added or merged.
-  void ShowResult(std::ostream& out);
+  void ShowResult(std::ostream& out) const;
   /// The history table of KxConvergenceTester::ShowHistory (its event column
   /// giving each row's last event id). Never recomputes: the last calStat.
-  void ShowHistory(std::ostream& out);
+  void ShowHistory(std::ostream& out) const;
 
   /// The figures, brought up to date first as ShowResult does.
-  double GetEfficiency();
-  double GetMean();                     ///< mean score per event
-  double GetVariance();                 ///< variance of the scores
-  double GetSD();                       ///< standard deviation of the scores
-  double GetR();                        ///< relative error of the mean
-  double GetShift();                    ///< SHIFT (skewness term)
-  double GetVOV();                      ///< variance of the variance
-  double GetFOM();                      ///< figure of merit 1 / (r^2 T)
-  double GetLargestScore();             ///< the largest score (lowest id of equal ones)
-  std::int64_t GetLargestScoreEvent();  ///< its global event id
-  double GetAffectedMean();             ///< mean with one more event of the largest score
-  double GetAffectedVariance();         ///< variance, same
-  double GetAffectedR();                ///< relative error, same
-  double GetAffectedShift();            ///< SHIFT, same
-  double GetAffectedFOM();              ///< FOM, same
+  double GetEfficiency() const;
+  double GetMean() const;                     ///< mean score per event
+  double GetVariance() const;                 ///< variance of the scores
+  double GetSD() const;                       ///< standard deviation of the scores
+  double GetR() const;                        ///< relative error of the mean
+  double GetShift() const;                    ///< SHIFT (skewness term)
+  double GetVOV() const;                      ///< variance of the variance
+  double GetFOM() const;                      ///< figure of merit 1 / (r^2 T)
+  double GetLargestScore() const;             ///< the largest score (lowest id of equal ones)
+  std::int64_t GetLargestScoreEvent() const;  ///< its global event id
+  double GetAffectedMean() const;             ///< mean with one more event of the largest score
+  double GetAffectedVariance() const;         ///< variance, same
+  double GetAffectedR() const;                ///< relative error, same
+  double GetAffectedShift() const;            ///< SHIFT, same
+  double GetAffectedFOM() const;              ///< FOM, same
   /// Slope of the score tail: 10 for a flat or light tail, 1 + 1/k for a
   /// fitted shape k >= 1/9, 0 without a fit (fewer than 500 non-zero scores).
-  double GetSlope();
+  double GetSlope() const;
   /// Number of the eight report checks passed, as ShowResult's pass line.
-  int GetChecksPassed();
+  int GetChecksPassed() const;
   /// Check i (0 ... GetCheckCount() - 1) in report order, then the two
   /// extra checks, as KxConvergenceTester::GetCheck defines them. An index
   /// outside gets a failed check with NaN value and threshold named
   /// "out_of_range" (no report, as the stored tester).
-  KxConvergenceCheck GetCheck(int i);
+  KxConvergenceCheck GetCheck(int i) const;
   /// How many checks GetCheck serves.
   int GetCheckCount() const;
 
@@ -187,19 +211,24 @@ class KxStreamingConvergenceTester {
   /// ("KxStreamingConvergenceTester::Merge", "InvalidCall", ...) and no
   /// change: other being this tester ("Cannot merge a tester into itself !"),
   /// another clock ("Cannot merge testers of different clocks !"; caller's
-  /// clocks merge with each other) or a count above 2^63 - 1 ("Event count
-  /// overflow !"). About 20 us (O(state size)), no allocation.
+  /// clocks merge with each other), ranges of ids that share an id ("Event
+  /// ranges overlap !"; with a cover, events that cannot fit in its ids) or a
+  /// count above 2^63 - 1 ("Event count overflow !"). About 20 us (O(state
+  /// size)), no allocation.
   void Merge(const KxStreamingConvergenceTester& other);
 
   /// Size of every packed form.
   static std::size_t PackedSize();
-  /// The state as PackedSize() = 102260 bytes, little-endian, at offsets:
+  /// The state as PackedSize() = 106364 bytes, little-endian, at offsets:
   /// 0 magic "KXSC", 4 version 1, 8 clock (0 ProcessCpu, 1 ThreadCpu,
   /// 2 EventCount, 3 caller's), 12 grid g (B = 2^g), 16 events n, 24 non-zero
   /// k, 32 end, 40 top count t, 48 the largest's time (double), 56 the run's
   /// state, 3040 the 201 top entries (score double, id 64-bit; zeros past t),
   /// 6256 the 32 snapshots (3000 bytes each: n, k and a state; zeros past the
-  /// end), 102256 the CRC-32 of all before it. A state is 3000 - 16 bytes:
+  /// end), 102256 the number r of id ranges (1 to 256; plus 2^32 when they
+  /// are a cover, holding more ids than events), 102264 the 256
+  /// ranges (begin, end, 64-bit each; the last one's end is the tester's end,
+  /// zeros past r), 106360 the CRC-32 of all before it. A state is 3000 - 16 bytes:
   /// the counts of NaN, +inf, -inf scores and times (64-bit each), then the
   /// 734 32-bit digits of the exact sums of the time, x, x^2, x^3, x^4.
   /// Equal states give equal bytes. The own time so far is folded into the
@@ -229,21 +258,31 @@ class KxStreamingConvergenceTester {
   struct Kept;     // the fixed heap state
   struct Figures;  // the figures of the last calStat
 
+  /// Unpack's last step: takes a checked packed state (the snapshots read
+  /// again from data).
+  void Take(const kxstreaming::Unpacked& p, const unsigned char* data);
+
   void Init(std::int64_t firstEvent);
-  void MakeEmpty();
+  /// Gives a moved-from tester back the fixed state of a new EventCount
+  /// tester at first event 0; nothing otherwise.
+  void Revive() const;
   /// Rebuilds the snapshots on grid g for a run reaching end, adding other's
   /// (if any) boundary by boundary.
   void Regrid(int g, std::int64_t end, const KxStreamingConvergenceTester* other);
   /// Inserts a positive score into the top list if it is among the 201 first.
   void OfferTop(double x, std::int64_t id, double time);
-  void UpdateStatistics();
+  /// calStat's work: the figures of the cache.
+  void Refresh() const;
+  void UpdateStatistics() const;
 
-  std::unique_ptr<Kept> fKept;
-  std::unique_ptr<Figures> fFig;
+  // Null only in a moved-from tester (Revive restores them, from const calls
+  // too); fFig is the cache of figures.
+  mutable std::unique_ptr<Kept> fKept;
+  mutable std::unique_ptr<Figures> fFig;
   std::int64_t fN = 0;
   std::int64_t fK = 0;
   std::int64_t fEnd = 0;
-  bool fStatsCurrent = true;
+  mutable bool fStatsCurrent = true;
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "KxConvergenceTester.hh"
+#include "KxStreamingConvergenceTester.hh"
 #include "KxTestSupport.hh"
 
 // Test-only access to the tester's times, history and minimiser.
@@ -194,6 +195,53 @@ TEST(TesterClocks, ThreadCpuCountsOnlyItsOwnThread) {
   }
 }
 
+// Feeds 1..6 from the main thread, a second and a third one, then the main
+// one again.
+template <class Tester>
+void FeedFromThreeThreads(Tester& t) {
+  t.AddScore(1.0);
+  t.AddScore(2.0);
+  std::thread([&t] {
+    t.AddScore(3.0);
+    t.AddScore(4.0);
+  }).join();
+  std::thread([&t] { t.AddScore(5.0); }).join();
+  t.AddScore(6.0);
+}
+
+TEST(TesterClocks, ProcessCpuFedFromASecondThreadReportsOnce) {
+  kxtest::CoutCapture cout;
+  const char* text = "ProcessCpu tester fed from a second thread: T counts every thread !";
+  const struct {
+    KxTesterClock clock;
+    std::size_t reports;
+  } cases[] = {{KxTesterClock::ProcessCpu, 1},
+               {KxTesterClock::ThreadCpu, 0},
+               {KxTesterClock::EventCount, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.clock));
+    kxtest::ReportRecorder handler;
+    KxConvergenceTester stored(c.clock);
+    FeedFromThreeThreads(stored);
+    EXPECT_EQ(handler.count("KxConvergenceTester::AddScore", "InvalidCall", text), c.reports);
+    KxStreamingConvergenceTester streaming(c.clock);
+    FeedFromThreeThreads(streaming);
+    EXPECT_EQ(handler.count("KxStreamingConvergenceTester::AddScore", "InvalidCall", text),
+              c.reports);
+    EXPECT_EQ(handler.size(), 2 * c.reports);
+    // Every score is recorded as usual.
+    EXPECT_EQ(stored.GetMean(), 3.5);
+    EXPECT_EQ(streaming.GetMean(), 3.5);
+  }
+  // A tester made on one thread and fed only on another is not reported.
+  kxtest::ReportRecorder handler;
+  KxConvergenceTester t;
+  std::thread([&t] {
+    for (double x : {1.0, 2.0, 3.0}) t.AddScore(x);
+  }).join();
+  EXPECT_EQ(handler.size(), 0u);
+}
+
 TEST(TesterChecks, AgreeWithTheReportLinesOverATableOfRuns) {
   kxtest::CoutCapture cout;
   const struct {
@@ -320,9 +368,15 @@ TEST(TesterMoves, MovedToAnswersAsTheOriginalAndMovedFromIsEmpty) {
     source.reset();  // a minimiser still pointing at the source would dangle now
     EXPECT_EQ(Report(moved), expected);
     EXPECT_EQ(moved.GetClock(), c);
+    // The minimiser stayed behind; the next fit makes one on the moved-to
+    // tester's own tail and finds the same shape.
     Probe p(moved);
+    EXPECT_FALSE(p.hasMinimizer());
+    const double slope = moved.GetSlope();
+    ASSERT_LT(slope, 10.0) << "a fitted shape";
+    moved.calStat();
     ASSERT_TRUE(p.hasMinimizer());
-    ASSERT_LT(moved.GetSlope(), 10.0) << "a fitted shape";
+    EXPECT_EQ(moved.GetSlope(), slope);
     const double k = p.refitShape();  // searches the moved-to tester's tail
     EXPECT_EQ(1.0 / k + 1.0, moved.GetSlope());
 

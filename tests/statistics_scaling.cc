@@ -240,6 +240,17 @@ TEST(StatDoublePack, RefusesBadBuffersAndKeepsTheTarget) {
   PutU32(v1Count, 4, 1);
   PutU32(v1Count, 8, 0x80000000u);
   cases.push_back({"negative count, version 1", v1Count, "Bad count !"});
+  // Sums that no fills give, sealed so that the sums are what gets refused.
+  const auto forged = [&](const char* name, std::size_t at, double v, std::uint32_t n) {
+    Bytes b = good;
+    PutU32(b, 8, n);
+    PutF64(b, at, v);
+    Seal(b);
+    cases.push_back({name, b, "Bad sums !"});
+  };
+  forged("sums without a fill", 12, 1.0, 0);
+  forged("negative sum of w^2", 36, -1.0, 9);
+  forged("sum of w beyond sqrt(N sum w^2)", 28, 100.0, 9);
 
   KxStatDouble target;
   Fill(target, 3, 30);
@@ -383,6 +394,11 @@ TEST(ConvergenceTesterMerge, ATesterCutByAReportMergesAsItStands) {
   Feed(second, s, 1500, s.size());
   first.Merge(second);
   EXPECT_EQ(Report(first), expected);
+
+  // Cut, merged and tied lists are what a tester packs: they travel.
+  KxConvergenceTester back;
+  ASSERT_TRUE(back.Unpack(first.Pack()));
+  EXPECT_EQ(Report(back), Report(first));
 
   // Without the report the merged list is longer and the fit differs.
   KxConvergenceTester uncut;
@@ -576,6 +592,15 @@ TEST(ConvergenceTesterPack, RefusesBadBuffersAndKeepsTheTarget) {
        "Bad top scores !"},
       {"negative top score", sealed([](Bytes& b) { PutF64(b, kTopAt + 24, -1.0); }),
        "Bad top scores !"},
+      // Forged with the checksum recomputed: what no tester could have packed.
+      {"top score the table cannot hold", sealed([](Bytes& b) { PutF64(b, kTopAt, 1e300); }),
+       "Bad top scores !"},
+      {"duplicate top entry", sealed([](Bytes& b) { PutF64(b, kTopAt + 8, 5.0); }),
+       "Bad top scores !"},
+      {"top list missing a table score", sealed([](Bytes& b) { PutF64(b, kTopAt + 16, 1.5); }),
+       "Bad top scores !"},
+      {"slope no fit gives", sealed([](Bytes& b) { PutF64(b, 24, 11.0); }), "Bad slope !"},
+      {"negative slope", sealed([](Bytes& b) { PutF64(b, 24, -3.0); }), "Bad slope !"},
   };
 
   KxConvergenceTester target;

@@ -146,3 +146,28 @@ TEST(StatDouble, NonPositiveWeightsAreAccumulatedAndWarned) {
   EXPECT_TRUE(std::isnan(s.mean(1.0)));
   EXPECT_EQ(cout.str(), std::string(kWarning) + "0\n" + kWarning + "-1\n" + kWarning + "-0\n");
 }
+
+TEST(StatDouble, SumsCountAndEffectiveEntriesOnAConstObject) {
+  kxtest::CoutCapture cout;
+  KxStatDouble s;
+  EXPECT_EQ(static_cast<const KxStatDouble&>(s).effectiveEntries(), 0.0);
+  // Weights 1, 2, 3, 4 (dyadic sums, exact): (sum w)^2 / sum w^2 = 100 / 30.
+  for (int i = 1; i <= 4; ++i) s.fill(double(i), double(i));
+  s.scale(2.0);
+  const KxStatDouble& c = s;
+  EXPECT_EQ(c.count(), 4);
+  EXPECT_EQ(c.sumW(), 10.0);
+  EXPECT_EQ(c.sumW2(), 30.0);
+  EXPECT_EQ(c.effectiveEntries(), 100.0 / 30.0);
+  // Weighted mean 30 / 10 = 3 and variance of the mean (100/10 - 9) / 3,
+  // both scaled by 2.
+  EXPECT_EQ(c.mean(), 6.0);
+  EXPECT_NEAR(c.rms(), 2.0 * std::sqrt(1.0 / 3.0), 4 * eps);
+  EXPECT_EQ(c.rms(10.0, 4), c.rms());
+  KxStatDouble equal;
+  for (int i = 0; i < 7; ++i) equal.fill(double(i), 0.5);
+  EXPECT_EQ(equal.effectiveEntries(), 7.0);
+  KxStatDouble zero;
+  zero.fill(1.0, 0.0);
+  EXPECT_EQ(zero.effectiveEntries(), 0.0);
+}

@@ -3,6 +3,7 @@
 // packed form and its refusals; 64-bit counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KxConvergenceTester.hh"
@@ -101,6 +103,24 @@ T Get(const Bytes& b, std::size_t at) {
   T v;
   std::memcpy(&v, b.data() + at, sizeof v);
   return v;
+}
+
+// Unpacking the patched buffer into a fed target is refused with one report
+// of `message`, and the target is unchanged.
+void ExpectRefused(const Bytes& good, const std::function<void(Bytes&)>& patch, bool reseal,
+                   const char* message) {
+  Bytes bad = good;
+  patch(bad);
+  if (reseal) Reseal(bad);
+  kxtest::ReportRecorder reports;
+  Tester target(kEvents, 5);
+  target.AddScore(1.5);
+  const Bytes before = target.Pack();
+  EXPECT_FALSE(target.Unpack(bad));
+  EXPECT_EQ(reports.count("KxStreamingConvergenceTester::Unpack", "InvalidCall", message), 1u)
+      << (reports.size() ? reports.reports()[0].description : "no report");
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(target.Pack(), before);
 }
 
 }  // namespace
@@ -280,55 +300,65 @@ TEST(StreamingTester, HistoryRowsAreBoundaryPrefixes) {
   }
 }
 
+// The packed state of an EventCount tester fed n zero scores from id
+// `first`, written from the documented layout: what a tester fed that long
+// would pack, without the feeding.
+Bytes ZeroRun(std::int64_t first, std::int64_t n) {
+  Bytes b(Tester::PackedSize(), 0);
+  const std::int64_t end = first + n;
+  std::uint32_t grid = 0;
+  while (end > 0 && ((end - 1) >> grid) >= 32) ++grid;
+  std::memcpy(b.data(), "KXSC", 4);
+  Put<std::uint32_t>(b, 4, 1);
+  Put<std::uint32_t>(b, 8, 2);  // EventCount
+  Put<std::uint32_t>(b, 12, grid);
+  Put<std::int64_t>(b, 16, n);
+  Put<std::int64_t>(b, 32, end);
+  for (std::int64_t j = 1; j <= 32 && (j << grid) <= end; ++j)
+    Put<std::int64_t>(b, 6256 + std::size_t(j - 1) * 3000,
+                      std::max<std::int64_t>(0, (j << grid) - first));
+  Put<std::uint64_t>(b, 102256, 1);  // one id range
+  Put<std::int64_t>(b, 102256 + 8, first);
+  Put<std::int64_t>(b, 102256 + 16, end);
+  Reseal(b);
+  return b;
+}
+
 TEST(StreamingTester, CountsPastTwoToThe32) {
   kxtest::CoutCapture quiet;  // the notice of too few scores for the tail fit
-  // Doubling a piece by merging it with its own copy 22 times (overlapping
-  // ids, merged as given) gives 1000 * 2^22 events: the counts and exact sums
-  // carry on where 32-bit counts would wrap, and the mean stays the piece's.
+  // A piece of 1000 scored events followed by 2^33 zero scores: the counts
+  // and exact sums carry on where 32-bit counts would wrap; the sum of the
+  // scores is the piece's.
   const std::vector<double> x = Stream(7, 1000);
   auto t = Feed(x, 0, 1000);
-  const double mean = t->GetMean();
+  const double sum = t->GetMean() * 1000.0;
   const std::int64_t k = t->GetNonZeroCount();
+  const std::int64_t zeros = std::int64_t(1) << 33;
   Tester other(kEvents);
-  for (int d = 0; d < 22; ++d) {
-    ASSERT_TRUE(other.Unpack(t->Pack()));
-    t->Merge(other);
-  }
-  EXPECT_EQ(t->GetEventCount(), std::int64_t(1000) << 22);
-  EXPECT_EQ(t->GetNonZeroCount(), k << 22);
-  EXPECT_EQ(t->GetMean(), mean);
-  EXPECT_EQ(t->GetEfficiency(), double(k) / 1000.0);
-  // The same total in another grouping: four copies at a time.
+  ASSERT_TRUE(other.Unpack(ZeroRun(1000, zeros)));
+  t->Merge(other);
+  EXPECT_EQ(t->GetEventCount(), 1000 + zeros);
+  EXPECT_EQ(t->GetNonZeroCount(), k);
+  EXPECT_NEAR(t->GetMean() * double(1000 + zeros) / sum, 1.0, 4 * eps);
+  EXPECT_EQ(t->GetEfficiency(), double(k) / double(1000 + zeros));
+  // The same run in another grouping: the zeros in two halves, merged first.
   auto u = Feed(x, 0, 1000);
-  for (int d = 0; d < 11; ++d) {
-    ASSERT_TRUE(other.Unpack(u->Pack()));
-    Tester two(kEvents);
-    two.Merge(other);
-    two.Merge(other);
-    two.Merge(other);
-    u->Merge(two);
-  }
+  Tester halves(kEvents);
+  ASSERT_TRUE(halves.Unpack(ZeroRun(1000 + zeros / 2, zeros / 2)));
+  ASSERT_TRUE(other.Unpack(ZeroRun(1000, zeros / 2)));
+  halves.Merge(other);
+  u->Merge(halves);
   EXPECT_EQ(u->Pack(), t->Pack());
-  // The count refuses to pass 2^63 - 1.
+  // Ids end at 2^62: a run that reaches it takes no further event.
   kxtest::ReportRecorder reports;
-  Tester one(kEvents);
-  one.AddScore(1.0);
-  Tester rest(kEvents);  // 2^0 + ... + 2^61 = 2^62 - 1 events
-  for (int d = 0; d < 62; ++d) {
-    ASSERT_TRUE(other.Unpack(one.Pack()));
-    rest.Merge(other);
-    one.Merge(other);
-  }
-  EXPECT_EQ(one.GetEventCount(), std::int64_t(1) << 62);
-  one.Merge(rest);  // the largest count: 2^63 - 1
-  EXPECT_EQ(one.GetEventCount(), std::numeric_limits<std::int64_t>::max());
-  EXPECT_EQ(one.GetMean(), 1.0);
-  EXPECT_EQ(one.GetAffectedMean(), 1.0);
-  const Bytes before = one.Pack();
-  one.Merge(rest);
-  EXPECT_EQ(one.Pack(), before);
+  Tester last(kEvents);
+  ASSERT_TRUE(last.Unpack(ZeroRun(0, std::int64_t(1) << 62)));
+  EXPECT_EQ(last.GetEventCount(), std::int64_t(1) << 62);
+  const Bytes before = last.Pack();
+  last.AddScore(1.0);
+  EXPECT_EQ(last.Pack(), before);
   EXPECT_EQ(
-      reports.count("KxStreamingConvergenceTester::Merge", "InvalidCall", "Event count overflow !"),
+      reports.count("KxStreamingConvergenceTester::AddScore", "InvalidCall", "Event id overflow !"),
       1u);
 }
 
@@ -446,18 +476,7 @@ TEST(StreamingTester, HostileBuffersAreRefusedAndChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes bad = good;
-    c.patch(bad);
-    if (c.reseal) Reseal(bad);
-    kxtest::ReportRecorder reports;
-    Tester target(kEvents, 5);
-    target.AddScore(1.5);
-    const Bytes before = target.Pack();
-    EXPECT_FALSE(target.Unpack(bad));
-    EXPECT_EQ(reports.count("KxStreamingConvergenceTester::Unpack", "InvalidCall", c.message), 1u)
-        << (reports.size() ? reports.reports()[0].description : "no report");
-    EXPECT_EQ(reports.size(), 1u);
-    EXPECT_EQ(target.Pack(), before);
+    ExpectRefused(good, c.patch, c.reseal, c.message);
   }
   // The resealed good buffer is still good: the patches above alone are refused.
   Bytes same = good;
@@ -465,6 +484,137 @@ TEST(StreamingTester, HostileBuffersAreRefusedAndChangeNothing) {
   Tester target(kEvents);
   EXPECT_TRUE(target.Unpack(same));
   EXPECT_EQ(target.Pack(), good);
+}
+
+TEST(StreamingTester, ForgedStatesWithTheirChecksumAreRefused) {
+  // Every invariant a tester keeps is checked, as a forger recomputes the
+  // checksum: signs of the even sums, top entries the sums and ids can hold,
+  // history snapshots that grow by honest steps, ranges of ids.
+  const std::vector<double> x = Stream(8, 3000, false);
+  const Bytes good = Feed(x, 0, 3000)->Pack();
+  const std::size_t kSums = 56 + 48, kTop = 3040, kSlots = 6256, kSlot = 3000, kRanges = 102256;
+  const auto digit = [&](int sum, int i) { return kSums + 4 * std::size_t(sum + i); };
+  const struct {
+    const char* name;
+    std::function<void(Bytes&)> patch;
+    const char* message;
+  } cases[] = {
+      {"negative sum of squares",
+       [&](Bytes& b) { Put<std::uint32_t>(b, digit(136, 133), 0xffffffffu); }, "Bad sums !"},
+      {"zeroed sum of fourth powers",
+       [&](Bytes& b) {
+         for (int i = 0; i < 265; ++i) Put<std::uint32_t>(b, digit(469, i), 0);
+       },
+       "Bad sums !"},
+      {"sum of cubes beyond Cauchy-Schwarz",
+       [&](Bytes& b) { Put<std::uint32_t>(b, digit(270, 190), 0x100000u); }, "Bad sums !"},
+      {"top score the sums cannot hold", [&](Bytes& b) { Put<double>(b, kTop, 1e300); },
+       "Bad top scores !"},
+      {"duplicate top entries",
+       [&](Bytes& b) {
+         Put<double>(b, kTop + 16, Get<double>(b, kTop));
+         Put<std::int64_t>(b, kTop + 24, Get<std::int64_t>(b, kTop + 8));
+       },
+       "Bad top scores !"},
+      {"one event with two top scores",
+       [&](Bytes& b) { Put<std::int64_t>(b, kTop + 24, Get<std::int64_t>(b, kTop + 8)); },
+       "Bad top scores !"},
+      {"swapped snapshot states",
+       [&](Bytes& b) {
+         for (std::size_t i = 16; i < kSlot; ++i)
+           std::swap(b[kSlots + 9 * kSlot + i], b[kSlots + 19 * kSlot + i]);
+       },
+       "Bad history !"},
+      {"swapped snapshots",
+       [&](Bytes& b) {
+         for (std::size_t i = 0; i < kSlot; ++i)
+           std::swap(b[kSlots + 9 * kSlot + i], b[kSlots + 19 * kSlot + i]);
+       },
+       "Bad history !"},
+      {"snapshot count not its boundary's",
+       [&](Bytes& b) {
+         Put<std::int64_t>(b, kSlots + 3 * kSlot, Get<std::int64_t>(b, kSlots + 3 * kSlot) - 1);
+       },
+       "Bad history !"},
+      {"no id range", [&](Bytes& b) { Put<std::uint64_t>(b, kRanges, 0); }, "Bad event ranges !"},
+      {"ranges overlapping",
+       [&](Bytes& b) {
+         Put<std::uint64_t>(b, kRanges, 2);
+         Put<std::int64_t>(b, kRanges + 8 + 8, 2000);
+         Put<std::int64_t>(b, kRanges + 24, 1000);
+         Put<std::int64_t>(b, kRanges + 32, 3000);
+       },
+       "Bad event ranges !"},
+      {"ranges holding fewer ids than events",
+       [&](Bytes& b) { Put<std::int64_t>(b, kRanges + 8, 1); }, "Bad event ranges !"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRefused(good, c.patch, true, c.message);
+  }
+}
+
+TEST(StreamingTester, OverlappingSharesAreNotMerged) {
+  // Four shares of one run that all forgot their first event: the second
+  // share on would merge over ids 0 ... 249999 again.
+  kxtest::CoutCapture quiet;
+  const std::vector<double> x = Stream(9, 4000);
+  std::vector<std::unique_ptr<Tester>> shares;
+  for (int s = 0; s < 4; ++s) {
+    shares.push_back(std::make_unique<Tester>(kEvents));
+    for (int i = 1000 * s; i < 1000 * (s + 1); ++i) shares.back()->AddScore(x[std::size_t(i)]);
+  }
+  const Bytes first = shares[0]->Pack();
+  const Bytes second = shares[1]->Pack();
+  kxtest::ReportRecorder reports;
+  shares[0]->Merge(*shares[1]);
+  EXPECT_EQ(
+      reports.count("KxStreamingConvergenceTester::Merge", "InvalidCall", "Event ranges overlap !"),
+      1u);
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(shares[0]->Pack(), first);
+  EXPECT_EQ(shares[1]->Pack(), second);
+  // Partly overlapping and nested ranges too; adjacent ones merge, in any
+  // order, into the single feeder's state.
+  auto a = Feed(x, 0, 2000);
+  auto b = Feed(x, 1500, 2500);
+  auto inner = Feed(x, 200, 300);
+  a->Merge(*b);
+  a->Merge(*inner);
+  EXPECT_EQ(
+      reports.count("KxStreamingConvergenceTester::Merge", "InvalidCall", "Event ranges overlap !"),
+      3u);
+  auto c = Feed(x, 3000, 4000);
+  auto d = Feed(x, 2000, 3000);
+  c->Merge(*Feed(x, 0, 2000));  // a gap at 2000 ... 2999, filled next
+  c->Merge(*d);
+  EXPECT_EQ(c->Pack(), Feed(x, 0, 4000)->Pack());
+}
+
+TEST(StreamingTester, ReductionsBeyondTheRangeListStillMergeExactly) {
+  // Every second piece of two events first: 300 separate ranges, more than a
+  // tester lists, so its ranges become a cover. Its packed form reads back,
+  // a share over ids already merged is still refused, and once the gaps are
+  // filled the state is the single feeder's, byte for byte.
+  kxtest::CoutCapture quiet;
+  const std::vector<double> x = Stream(12, 1200);
+  Tester t(kEvents);
+  kxtest::ReportRecorder reports;
+  for (std::size_t p = 0; p < 600; p += 2) t.Merge(*Feed(x, 2 * p, 2 * p + 2));
+  EXPECT_EQ(reports.size(), 0u);
+  EXPECT_EQ(t.GetEventCount(), 600);
+  Tester copy(kEvents);
+  ASSERT_TRUE(copy.Unpack(t.Pack()));
+  EXPECT_EQ(copy.Pack(), t.Pack());
+  const Bytes before = t.Pack();
+  t.Merge(*Feed(x, 0, 1198));
+  EXPECT_EQ(
+      reports.count("KxStreamingConvergenceTester::Merge", "InvalidCall", "Event ranges overlap !"),
+      1u);
+  EXPECT_EQ(t.Pack(), before);
+  for (std::size_t p = 1; p < 600; p += 2) t.Merge(*Feed(x, 2 * p, 2 * p + 2));
+  EXPECT_EQ(reports.size(), 1u);
+  EXPECT_EQ(t.Pack(), Feed(x, 0, 1200)->Pack());
 }
 
 TEST(StreamingTester, BadArgumentsAndMoves) {

@@ -5,6 +5,11 @@
 /// a tail fit) here, each line ended by std::endl. It writes to standard output
 /// by default; a program may redirect or capture the notices by swapping its
 /// buffer, e.g. `auto* old = Kxcout.rdbuf(capture.rdbuf()); ... Kxcout.rdbuf(old);`.
+/// That swap is process-wide. To take one thread's notices only, hold a
+/// KxReportScope(true) on that thread (KxException.hh): while Kxcout keeps
+/// the host's own buffer, each line written on that thread becomes a report
+/// of the scope instead of output; other threads still write to standard
+/// output.
 ///
 /// Threads: one std::ostream must not be written from two threads at once (the
 /// formatted output operators change its state). The numerics therefore write
@@ -17,7 +22,8 @@
 #include <mutex>
 #include <ostream>
 
-/// The console stream; writes to standard output unless its rdbuf() is swapped.
+/// The console stream; writes to standard output (or to a notice-taking
+/// KxReportScope of the writing thread) unless its rdbuf() is swapped.
 extern std::ostream Kxcout;
 
 /// The lock that serialises writes to Kxcout (defined here, so that a host

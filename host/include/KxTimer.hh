@@ -28,6 +28,9 @@ class KxTimer {
   KxTimer() = default;
   KxTimer(const KxTimer&) = delete;
   KxTimer& operator=(const KxTimer&) = delete;
+  /// Moves copy the readings (no allocation); the moved-from timer keeps them.
+  KxTimer(KxTimer&&) noexcept = default;
+  KxTimer& operator=(KxTimer&&) noexcept = default;
 
   /// Takes the start readings and marks the interval as open.
   void Start();

@@ -32,13 +32,44 @@ void DefaultHandler(const char* origin, const char* code, KxExceptionSeverity se
   std::fflush(stderr);
 }
 
+// The innermost scope of this thread, and the innermost one taking notices.
+thread_local KxReportScope* tScope = nullptr;
+thread_local KxReportScope* tNoticeScope = nullptr;
+
 }  // namespace
+
+KxReportScope::KxReportScope() : KxReportScope(false) {}
+
+KxReportScope::KxReportScope(bool catchNotices)
+    : fNotices(catchNotices), fOuter(tScope), fOuterNotices(tNoticeScope) {
+  tScope = this;
+  if (fNotices) tNoticeScope = this;
+}
+
+KxReportScope::~KxReportScope() {
+  tScope = fOuter;
+  tNoticeScope = fOuterNotices;
+}
+
+void KxReportScope::Take(const char* origin, const char* code, KxExceptionSeverity severity,
+                         const char* description) {
+  ++fCount;
+  if (fReports.size() < kKept) fReports.push_back(KxReport{origin, code, description, severity});
+}
+
+KxReportScope* KxNoticeScope() {
+  return tNoticeScope;
+}
 
 void KxException(const char* origin, const char* code, KxExceptionSeverity severity,
                  const char* description) {
   if (origin == nullptr) origin = "";
   if (code == nullptr) code = "";
   if (description == nullptr) description = "";
+  if (KxReportScope* scope = tScope) {
+    scope->Take(origin, code, severity, description);
+    return;
+  }
   std::shared_ptr<const KxExceptionHandler> h;
   {
     std::lock_guard<std::mutex> lock(HandlerMutex());

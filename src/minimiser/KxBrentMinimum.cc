@@ -49,7 +49,7 @@ KxMinimum1D KxBrentMinimum::Run(FunctionRef f, double a, double b) const {
   const double tol = std::max(fTolerance, 4.0 * kEps);
   int calls = 0;
   auto evaluate = [&f, &calls](double x) {
-    const double raw = static_cast<double>(f(x));
+    const double raw = f(x);
     ++calls;
     return Point{x, raw, Rank(raw)};
   };

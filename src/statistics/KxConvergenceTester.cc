@@ -43,7 +43,8 @@ KxConvergenceTester::KxConvergenceTester(std::function<double()> clock)
 }
 
 KxConvergenceTester::KxConvergenceTester(KxTesterClock clock)
-    : fEventCount(0),
+    : fScoresByEvent(),
+      fEventCount(0),
       fScoreSum(0.0),
       fTimeOffset(0.0),
       fHistPoints(16),
@@ -51,36 +52,29 @@ KxConvergenceTester::KxConvergenceTester(KxTesterClock clock)
       fTailBins(10),
       fChecksTotal(8),
       fStatsCurrent(true) {
-  fTopScores.reserve(fMaxTopScores + 1);  // insertion never allocates
-  fTopScores.push_back(0.0);              // the placeholder
-  ClearFigures();
+  Revive();  // the placeholder top score, reserved so that insertion never allocates
   if (clock != KxTesterClock::EventCount) {
     fClock = std::make_unique<KxTesterClockSource>(clock);  // started
     fCpuTimes.push_back(0.0);
   }
 }
 
-KxConvergenceTester::KxConvergenceTester(KxConvergenceTester&& other)
-    : KxConvergenceTester(KxTesterClock::EventCount) {
-  Swap(other);
+KxConvergenceTester::KxConvergenceTester(KxConvergenceTester&& other) noexcept {
+  TakeFrom(other);
 }
 
-KxConvergenceTester& KxConvergenceTester::operator=(KxConvergenceTester&& other) {
-  if (&other != this) {
-    KxConvergenceTester taken(std::move(other));
-    Swap(taken);
-  }
+KxConvergenceTester& KxConvergenceTester::operator=(KxConvergenceTester&& other) noexcept {
+  if (&other != this) TakeFrom(other);
   return *this;
 }
 
-void KxConvergenceTester::Swap(KxConvergenceTester& o) {
-  using std::swap;
-  swap(fScoresByEvent, o.fScoresByEvent);
-  swap(fEventCount, o.fEventCount);
-  swap(fScoreSum, o.fScoreSum);
-  swap(fClock, o.fClock);
-  swap(fCpuTimes, o.fCpuTimes);
-  swap(fTimeOffset, o.fTimeOffset);
+void KxConvergenceTester::TakeFrom(KxConvergenceTester& o) noexcept {
+  fScoresByEvent = std::move(o.fScoresByEvent);
+  fEventCount = o.fEventCount;
+  fScoreSum = o.fScoreSum;
+  fClock = std::move(o.fClock);
+  fCpuTimes = std::move(o.fCpuTimes);
+  fTimeOffset = o.fTimeOffset;
   for (auto f :
        {&KxConvergenceTester::fMean, &KxConvergenceTester::fVariance, &KxConvergenceTester::fSD,
         &KxConvergenceTester::fRelError, &KxConvergenceTester::fEfficiency,
@@ -90,28 +84,56 @@ void KxConvergenceTester::Swap(KxConvergenceTester& o) {
         &KxConvergenceTester::fAffSD, &KxConvergenceTester::fAffRelError,
         &KxConvergenceTester::fAffShift, &KxConvergenceTester::fAffVOV,
         &KxConvergenceTester::fAffFOM, &KxConvergenceTester::fSlope})
-    swap(this->*f, o.*f);
-  swap(fLargestScoreEvent, o.fLargestScoreEvent);
-  swap(fHistPoints, o.fHistPoints);
-  swap(fGridEvents, o.fGridEvents);
+    this->*f = o.*f;
+  fLargestScoreEvent = o.fLargestScoreEvent;
+  fHistPoints = o.fHistPoints;
+  fGridEvents = std::move(o.fGridEvents);
   const std::array<std::vector<double>*, 10> mine = HistoryColumns();
   const std::array<std::vector<double>*, 10> theirs = o.HistoryColumns();
-  for (std::size_t c = 0; c < mine.size(); ++c) swap(*mine[c], *theirs[c]);
-  swap(fTopScores, o.fTopScores);
-  swap(fTailX, o.fTailX);
-  swap(fTailDensity, o.fTailDensity);
-  swap(fTailBins, o.fTailBins);
-  swap(fChecksPassed, o.fChecksPassed);
-  swap(fChecksTotal, o.fChecksTotal);
-  swap(fStatsCurrent, o.fStatsCurrent);
-  // A minimiser holds a pointer to its tester: give each owner one of its own
-  // (the fit's results, slope and tail arrays, moved with the state).
-  const bool mineFitted = o.fMinimizer != nullptr;
-  const bool theirsFitted = fMinimizer != nullptr;
+  for (std::size_t c = 0; c < mine.size(); ++c) *mine[c] = std::move(*theirs[c]);
+  fTopScores = std::move(o.fTopScores);
+  fTailX = std::move(o.fTailX);
+  fTailDensity = std::move(o.fTailDensity);
+  fTailBins = o.fTailBins;
+  // The minimiser points at its tester: it stays behind and is released.
   fMinimizer.reset();
-  o.fMinimizer.reset();
-  if (mineFitted) fMinimizer = std::make_unique<KxSimplexDownhill<KxConvergenceTester>>(this, 2);
-  if (theirsFitted) o.fMinimizer = std::make_unique<KxSimplexDownhill<KxConvergenceTester>>(&o, 2);
+  fChecksPassed = o.fChecksPassed;
+  fChecksTotal = o.fChecksTotal;
+  fStatsCurrent = o.fStatsCurrent;
+  o.BecomeMovedFrom();
+}
+
+void KxConvergenceTester::BecomeMovedFrom() noexcept {
+  // Moved-from containers are cleared (a no-op for the standard ones) and
+  // released; the empty top list marks the state Revive restores.
+  fScoresByEvent = ScoreTable();
+  fEventCount = 0;
+  fScoreSum = 0.0;
+  fClock.reset();
+  std::vector<double>().swap(fCpuTimes);
+  fTimeOffset = 0.0;
+  for (double* f : {&fMean, &fVariance, &fSD, &fRelError, &fEfficiency, &fR2Eff, &fR2Int, &fShift,
+                    &fVOV, &fFOM, &fLargestScore, &fAffMean, &fAffVariance, &fAffSD, &fAffRelError,
+                    &fAffShift, &fAffVOV, &fAffFOM, &fSlope})
+    *f = 0.0;
+  fLargestScoreEvent = 0;
+  fHistPoints = 16;
+  std::vector<int>().swap(fGridEvents);
+  for (std::vector<double>* h : HistoryColumns()) std::vector<double>().swap(*h);
+  for (std::vector<double>* v : {&fTopScores, &fTailX, &fTailDensity})
+    std::vector<double>().swap(*v);
+  fTailBins = 10;
+  fMinimizer.reset();
+  fChecksPassed = 0;
+  fChecksTotal = 8;
+  fStatsCurrent = true;
+}
+
+void KxConvergenceTester::Revive() const {
+  if (!fTopScores.empty()) return;
+  fTopScores.reserve(fMaxTopScores + 1);
+  fTopScores.push_back(0.0);
+  ClearFigures();
 }
 
 std::optional<KxTesterClock> KxConvergenceTester::GetClock() const {
@@ -120,7 +142,7 @@ std::optional<KxTesterClock> KxConvergenceTester::GetClock() const {
   return fClock->IsThread() ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
 }
 
-void KxConvergenceTester::ClearFigures() {
+void KxConvergenceTester::ClearFigures() const {
   for (double* f : {&fMean, &fVariance, &fSD, &fRelError, &fEfficiency, &fR2Eff, &fR2Int, &fShift,
                     &fVOV, &fFOM, &fLargestScore, &fAffMean, &fAffVariance, &fAffSD, &fAffRelError,
                     &fAffShift, &fAffVOV, &fAffFOM})
@@ -137,25 +159,26 @@ void KxConvergenceTester::ClearFigures() {
 KxConvergenceTester::~KxConvergenceTester() = default;
 
 void KxConvergenceTester::AddScore(double x) {
-  if (fClock) fCpuTimes.push_back(fTimeOffset + fClock->Elapsed());
+  if (fClock) fCpuTimes.push_back(fTimeOffset + fClock->Elapsed("KxConvergenceTester::AddScore"));
   if (x != 0.0) RecordScore(fEventCount, x);  // NaN is recorded too
   fEventCount += 1;
   fStatsCurrent = false;
 }
 
 void KxConvergenceTester::RecordScore(std::int32_t event, double x) {
+  Revive();  // a moved-from tester's first score
   fScoresByEvent.push_back(event, x);
   // Only a score above the last entry enters; NaN never does.
   if (x > fTopScores.back()) InsertTopScore(x);
   fScoreSum += x;
 }
 
-std::array<std::vector<double>*, 10> KxConvergenceTester::HistoryColumns() {
+std::array<std::vector<double>*, 10> KxConvergenceTester::HistoryColumns() const {
   return {&fHistMean, &fHistVar,   &fHistSD,         &fHistR,     &fHistVOV,
           &fHistFOM,  &fHistShift, &fHistEfficiency, &fHistR2Eff, &fHistR2Int};
 }
 
-void KxConvergenceTester::InsertTopScore(double x) {
+void KxConvergenceTester::InsertTopScore(double x) const {
   // First entry smaller than x, i.e. after all entries equal to it.
   const auto at = std::upper_bound(fTopScores.begin(), fTopScores.end(), x, std::greater<double>());
   fTopScores.insert(at, x);
@@ -169,21 +192,31 @@ void KxConvergenceTester::ScoreTable::AddBlock() {
 }
 
 void KxConvergenceTester::calStat() {
-  const std::size_t nonZero = fScoresByEvent.size();
-  const double n = double(fEventCount);
-  const double k = double(nonZero);
-  const double S = fScoreSum;
-  const double T = TimeAt(std::size_t(fEventCount));
-  const double z = n - k;
+  Refresh();
+}
 
-  // Figures of the run: deviations over the non-zero scores, then the zero
-  // scores, each of which deviates by -m.
+void KxConvergenceTester::Refresh() const {
+  Revive();
+  ComputeRunFigures();
+  ComputeAffectedFigures();
+  FitTail();
+  GridOfHistory();
+  StatHistory();
+  fStatsCurrent = true;
+}
+
+void KxConvergenceTester::ComputeRunFigures() const {
+  const double n = double(fEventCount);
+  const double k = double(fScoresByEvent.size());
+  const double z = n - k;
+  // Deviations over the non-zero scores, then the zero scores, each of which
+  // deviates by -m.
   kxcore::Sums run;
   run.n = n;
   run.nonZero = k;
-  run.sum = S;
-  run.mean = S / n;
-  run.time = T;
+  run.sum = fScoreSum;
+  run.mean = fScoreSum / n;
+  run.time = TimeAt(std::size_t(fEventCount));
   const double m = run.mean;
   fScoresByEvent.ForEach([&](std::int32_t, double x) {
     const double d = x - m;
@@ -207,7 +240,9 @@ void KxConvergenceTester::calStat() {
   fR2Int = f.r2Int;
   fShift = f.shift;
   fFOM = f.fom;
+}
 
+void KxConvergenceTester::ComputeAffectedFigures() const {
   // Largest score: strict comparison, so the earliest of equal scores wins.
   fLargestScore = 0.0;
   fLargestScoreEvent = 0;
@@ -220,13 +255,16 @@ void KxConvergenceTester::calStat() {
     }
   });
   const double L = fLargestScore;
+  const double n = double(fEventCount);
+  const double k = double(fScoresByEvent.size());
+  const double z = n - k;
 
   // Figures with one more event of score L.
   kxcore::Sums aff;
   aff.n = n + 1.0;
   aff.nonZero = k + 1.0;
-  aff.sum = S + L;
-  aff.mean = (S + L) / aff.n;
+  aff.sum = fScoreSum + L;
+  aff.mean = (fScoreSum + L) / aff.n;
   const double ma = aff.mean;
   fScoresByEvent.ForEach([&](std::int32_t, double x) {
     const double d = x - ma;
@@ -240,6 +278,7 @@ void KxConvergenceTester::calStat() {
   aff.d2 = aff.d2 + dL * dL + z * ma * ma;
   aff.d3 = aff.d3 + dL3 - z * ma * ma * ma;
   aff.d4 = aff.d4 + dL * dL3 + z * ma * ma * ma * ma;
+  const double T = TimeAt(std::size_t(fEventCount));
   const kxcore::Figures a = kxcore::AffectedFiguresOf(aff, fRelError, t + T);
   fAffMean = a.mean;
   fAffVOV = a.vov;
@@ -248,22 +287,24 @@ void KxConvergenceTester::calStat() {
   fAffRelError = a.relError;
   fAffShift = a.shift;
   fAffFOM = a.fom;
+}
 
-  // Tail of the score distribution.
+void KxConvergenceTester::FitTail() const {
+  const std::size_t nonZero = fScoresByEvent.size();
   if (nonZero < 500) {
     KxcoutLine("Number of non zero history too small to calculate SLOPE");
-  } else {
-    const std::size_t keep = std::size_t(0.05 * k);
-    if (fTopScores.size() > keep) fTopScores.resize(keep);
-    calc_slope_fit(fTopScores);
+    return;
   }
-
-  calc_grid_point_of_history();
-  calc_stat_history();
-  fStatsCurrent = true;
+  const std::size_t keep = std::size_t(0.05 * double(nonZero));
+  if (fTopScores.size() > keep) fTopScores.resize(keep);
+  FitSlope(fTopScores);
 }
 
 void KxConvergenceTester::calc_slope_fit(std::vector<double> L) {
+  FitSlope(L);
+}
+
+void KxConvergenceTester::FitSlope(const std::vector<double>& L) const {
   std::size_t m = 0;
   switch (kxcore::ClassifyTail(L, &m)) {
     case kxcore::Tail::kNone:
@@ -277,7 +318,9 @@ void KxConvergenceTester::calc_slope_fit(std::vector<double> L) {
   }
   kxcore::TailHistogram(L, m, double(fEventCount), fTailBins, fTailX, fTailDensity);
   fMinimizer.reset();
-  fMinimizer = std::make_unique<KxSimplexDownhill<KxConvergenceTester>>(this, 2);
+  // The minimiser only reads the tail arrays through slope_fitting_function.
+  fMinimizer = std::make_unique<KxSimplexDownhill<KxConvergenceTester>>(
+      const_cast<KxConvergenceTester*>(this), 2);
   fSlope = kxcore::SlopeOfShape(fMinimizer->GetMinimumPoint()[1]);
 }
 
@@ -286,6 +329,11 @@ double KxConvergenceTester::slope_fitting_function(std::vector<double> q) {
 }
 
 void KxConvergenceTester::calc_grid_point_of_history() {
+  Revive();
+  GridOfHistory();
+}
+
+void KxConvergenceTester::GridOfHistory() const {
   const int P = fHistPoints;
   if (P <= 0) return;
   std::vector<std::int64_t> grid(static_cast<std::size_t>(P));
@@ -294,6 +342,11 @@ void KxConvergenceTester::calc_grid_point_of_history() {
 }
 
 void KxConvergenceTester::calc_stat_history() {
+  Revive();
+  StatHistory();
+}
+
+void KxConvergenceTester::StatHistory() const {
   const std::size_t P = std::size_t(std::max(fHistPoints, 0));
   // Number and running sum of the non-zero scores up to each grid event (the
   // grid does not decrease).
@@ -370,22 +423,23 @@ void KxConvergenceTester::check_stat_history(std::ostream& out) {
 
 static_assert(std::tuple_size<kxcore::Checks>::value == 10, "the header's count of checks");
 
-kxcore::Checks KxConvergenceTester::EvaluateChecks() {
+kxcore::Checks KxConvergenceTester::EvaluateChecks() const {
+  Revive();
   std::vector<std::int64_t> grid;
   return kxcore::EvaluateChecks(ViewOf(fGridEvents, HistoryColumns(), grid), fSlope, fVOV);
 }
 
-void KxConvergenceTester::UpdateStatistics() {
-  if (!fStatsCurrent) calStat();
+void KxConvergenceTester::UpdateStatistics() const {
+  if (!fStatsCurrent) Refresh();
 }
 
-void KxConvergenceTester::RunChecks(std::ostream& out) {
+void KxConvergenceTester::RunChecks(std::ostream& out) const {
   const kxcore::Checks c = EvaluateChecks();
   for (int i = 0; i < kxcore::kReportChecks; ++i) kxcore::PrintCheck(out, i, c[std::size_t(i)]);
   fChecksPassed = kxcore::CountPassed(c, kxcore::kReportChecks);
 }
 
-void KxConvergenceTester::ShowResult(std::ostream& out) {
+void KxConvergenceTester::ShowResult(std::ostream& out) const {
   UpdateStatistics();
   const kxcore::Checks c = EvaluateChecks();
   kxcore::Figures run;
@@ -413,7 +467,8 @@ void KxConvergenceTester::ShowResult(std::ostream& out) {
   fChecksPassed = kxcore::PrintResult(out, r);
 }
 
-void KxConvergenceTester::ShowHistory(std::ostream& out) {
+void KxConvergenceTester::ShowHistory(std::ostream& out) const {
+  Revive();
   std::vector<std::int64_t> grid;
   kxcore::PrintHistory(out, ViewOf(fGridEvents, HistoryColumns(), grid));
 }
@@ -422,7 +477,7 @@ int KxConvergenceTester::GetCheckCount() const {
   return kxcore::kChecks;
 }
 
-KxConvergenceCheck KxConvergenceTester::GetCheck(int i) {
+KxConvergenceCheck KxConvergenceTester::GetCheck(int i) const {
   if (i < 0 || i >= kxcore::kChecks) return kxcore::OutOfRangeCheck();
   UpdateStatistics();
   const kxcore::Checks c = EvaluateChecks();
@@ -430,56 +485,56 @@ KxConvergenceCheck KxConvergenceTester::GetCheck(int i) {
   return c[std::size_t(i)];
 }
 
-double KxConvergenceTester::GetEfficiency() {
+double KxConvergenceTester::GetEfficiency() const {
   return Updated(fEfficiency);
 }
-double KxConvergenceTester::GetMean() {
+double KxConvergenceTester::GetMean() const {
   return Updated(fMean);
 }
-double KxConvergenceTester::GetVariance() {
+double KxConvergenceTester::GetVariance() const {
   return Updated(fVariance);
 }
-double KxConvergenceTester::GetSD() {
+double KxConvergenceTester::GetSD() const {
   return Updated(fSD);
 }
-double KxConvergenceTester::GetR() {
+double KxConvergenceTester::GetR() const {
   return Updated(fRelError);
 }
-double KxConvergenceTester::GetShift() {
+double KxConvergenceTester::GetShift() const {
   return Updated(fShift);
 }
-double KxConvergenceTester::GetVOV() {
+double KxConvergenceTester::GetVOV() const {
   return Updated(fVOV);
 }
-double KxConvergenceTester::GetFOM() {
+double KxConvergenceTester::GetFOM() const {
   return Updated(fFOM);
 }
-double KxConvergenceTester::GetLargestScore() {
+double KxConvergenceTester::GetLargestScore() const {
   return Updated(fLargestScore);
 }
-int KxConvergenceTester::GetLargestScoreEvent() {
+int KxConvergenceTester::GetLargestScoreEvent() const {
   return Updated(fLargestScoreEvent);
 }
-double KxConvergenceTester::GetAffectedMean() {
+double KxConvergenceTester::GetAffectedMean() const {
   return Updated(fAffMean);
 }
-double KxConvergenceTester::GetAffectedVariance() {
+double KxConvergenceTester::GetAffectedVariance() const {
   return Updated(fAffVariance);
 }
-double KxConvergenceTester::GetAffectedR() {
+double KxConvergenceTester::GetAffectedR() const {
   return Updated(fAffRelError);
 }
-double KxConvergenceTester::GetAffectedShift() {
+double KxConvergenceTester::GetAffectedShift() const {
   return Updated(fAffShift);
 }
-double KxConvergenceTester::GetAffectedFOM() {
+double KxConvergenceTester::GetAffectedFOM() const {
   return Updated(fAffFOM);
 }
-double KxConvergenceTester::GetSlope() {
+double KxConvergenceTester::GetSlope() const {
   return Updated(fSlope);
 }
 
-int KxConvergenceTester::GetChecksPassed() {
+int KxConvergenceTester::GetChecksPassed() const {
   UpdateStatistics();
   std::ostream sink(nullptr);  // no buffer: every write is dropped
   RunChecks(sink);
@@ -535,6 +590,7 @@ void KxConvergenceTester::Merge(const KxConvergenceTester& other) {
 }
 
 std::vector<unsigned char> KxConvergenceTester::Pack() const {
+  Revive();
   const std::size_t n = std::size_t(fEventCount);
   const std::size_t k = fScoresByEvent.size();
   const std::size_t t = fTopScores.size();
@@ -561,96 +617,163 @@ std::vector<unsigned char> KxConvergenceTester::Pack() const {
   return out.Take();
 }
 
-bool KxConvergenceTester::Unpack(const unsigned char* data, std::size_t size) {
+namespace {
+
+// What the fixed part of a packed tester says: the layout and the clock.
+struct PackedLayout {
+  std::uint32_t clock = kProcessCpuCode;  // the only clock of version 1
+  std::uint32_t n = 0;
+  std::uint32_t k = 0;
+  std::uint32_t t = 0;
+  bool timed = true;
+};
+
+// Reads magic, version, clock and counts, and checks the size against the
+// counts and then the checksum: nothing is allocated before the size is
+// known to hold every entry. Reports and returns false on a bad buffer.
+bool ReadLayout(kxpacked::Reader& in, const unsigned char* data, std::size_t size,
+                std::size_t maxTop, PackedLayout& l) {
   const char* origin = "KxConvergenceTester::Unpack";
   if (data == nullptr || size < kHeaderSizeV1) return Refuse(origin, "Bad buffer size !");
-  kxpacked::Reader in(data, size);
   if (!in.Magic(kMagic)) return Refuse(origin, "Bad magic number !");
   const std::uint32_t version = in.U32();
   if (version != 1 && version != kVersion) return Refuse(origin, "Unsupported version !");
-  std::uint32_t clock = kProcessCpuCode;  // the only clock of version 1
   std::size_t header = kHeaderSizeV1;
   std::size_t trailer = 0;
   if (version == kVersion) {
     if (size < kHeaderSize + kxpacked::kChecksumSize) return Refuse(origin, "Bad buffer size !");
-    clock = in.U32();
+    l.clock = in.U32();
     header = kHeaderSize;
     trailer = kxpacked::kChecksumSize;
   }
-  const std::uint32_t n = in.U32();
-  const std::uint32_t k = in.U32();
-  const std::uint32_t t = in.U32();
-  if (n > kMaxEvents || k > n || t < 1 || t > fMaxTopScores) return Refuse(origin, "Bad counts !");
-  const bool timed = clock != kEventCountCode;
+  l.n = in.U32();
+  l.k = in.U32();
+  l.t = in.U32();
+  if (l.n > kMaxEvents || l.k > l.n || l.t < 1 || l.t > maxTop)
+    return Refuse(origin, "Bad counts !");
+  l.timed = l.clock != kEventCountCode;
   // No overflow: n, k < 2^31 and t <= 201.
-  if (size != header + (timed ? 8 * std::uint64_t(n) : 0) + 12 * std::uint64_t(k) +
-                  8 * std::uint64_t(t) + trailer)
+  if (size != header + (l.timed ? 8 * std::uint64_t(l.n) : 0) + 12 * std::uint64_t(l.k) +
+                  8 * std::uint64_t(l.t) + trailer)
     return Refuse(origin, "Bad buffer size !");
   // The layout fits the counts; now every byte must be as written.
   if (trailer > 0 && !kxpacked::ChecksumMatches(data, size))
     return Refuse(origin, "Bad checksum !");
-  if (clock > kCallerCode) return Refuse(origin, "Bad clock !");
-  if (clock == kCallerCode && !(fClock && fClock->IsCaller()))
-    return Refuse(origin, "Needs a tester with a caller's clock !");
-  const double slope = in.F64();
+  if (l.clock > kCallerCode) return Refuse(origin, "Bad clock !");
+  return true;
+}
 
-  // The size is now known to hold every entry: the allocations below are
-  // bounded by it.
-  std::vector<double> times;
-  if (timed) {
-    times.reserve(std::size_t(n) + 1);
-    times.push_back(0.0);
-    for (std::uint32_t i = 0; i < n; ++i) times.push_back(in.F64());
+// A slope a tester can hold: 0 before a fit, 1 + 1/k within [1, 10] after
+// one (10 for a flat or light tail), or NaN from a fit that met NaN heights.
+bool PossibleSlope(double slope) {
+  return slope == 0.0 || (slope >= 1.0 && slope <= 10.0) || std::isnan(slope);
+}
+
+// Reads t top scores: non-increasing, never NaN, positive but for a last 0.
+bool ReadTopScores(kxpacked::Reader& in, std::uint32_t t, std::vector<double>& top) {
+  top.reserve(t + 1);
+  for (std::uint32_t i = 0; i < t; ++i) {
+    const double x = in.F64();
+    const bool lastEntry = i + 1 == t;
+    const bool ordered = top.empty() || x <= top.back();  // false for NaN
+    if (!ordered || !(x > 0.0 || (lastEntry && x == 0.0))) return false;
+    top.push_back(x);
   }
+  return true;
+}
 
-  ScoreTable table;
-  double sum = 0.0;
+}  // namespace
+
+bool KxConvergenceTester::ReadScoreTable(kxpacked::Reader& in, std::uint32_t n, std::uint32_t k,
+                                         ScoreTable& table, double& sum) {
   std::int64_t last = -1;
   for (std::uint32_t i = 0; i < k; ++i) {
     const std::int32_t e = in.I32();
     const double x = in.F64();
-    if (e <= last || std::uint32_t(e) >= n || x == 0.0) return Refuse(origin, "Bad score table !");
+    if (e <= last || std::uint32_t(e) >= n || x == 0.0) return false;
     last = e;
     table.push_back(e, x);
     sum += x;  // in event order, as AddScore adds
   }
+  return true;
+}
 
-  std::vector<double> top;
-  top.reserve(fMaxTopScores + 1);
-  for (std::uint32_t i = 0; i < t; ++i) {
-    const double x = in.F64();
-    const bool last_entry = i + 1 == t;
-    const bool ordered = top.empty() || x <= top.back();  // false for NaN
-    if (!ordered || !(x > 0.0 || (last_entry && x == 0.0)))
-      return Refuse(origin, "Bad top scores !");
-    top.push_back(x);
-  }
-
-  // The packed clock: a caller's clock stays this tester's own; another
-  // clock is kept if it is already this tester's, otherwise made anew.
-  std::unique_ptr<KxTesterClockSource> source;
-  if (clock == kCallerCode) {
-    source = std::move(fClock);
-  } else if (clock != kEventCountCode) {
-    const KxTesterClock wanted =
-        clock == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
-    if (GetClock() == wanted) {
-      source = std::move(fClock);
-    } else {
-      source = std::make_unique<KxTesterClockSource>(wanted);
+bool KxConvergenceTester::TopScoresFitTable(const std::vector<double>& top,
+                                            const ScoreTable& table) {
+  // The list holds, with its last entry b, exactly the table's scores above
+  // b and at most as many entries equal to b as the table has: a score
+  // enters only above the last entry, which never falls, and the list
+  // drops only its last entries. A trailing 0 (the placeholder) means no
+  // positive score was ever dropped.
+  const double b = top.back();
+  std::size_t listAbove = 0;
+  std::size_t listAtB = 0;
+  for (double x : top) (x > b ? listAbove : listAtB) += 1;
+  if (b == 0.0) listAtB = 0;  // the placeholder is no score
+  std::vector<double> above;
+  above.reserve(listAbove);
+  std::size_t tableAtB = 0;
+  bool fits = true;
+  table.ForEach([&](std::int32_t, double x) {
+    if (x > b) {
+      if (above.size() == listAbove) fits = false;  // more than the list holds
+      if (fits) above.push_back(x);
+    } else if (x == b) {
+      ++tableAtB;
     }
-  }
+  });
+  if (!fits || above.size() != listAbove || tableAtB < listAtB) return false;
+  std::sort(above.begin(), above.end(), std::greater<double>());
+  return std::equal(above.begin(), above.end(), top.begin());
+}
 
-  fEventCount = std::int32_t(n);
+bool KxConvergenceTester::Unpack(const unsigned char* data, std::size_t size) {
+  const char* origin = "KxConvergenceTester::Unpack";
+  kxpacked::Reader in(data, data == nullptr ? 0 : size);
+  PackedLayout l;
+  if (!ReadLayout(in, data, size, fMaxTopScores, l)) return false;
+  if (l.clock == kCallerCode && !(fClock && fClock->IsCaller()))
+    return Refuse(origin, "Needs a tester with a caller's clock !");
+  const double slope = in.F64();
+  if (!PossibleSlope(slope)) return Refuse(origin, "Bad slope !");
+
+  // The size is known to hold every entry: the allocations are bounded by it.
+  std::vector<double> times;
+  if (l.timed) {
+    times.reserve(std::size_t(l.n) + 1);
+    times.push_back(0.0);
+    for (std::uint32_t i = 0; i < l.n; ++i) times.push_back(in.F64());
+  }
+  ScoreTable table;
+  double sum = 0.0;
+  if (!ReadScoreTable(in, l.n, l.k, table, sum)) return Refuse(origin, "Bad score table !");
+  std::vector<double> top;
+  if (!ReadTopScores(in, l.t, top) || !TopScoresFitTable(top, table))
+    return Refuse(origin, "Bad top scores !");
+
+  TakeClock(l.clock);
+  fEventCount = std::int32_t(l.n);
   fScoreSum = sum;
   fScoresByEvent = std::move(table);
   fCpuTimes = std::move(times);
   fTopScores = std::move(top);
   fSlope = slope;
   ClearFigures();
-  fClock = std::move(source);
   if (fClock) fClock->Start();
   fTimeOffset = fClock ? fCpuTimes.back() : 0.0;
-  fStatsCurrent = n == 0;
+  fStatsCurrent = l.n == 0;
   return true;
+}
+
+void KxConvergenceTester::TakeClock(std::uint32_t code) {
+  // A caller's clock stays this tester's own; another clock is kept if it is
+  // already this tester's, otherwise made anew.
+  if (code == kCallerCode) return;
+  if (code == kEventCountCode) {
+    fClock.reset();
+    return;
+  }
+  const KxTesterClock wanted =
+      code == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
+  if (GetClock() != wanted) fClock = std::make_unique<KxTesterClockSource>(wanted);
 }

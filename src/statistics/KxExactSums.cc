@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace kxexact {
@@ -19,16 +20,19 @@ __extension__ typedef unsigned __int128 U128;
 // Adds (or subtracts) the integer w[0, N) (64-bit limbs) times 2^bit to the
 // digits d: limb i shifted lands in digits 2i, 2i + 1 and 2i + 2 from bit / 32;
 // each digit takes one addition below 2^33 per limb, none waiting on another.
+// bit is never negative; the shift, below 32, is done in 64-bit halves (the
+// top half as (w >> 1) >> (63 - shift), defined for a zero shift too).
 template <int N>
 void Deposit(std::int64_t* d, bool negative, const std::uint64_t (&w)[N], int bit) {
-  std::int64_t* p = d + bit / 32;
-  const int shift = bit % 32;
+  const unsigned at = static_cast<unsigned>(bit);
+  std::int64_t* p = d + at / 32;
+  const unsigned shift = at % 32;
   std::int64_t spill = 0;  // the top bits of the limb below
   for (int i = 0; i < N; ++i) {
-    const U128 v = U128(w[i]) << shift;
-    const std::int64_t lo = std::int64_t(std::uint64_t(v) & 0xffffffffu) + spill;
-    const std::int64_t hi = std::int64_t(std::uint64_t(v) >> 32);
-    spill = std::int64_t(std::uint64_t(v >> 64));
+    const std::uint64_t low = w[i] << shift;
+    const std::int64_t lo = std::int64_t(low & 0xffffffffu) + spill;
+    const std::int64_t hi = std::int64_t(low >> 32);
+    spill = std::int64_t((w[i] >> 1) >> (63 - shift));
     p[2 * i] += negative ? -lo : lo;
     p[2 * i + 1] += negative ? -hi : hi;
   }
@@ -207,7 +211,7 @@ double Quotient(const Big& a, int scale, long double divisor) {
     for (std::size_t i = 0; i < li && !sticky; ++i) sticky = a.m[i] != 0;
   }
   if (sticky) w |= 1;
-  long double v = (long double)w / divisor;
+  long double v = static_cast<long double>(w) / divisor;
   const long double r = std::ldexp(v, int(bits - 64) + scale);
   return double(a.negative ? -r : r);
 }
@@ -226,6 +230,49 @@ void AddState(State& a, const State& b) {
   }
   AddSpecials(a.scores, b.scores);
   AddSpecials(a.time, b.time);
+}
+
+void SubtractState(State& a, const State& b) {
+  for (int s = 0; s < kSums; ++s) {
+    std::uint64_t borrow = 0;
+    for (int i = kOffset[s]; i < kOffset[s] + kDigits[s]; ++i) {
+      const std::uint64_t t =
+          std::uint64_t(a.digit[std::size_t(i)]) - b.digit[std::size_t(i)] - borrow;
+      a.digit[std::size_t(i)] = std::uint32_t(t);
+      borrow = (t >> 32) & 1u;  // the borrow out of the top digit is the modulus
+    }
+  }
+  for (auto [x, y] : {std::pair<Specials*, const Specials*>{&a.scores, &b.scores},
+                      std::pair<Specials*, const Specials*>{&a.time, &b.time}}) {
+    x->nan -= y->nan;
+    x->posInf -= y->posInf;
+    x->negInf -= y->negInf;
+  }
+}
+
+bool PossibleScores(const State& st, std::int64_t nonZero) {
+  const Specials& sp = st.scores;
+  if (sp.nan < 0 || sp.posInf < 0 || sp.negInf < 0 || sp.nan > nonZero ||
+      sp.posInf > nonZero - sp.nan || sp.negInf > nonZero - sp.nan - sp.posInf)
+    return false;
+  if (!InRange(st)) return false;
+  const std::int64_t m = nonZero - sp.nan - sp.posInf - sp.negInf;  // finite ones
+  const Big s1 = FromSum(st, 1);
+  const Big s2 = FromSum(st, 2);
+  const Big s3 = FromSum(st, 3);
+  const Big s4 = FromSum(st, 4);
+  if (m == 0) return s1.m.empty() && s2.m.empty() && s3.m.empty() && s4.m.empty();
+  // Each finite non-zero x adds at least one unit to S2 and S4.
+  if (s2.negative || s2.m.empty() || s4.negative || s4.m.empty()) return false;
+  // Cauchy-Schwarz over the m scores: S1^2 <= m S2, S2^2 <= m S4 and
+  // S3^2 <= S2 S4, each side in the same units.
+  const auto atMost = [](const Big& a, const Big& b) {
+    const Big d = Add(b, Negate(a));
+    return !d.negative;
+  };
+  const std::uint64_t um = std::uint64_t(m);
+  return atMost(Multiply(s1, s1), Multiply(s2, um)) && atMost(Multiply(s2, s2), Multiply(s4, um)) &&
+         atMost(Multiply(s3, s3), Multiply(s2, s4));
 }
 
 bool InRange(const State& st) {
@@ -340,7 +387,7 @@ Moments MomentsOf(const State& st, std::uint64_t n) {
   const Big s2 = FromSum(st, 2);
   const Big s3 = FromSum(st, 3);
   const Big s4 = FromSum(st, 4);
-  const long double ln = (long double)n;
+  const long double ln = static_cast<long double>(n);
   r.s1 = Quotient(s1, kScale[1], 1.0L);
   r.s2 = Quotient(s2, kScale[2], 1.0L);
   if (n == 0) {

@@ -51,8 +51,18 @@ struct State {
 
 /// Adds b to a exactly (two's-complement addition of each sum).
 void AddState(State& a, const State& b);
+/// Subtracts b from a exactly (sums and counts of specials; a count may go
+/// negative, which PossibleScores refuses).
+void SubtractState(State& a, const State& b);
 /// True if every sum's top digit is in the honest range (kTopBits).
 bool InRange(const State& s);
+/// True if sums 1 ... 4 of s can be the sums of the powers of nonZero
+/// non-zero scores: counts of specials within nonZero, sums in range, all
+/// zero without a finite score, otherwise S2 > 0, S4 > 0 and the
+/// Cauchy-Schwarz bounds S1^2 <= m S2, S2^2 <= m S4, S3^2 <= S2 S4 over the
+/// m finite scores, exactly. The time is not looked at. A few big-integer
+/// products of the sums' width.
+bool PossibleScores(const State& s, std::int64_t nonZero);
 
 /// The running form: digits in int64 that take additions without carrying;
 /// carries are resolved every 2^28 additions and on Canonical. Fixed size.

@@ -66,19 +66,24 @@ double KxStatDouble::mean(double N) const {
   return mean() * f;
 }
 
-double KxStatDouble::rms(double sx, double sx2, double sw, int n) {
+double KxStatDouble::rms(double sx, double sx2, double sw, int n) const {
   if (n < 2) return -1.0 * fScale;
   const double v = (1.0 / (double(n) - 1.0)) * (sx2 / sw - (sx / sw) * (sx / sw));
   if (v < 0.0) return 0.0 * fScale;
   return std::sqrt(v) * fScale;
 }
 
-double KxStatDouble::rms(double sw, int n) {
+double KxStatDouble::rms(double sw, int n) const {
   return rms(fSumWX, fSumWX2, sw, n);
 }
 
-double KxStatDouble::rms() {
+double KxStatDouble::rms() const {
   return rms(fSumWX, fSumWX2, fSumW, fCount);
+}
+
+double KxStatDouble::effectiveEntries() const {
+  if (fSumW2 == 0.0) return 0.0;
+  return (fSumW * fSumW) / fSumW2;
 }
 
 namespace {
@@ -86,6 +91,19 @@ constexpr char kMagic[5] = "KXSD";
 constexpr std::uint32_t kVersion = 2;
 
 using kxpacked::Refuse;
+
+// True if the sums could come from `count` fills. Cauchy-Schwarz bounds
+// (sum w)^2 by N sum w^2; the slack covers the rounding of N additions and
+// squares, and underflow of tiny squared weights. NaN passes: fill takes it.
+bool SumsPossible(std::int32_t count, double sumWX, double sumWX2, double sumW, double sumW2) {
+  if (count == 0) return sumWX == 0.0 && sumWX2 == 0.0 && sumW == 0.0 && sumW2 == 0.0;
+  if (sumW2 < 0.0) return false;
+  const double n = double(count);
+  const double eps = std::numeric_limits<double>::epsilon();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const double bound = n * sumW2 * (1.0 + 4.0 * n * eps) + 2.0 * n * n * tiny;
+  return !(sumW * sumW > bound);
+}
 }  // namespace
 
 void KxStatDouble::merge(const KxStatDouble& other) {
@@ -124,11 +142,16 @@ bool KxStatDouble::unpack(const unsigned char* data, std::size_t size) {
     return Refuse(origin, "Bad checksum !");
   const std::int32_t count = in.I32();
   if (count < 0) return Refuse(origin, "Bad count !");
+  const double sumWX = in.F64();
+  const double sumWX2 = in.F64();
+  const double sumW = in.F64();
+  const double sumW2 = in.F64();
+  if (!SumsPossible(count, sumWX, sumWX2, sumW, sumW2)) return Refuse(origin, "Bad sums !");
   fCount = count;
-  fSumWX = in.F64();
-  fSumWX2 = in.F64();
-  fSumW = in.F64();
-  fSumW2 = in.F64();
+  fSumWX = sumWX;
+  fSumWX2 = sumWX2;
+  fSumW = sumW;
+  fSumW2 = sumW2;
   fScale = in.F64();
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -22,6 +23,25 @@ constexpr int kTailBins = 10;
 constexpr std::int64_t kMaxId = std::numeric_limits<std::int64_t>::max();
 // Global ids stay below 2^62, so that every grid position is exact in double.
 constexpr std::int64_t kMaxEnd = std::int64_t(1) << 62;
+
+// Separate ranges of global ids a tester keeps (coalesced, in order).
+constexpr std::size_t kRanges = 256;
+
+// Global ids [begin, end) scored by a tester.
+struct IdRange {
+  std::int64_t begin = 0;
+  std::int64_t end = 0;
+};
+
+// One side of a merge: its ranges (the last ending at end), events, and
+// whether the ranges are a cover.
+struct RangeSide {
+  const std::array<IdRange, kRanges>* range;
+  std::size_t count;
+  std::int64_t end;
+  std::int64_t n;
+  bool cover;
+};
 
 struct TopEntry {
   double score = 0.0;
@@ -78,6 +98,15 @@ struct KxStreamingConvergenceTester::Kept {
   double largestTime = 0.0;             // time of top[0]'s event
   int grid = 0;                         // log2 of the spacing B
   std::array<Snapshot, kSlots> slot{};  // slot j - 1: events with id < j B (for j B <= end)
+  // The ids scored, as coalesced ranges in increasing order; the last
+  // range's end is the tester's end (kept there, not here), so that AddScore
+  // touches none of this. A tester without events has one empty range at
+  // its end. cover: the ranges hold every id scored and possibly unscored
+  // ones too (a union that needed more than kRanges ranges had its smallest
+  // gaps closed).
+  std::array<IdRange, kRanges> range{};
+  std::size_t rangeCount = 1;
+  bool cover = false;
   std::optional<KxTesterClock> clock;
   std::unique_ptr<KxTesterClockSource> source;  // none on EventCount
   double elapsed = 0.0;                         // own time: the last reading
@@ -148,30 +177,29 @@ KxStreamingConvergenceTester::KxStreamingConvergenceTester(std::function<double(
 
 KxStreamingConvergenceTester::~KxStreamingConvergenceTester() = default;
 
-KxStreamingConvergenceTester::KxStreamingConvergenceTester(KxStreamingConvergenceTester&& other) {
+KxStreamingConvergenceTester::KxStreamingConvergenceTester(
+    KxStreamingConvergenceTester&& other) noexcept {
   *this = std::move(other);
 }
 
 KxStreamingConvergenceTester& KxStreamingConvergenceTester::operator=(
-    KxStreamingConvergenceTester&& other) {
+    KxStreamingConvergenceTester&& other) noexcept {
   if (this == &other) return *this;
   fKept = std::move(other.fKept);
   fFig = std::move(other.fFig);
-  fN = other.fN;
-  fK = other.fK;
-  fEnd = other.fEnd;
-  fStatsCurrent = other.fStatsCurrent;
-  other.MakeEmpty();
+  fN = std::exchange(other.fN, 0);
+  fK = std::exchange(other.fK, 0);
+  fEnd = std::exchange(other.fEnd, 0);
+  fStatsCurrent = std::exchange(other.fStatsCurrent, false);
   return *this;
 }
 
-void KxStreamingConvergenceTester::MakeEmpty() {
+void KxStreamingConvergenceTester::Revive() const {
+  if (fKept) return;
   fKept = std::make_unique<Kept>();
   fKept->clock = KxTesterClock::EventCount;
   fFig = std::make_unique<Figures>();
-  fN = 0;
-  fK = 0;
-  Init(0);
+  fStatsCurrent = false;
 }
 
 void KxStreamingConvergenceTester::Init(std::int64_t firstEvent) {
@@ -182,19 +210,25 @@ void KxStreamingConvergenceTester::Init(std::int64_t firstEvent) {
   }
   fEnd = firstEvent;
   fKept->grid = GridOf(fEnd);
+  fKept->range[0] = IdRange{fEnd, fEnd};
+  fKept->rangeCount = 1;
+  fKept->cover = false;
   fStatsCurrent = false;
 }
 
 std::optional<KxTesterClock> KxStreamingConvergenceTester::GetClock() const {
+  Revive();
   return fKept->clock;
 }
 
 std::size_t KxStreamingConvergenceTester::GetStateSize() const {
+  Revive();
   return sizeof(*this) + sizeof(Kept) + sizeof(Figures) +
          (fKept->source ? sizeof(KxTesterClockSource) : 0);
 }
 
 double KxStreamingConvergenceTester::GetTime() const {
+  Revive();
   if (!fKept->source) return double(fN);
   kxexact::State s;
   fKept->Full(s);
@@ -206,11 +240,12 @@ void KxStreamingConvergenceTester::AddScore(double x) {
     kxpacked::Refuse("KxStreamingConvergenceTester::AddScore", "Event id overflow !");
     return;
   }
+  if (!fKept) Revive();
   Kept& s = *fKept;
   const std::int64_t id = fEnd;
   double t = 1.0;  // EventCount: one unit per event
   if (s.source) {
-    const double now = s.source->Elapsed();
+    const double now = s.source->Elapsed("KxStreamingConvergenceTester::AddScore");
     t = now - s.elapsed;
     s.elapsed = now;
   }
@@ -218,7 +253,9 @@ void KxStreamingConvergenceTester::AddScore(double x) {
   if (x != 0.0) {                                                       // NaN included
     s.acc.AddPowers(x);
     fK += 1;
-    if (x > 0.0) OfferTop(x, id, t);
+    // Most scores are not among the largest: refused here, without a call.
+    if (x > 0.0 && (s.topCount < kTop || Before(TopEntry{x, id}, s.top[kTop - 1])))
+      OfferTop(x, id, t);
   }
   fN += 1;
   fEnd = id + 1;
@@ -261,7 +298,8 @@ void KxStreamingConvergenceTester::Regrid(int g, std::int64_t end,
   const auto valueAt = [](const KxStreamingConvergenceTester& t, std::uint64_t b,
                           const Snapshot& full) -> const Snapshot& {
     if (b > std::uint64_t(t.fEnd)) return full;
-    return t.fKept->slot[std::size_t((b >> t.fKept->grid) - 1)];
+    const std::size_t at = (b >> t.fKept->grid) - 1;  // b is on the grid and past 0
+    return t.fKept->slot[at];
   };
   // Ascending: slot j reads this tester's slot j 2^(g - grid) - 1 >= j - 1,
   // never one already rewritten.
@@ -273,7 +311,8 @@ void KxStreamingConvergenceTester::Regrid(int g, std::int64_t end,
       continue;
     }
     if (other == nullptr) {
-      out = s.slot[std::size_t((b >> s.grid) - 1)];
+      const std::size_t at = (b >> s.grid) - 1;
+      out = s.slot[at];
       continue;
     }
     const Snapshot& a = valueAt(*this, b, mine);
@@ -304,9 +343,40 @@ kxcore::Sums SumsOf(const kxexact::State& st, std::uint64_t n, std::uint64_t k, 
   return s;
 }
 
+// The slope of the score tail from the first 5 % of the k non-zero scores
+// of n events, at most the topCount kept (sorted, largest first); 0 and the
+// notice when k < 500.
+double TailSlope(const TopEntry* sorted, std::size_t topCount, std::int64_t k, std::int64_t n) {
+  if (k < 500) {
+    KxcoutLine("Number of non zero history too small to calculate SLOPE");
+    return 0.0;
+  }
+  const std::size_t keep = std::min(topCount, std::size_t(0.05 * double(k)));
+  std::vector<double> top(keep);
+  for (std::size_t i = 0; i < keep; ++i) top[i] = sorted[i].score;
+  std::size_t m = 0;
+  switch (kxcore::ClassifyTail(top, &m)) {
+    case kxcore::Tail::kNone:
+      return 0.0;
+    case kxcore::Tail::kFlat:
+      return 10.0;
+    case kxcore::Tail::kFit:
+      break;
+  }
+  TailFit fit;
+  kxcore::TailHistogram(top, m, double(n), kTailBins, fit.x, fit.density);
+  KxSimplexDownhill<TailFit> minimizer(&fit, 2);
+  return kxcore::SlopeOfShape(minimizer.GetMinimumPoint()[1]);
+}
+
 }  // namespace
 
 void KxStreamingConvergenceTester::calStat() {
+  Refresh();
+}
+
+void KxStreamingConvergenceTester::Refresh() const {
+  Revive();
   const Kept& s = *fKept;
   Figures& f = *fFig;
   const bool counted = !s.source;  // EventCount: T is the number of events
@@ -331,31 +401,7 @@ void KxStreamingConvergenceTester::calStat() {
   kxcore::Sums aff = SumsOf(affected, std::uint64_t(fN) + 1, std::uint64_t(fK) + 1, 0.0);
   f.affected = kxcore::AffectedFiguresOf(aff, f.run.relError, t + T);
 
-  // Tail of the score distribution: the first 5 % of the non-zero scores,
-  // at most the 201 kept.
-  f.slope = 0.0;
-  if (fK < 500) {
-    KxcoutLine("Number of non zero history too small to calculate SLOPE");
-  } else {
-    const std::size_t keep = std::min(s.topCount, std::size_t(0.05 * double(fK)));
-    std::vector<double> top(keep);
-    for (std::size_t i = 0; i < keep; ++i) top[i] = s.top[i].score;
-    std::size_t m = 0;
-    switch (kxcore::ClassifyTail(top, &m)) {
-      case kxcore::Tail::kNone:
-        break;
-      case kxcore::Tail::kFlat:
-        f.slope = 10.0;
-        break;
-      case kxcore::Tail::kFit: {
-        TailFit fit;
-        kxcore::TailHistogram(top, m, double(fN), kTailBins, fit.x, fit.density);
-        KxSimplexDownhill<TailFit> minimizer(&fit, 2);
-        f.slope = kxcore::SlopeOfShape(minimizer.GetMinimumPoint()[1]);
-        break;
-      }
-    }
-  }
+  f.slope = TailSlope(s.top.data(), s.topCount, fK, fN);
 
   // History: row i < 16 at the largest boundary b <= g_i + 1, row 16 the run.
   std::array<std::int64_t, kRows> g{};
@@ -380,11 +426,12 @@ void KxStreamingConvergenceTester::calStat() {
   fStatsCurrent = true;
 }
 
-void KxStreamingConvergenceTester::UpdateStatistics() {
-  if (!fStatsCurrent) calStat();
+void KxStreamingConvergenceTester::UpdateStatistics() const {
+  Revive();
+  if (!fStatsCurrent) Refresh();
 }
 
-void KxStreamingConvergenceTester::ShowResult(std::ostream& out) {
+void KxStreamingConvergenceTester::ShowResult(std::ostream& out) const {
   UpdateStatistics();
   kxcore::ResultView r;
   r.run = &fFig->run;
@@ -395,76 +442,77 @@ void KxStreamingConvergenceTester::ShowResult(std::ostream& out) {
   kxcore::PrintResult(out, r);
 }
 
-void KxStreamingConvergenceTester::ShowHistory(std::ostream& out) {
+void KxStreamingConvergenceTester::ShowHistory(std::ostream& out) const {
+  Revive();
   kxcore::PrintHistory(out, fFig->View());
 }
 
-double KxStreamingConvergenceTester::GetEfficiency() {
+double KxStreamingConvergenceTester::GetEfficiency() const {
   UpdateStatistics();
   return fFig->run.efficiency;
 }
-double KxStreamingConvergenceTester::GetMean() {
+double KxStreamingConvergenceTester::GetMean() const {
   UpdateStatistics();
   return fFig->run.mean;
 }
-double KxStreamingConvergenceTester::GetVariance() {
+double KxStreamingConvergenceTester::GetVariance() const {
   UpdateStatistics();
   return fFig->run.variance;
 }
-double KxStreamingConvergenceTester::GetSD() {
+double KxStreamingConvergenceTester::GetSD() const {
   UpdateStatistics();
   return fFig->run.sd;
 }
-double KxStreamingConvergenceTester::GetR() {
+double KxStreamingConvergenceTester::GetR() const {
   UpdateStatistics();
   return fFig->run.relError;
 }
-double KxStreamingConvergenceTester::GetShift() {
+double KxStreamingConvergenceTester::GetShift() const {
   UpdateStatistics();
   return fFig->run.shift;
 }
-double KxStreamingConvergenceTester::GetVOV() {
+double KxStreamingConvergenceTester::GetVOV() const {
   UpdateStatistics();
   return fFig->run.vov;
 }
-double KxStreamingConvergenceTester::GetFOM() {
+double KxStreamingConvergenceTester::GetFOM() const {
   UpdateStatistics();
   return fFig->run.fom;
 }
-double KxStreamingConvergenceTester::GetLargestScore() {
+double KxStreamingConvergenceTester::GetLargestScore() const {
   UpdateStatistics();
   return fFig->largestScore;
 }
-std::int64_t KxStreamingConvergenceTester::GetLargestScoreEvent() {
+std::int64_t KxStreamingConvergenceTester::GetLargestScoreEvent() const {
   UpdateStatistics();
   return fFig->largestEvent;
 }
-double KxStreamingConvergenceTester::GetAffectedMean() {
+double KxStreamingConvergenceTester::GetAffectedMean() const {
   UpdateStatistics();
   return fFig->affected.mean;
 }
-double KxStreamingConvergenceTester::GetAffectedVariance() {
+double KxStreamingConvergenceTester::GetAffectedVariance() const {
   UpdateStatistics();
   return fFig->affected.variance;
 }
-double KxStreamingConvergenceTester::GetAffectedR() {
+double KxStreamingConvergenceTester::GetAffectedR() const {
   UpdateStatistics();
   return fFig->affected.relError;
 }
-double KxStreamingConvergenceTester::GetAffectedShift() {
+double KxStreamingConvergenceTester::GetAffectedShift() const {
   UpdateStatistics();
   return fFig->affected.shift;
 }
-double KxStreamingConvergenceTester::GetAffectedFOM() {
+double KxStreamingConvergenceTester::GetAffectedFOM() const {
   UpdateStatistics();
   return fFig->affected.fom;
 }
-double KxStreamingConvergenceTester::GetSlope() {
+double KxStreamingConvergenceTester::GetSlope() const {
   UpdateStatistics();
   return fFig->slope;
 }
 
-int KxStreamingConvergenceTester::GetChecksPassed() {
+int KxStreamingConvergenceTester::GetChecksPassed() const {
   UpdateStatistics();
   return kxcore::CountPassed(fFig->checks, kxcore::kReportChecks);
 }
@@ -473,11 +521,99 @@ int KxStreamingConvergenceTester::GetCheckCount() const {
   return kxcore::kChecks;
 }
 
-KxConvergenceCheck KxStreamingConvergenceTester::GetCheck(int i) {
+KxConvergenceCheck KxStreamingConvergenceTester::GetCheck(int i) const {
   if (i < 0 || i >= kxcore::kChecks) return kxcore::OutOfRangeCheck();
   UpdateStatistics();
   return fFig->checks[std::size_t(i)];
 }
+
+namespace {
+
+// The non-empty ranges of one side, explicit (the last one ending at its end).
+std::size_t ExplicitRanges(const RangeSide& side, IdRange* out) {
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < side.count; ++i) {
+    IdRange x = (*side.range)[i];
+    if (i + 1 == side.count) x.end = side.end;
+    if (x.begin < x.end) out[m++] = x;
+  }
+  return m;
+}
+
+// Closes the smallest gaps of the m sorted, separated ranges r until at
+// most `target` remain; equal gaps close from the lowest ids up. Returns the
+// new count.
+std::size_t CloseSmallestGaps(IdRange* r, std::size_t m, std::size_t target) {
+  const std::size_t excess = m - target;
+  std::array<std::int64_t, 2 * kRanges> gaps;
+  std::array<std::int64_t, 2 * kRanges> sorted;
+  for (std::size_t i = 0; i + 1 < m; ++i) gaps[i] = sorted[i] = r[i + 1].begin - r[i].end;
+  std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(excess - 1),
+                   sorted.begin() + std::ptrdiff_t(m - 1));
+  const std::int64_t limit = sorted[excess - 1];
+  std::size_t below = 0;  // gaps under the limit: all closed
+  for (std::size_t i = 0; i + 1 < m; ++i) below += gaps[i] < limit;
+  std::size_t atLimit = excess - below;  // gaps at the limit still to close
+  std::size_t kept = 1;
+  for (std::size_t i = 1; i < m; ++i) {
+    const std::int64_t g = gaps[i - 1];
+    if (g < limit || (g == limit && atLimit > 0)) {
+      if (g == limit) --atLimit;
+      r[kept - 1].end = r[i].end;
+    } else {
+      r[kept++] = r[i];
+    }
+  }
+  return kept;
+}
+
+// The union of two testers' ranges, coalesced, closed by an empty range at
+// the merged end if no range reaches it; false for an overlap. Exact ranges
+// that share an id overlap. Where either side is a cover only the counts can
+// show it: the events must fit in the ids the union covers. A union of more
+// than kRanges ranges has its smallest gaps closed and becomes a cover.
+bool UniteRanges(const RangeSide& a, const RangeSide& b, std::array<IdRange, kRanges>& out,
+                 std::size_t& count, bool& cover) {
+  std::array<IdRange, kRanges> x;
+  std::array<IdRange, kRanges> y;
+  const std::size_t nx = ExplicitRanges(a, x.data());
+  const std::size_t ny = ExplicitRanges(b, y.data());
+  cover = a.cover || b.cover;
+  std::array<IdRange, 2 * kRanges> u;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t m = 0;
+  std::int64_t ids = 0;
+  while (i < nx || j < ny) {
+    const IdRange r = (j == ny || (i < nx && x[i].begin < y[j].begin)) ? x[i++] : y[j++];
+    if (m > 0 && r.begin < u[m - 1].end) {
+      if (!cover) return false;
+      ids += std::max<std::int64_t>(0, r.end - u[m - 1].end);
+      u[m - 1].end = std::max(u[m - 1].end, r.end);
+      continue;
+    }
+    ids += r.end - r.begin;
+    if (m > 0 && r.begin == u[m - 1].end)
+      u[m - 1].end = r.end;
+    else
+      u[m++] = r;
+  }
+  if (cover && ids < a.n + b.n) return false;
+  if (ids == a.n + b.n) cover = false;  // a cover with no unscored id is exact
+  const std::int64_t end = std::max(a.end, b.end);
+  const bool closing = m == 0 || u[m - 1].end < end;
+  const std::size_t room = closing ? kRanges - 1 : kRanges;
+  if (m > room) {
+    m = CloseSmallestGaps(u.data(), m, room);
+    cover = true;
+  }
+  if (closing) u[m++] = IdRange{end, end};
+  std::copy(u.begin(), u.begin() + std::ptrdiff_t(m), out.begin());
+  count = m;
+  return true;
+}
+
+}  // namespace
 
 void KxStreamingConvergenceTester::Merge(const KxStreamingConvergenceTester& other) {
   const char* origin = "KxStreamingConvergenceTester::Merge";
@@ -485,6 +621,8 @@ void KxStreamingConvergenceTester::Merge(const KxStreamingConvergenceTester& oth
     kxpacked::Refuse(origin, "Cannot merge a tester into itself !");
     return;
   }
+  Revive();
+  other.Revive();
   if (ClockCode(fKept->clock) != ClockCode(other.fKept->clock)) {
     kxpacked::Refuse(origin, "Cannot merge testers of different clocks !");
     return;
@@ -495,6 +633,15 @@ void KxStreamingConvergenceTester::Merge(const KxStreamingConvergenceTester& oth
   }
   Kept& s = *fKept;
   const Kept& o = *other.fKept;
+  std::array<IdRange, kRanges> united;
+  std::size_t rangeCount = 0;
+  bool cover = false;
+  if (!UniteRanges(RangeSide{&s.range, s.rangeCount, fEnd, fN, s.cover},
+                   RangeSide{&o.range, o.rangeCount, other.fEnd, other.fN, o.cover}, united,
+                   rangeCount, cover)) {
+    kxpacked::Refuse(origin, "Event ranges overlap !");
+    return;
+  }
   const std::int64_t end = std::max(fEnd, other.fEnd);
   Regrid(GridOf(end), end, &other);
 
@@ -518,6 +665,9 @@ void KxStreamingConvergenceTester::Merge(const KxStreamingConvergenceTester& oth
   s.top = top;
   s.topCount = m;
   if (theirsFirst) s.largestTime = o.largestTime;
+  s.range = united;
+  s.rangeCount = rangeCount;
+  s.cover = cover;
 
   fN += other.fN;
   fK += other.fK;
@@ -533,8 +683,12 @@ constexpr std::size_t kHeaderBytes = 4 * 4 + 3 * 8 + 8 + 8 + 6 * 8;
 constexpr std::size_t kStateBytes = 4 * std::size_t(kxexact::kTotalDigits);
 constexpr std::size_t kTopBytes = kTop * 16;
 constexpr std::size_t kSlotBytes = 2 * 8 + 6 * 8 + kStateBytes;
-constexpr std::size_t kPackedBytes = kHeaderBytes + kStateBytes + kTopBytes +
-                                     std::size_t(kSlots) * kSlotBytes + kxpacked::kChecksumSize;
+constexpr std::size_t kRangeBytes = 8 + kRanges * 16;
+constexpr std::uint64_t kCoverFlag = std::uint64_t(1) << 32;  // in the range count
+constexpr std::size_t kTopAt = kHeaderBytes + kStateBytes;
+constexpr std::size_t kSlotAt = kTopAt + kTopBytes;
+constexpr std::size_t kRangeAt = kSlotAt + std::size_t(kSlots) * kSlotBytes;
+constexpr std::size_t kPackedBytes = kRangeAt + kRangeBytes + kxpacked::kChecksumSize;
 
 void WriteSpecials(kxpacked::Writer& out, const kxexact::Specials& s) {
   out.U64(std::uint64_t(s.nan));
@@ -555,10 +709,9 @@ bool ReadCount(kxpacked::Reader& in, std::int64_t& v) {
   return u <= std::uint64_t(kMaxId);
 }
 
-// Reads a state; false if its counts of specials exceed `scores` non-zero
-// scores, a sum lies outside the range an honest tester reaches, or an
+// Reads a state; false if a count of specials is not a count or an
 // EventCount tester holds time.
-bool ReadState(kxpacked::Reader& in, kxexact::State& s, std::int64_t scores, bool counted) {
+bool ReadState(kxpacked::Reader& in, kxexact::State& s, bool counted) {
   bool ok = true;
   for (kxexact::Specials* sp : {&s.scores, &s.time}) {
     ok = ReadCount(in, sp->nan) && ok;
@@ -567,15 +720,12 @@ bool ReadState(kxpacked::Reader& in, kxexact::State& s, std::int64_t scores, boo
   }
   for (std::uint32_t& d : s.digit) d = in.U32();
   if (!ok) return false;
-  const kxexact::Specials& sc = s.scores;
-  if (sc.nan > scores || sc.posInf > scores - sc.nan || sc.negInf > scores - sc.nan - sc.posInf)
-    return false;
   if (counted) {
     if (s.time.nan != 0 || s.time.posInf != 0 || s.time.negInf != 0) return false;
     for (int i = 0; i < kxexact::kDigits[0]; ++i)
       if (s.digit[std::size_t(i)] != 0) return false;
   }
-  return kxexact::InRange(s);
+  return true;
 }
 
 bool AllZero(const unsigned char* p, std::size_t n) {
@@ -586,11 +736,189 @@ bool AllZero(const unsigned char* p, std::size_t n) {
 
 }  // namespace
 
+// A packed tester as read and checked, before the target takes it.
+struct kxstreaming::Unpacked {
+  std::uint32_t clock = 0;
+  bool counted = false;
+  std::uint32_t grid = 0;
+  std::int64_t n = 0;
+  std::int64_t k = 0;
+  std::int64_t end = 0;
+  std::size_t topCount = 0;
+  double largestTime = 0.0;
+  kxexact::State full;
+  std::array<TopEntry, kTop> top{};
+  std::array<IdRange, kRanges> range{};
+  std::size_t rangeCount = 0;
+  bool cover = false;
+};
+
+namespace {
+
+using kxstreaming::Unpacked;
+
+// Counts and the run's sums: k <= n, the grid of the end, an end within
+// 2^62, sums that k non-zero scores give.
+const char* ReadRun(kxpacked::Reader& in, Unpacked& p) {
+  p.grid = in.U32();
+  bool ok = ReadCount(in, p.n);
+  ok = ReadCount(in, p.k) && ok;
+  ok = ReadCount(in, p.end) && ok;
+  const std::uint64_t topCount = in.U64();
+  p.largestTime = in.F64();
+  if (!ok || p.k > p.n || p.end > kMaxEnd || p.grid != std::uint32_t(GridOf(p.end)) ||
+      topCount > kTop || topCount > std::uint64_t(p.k))
+    return "Bad counts !";
+  p.topCount = std::size_t(topCount);
+  if (!ReadState(in, p.full, p.counted) || !kxexact::PossibleScores(p.full, p.k))
+    return "Bad sums !";
+  return nullptr;
+}
+
+// Top entries: positive (not NaN), ids the run reached, strictly in the
+// list's order, zeros past the count; the largest's time +0 without a
+// positive score and one unit on EventCount.
+const char* ReadTop(kxpacked::Reader& in, const unsigned char* data, Unpacked& p) {
+  for (std::size_t i = 0; i < kTop; ++i) {
+    TopEntry& e = p.top[i];
+    e.score = in.F64();
+    const std::uint64_t id = in.U64();
+    e.id = std::int64_t(id & 0x7fffffffffffffffu);
+    if (i >= p.topCount) {
+      if (!AllZero(data + kTopAt + 16 * i, 16)) return "Bad top scores !";
+      continue;
+    }
+    const bool valid =
+        e.score > 0.0 && id < std::uint64_t(p.end) && (i == 0 || Before(p.top[i - 1], e));
+    if (!valid) return "Bad top scores !";
+  }
+  std::uint64_t timeBits;
+  std::memcpy(&timeBits, &p.largestTime, sizeof timeBits);
+  if (p.topCount == 0 ? timeBits != 0 : p.counted && p.largestTime != 1.0)
+    return "Bad top scores !";
+  // One score per event: no id twice.
+  std::array<std::int64_t, kTop> ids{};
+  for (std::size_t i = 0; i < p.topCount; ++i) ids[i] = p.top[i].id;
+  std::sort(ids.begin(), ids.begin() + std::ptrdiff_t(p.topCount));
+  if (std::adjacent_find(ids.begin(), ids.begin() + std::ptrdiff_t(p.topCount)) !=
+      ids.begin() + std::ptrdiff_t(p.topCount))
+    return "Bad top scores !";
+  return nullptr;
+}
+
+// Ids scored below b.
+std::int64_t Covered(const Unpacked& p, std::int64_t b) {
+  std::int64_t c = 0;
+  for (std::size_t i = 0; i < p.rangeCount; ++i)
+    c += std::max<std::int64_t>(0, std::min(p.range[i].end, b) - p.range[i].begin);
+  return c;
+}
+
+// The id ranges as a tester keeps them: 1 to kRanges, increasing, separated
+// (coalesced), within [0, end], non-empty but for a last one at the end,
+// the last reaching the end; their ids number n (more than n for a cover);
+// zeros past the count; and every top entry's id among them.
+const char* ReadRanges(kxpacked::Reader& in, const unsigned char* data, Unpacked& p) {
+  std::uint64_t count = in.U64();
+  p.cover = (count & kCoverFlag) != 0;
+  count &= ~kCoverFlag;
+  if (count < 1 || count > kRanges) return "Bad event ranges !";
+  p.rangeCount = count;  // at most kRanges
+  std::int64_t last = -1;
+  std::int64_t ids = 0;
+  for (std::size_t i = 0; i < kRanges; ++i) {
+    IdRange& r = p.range[i];
+    const std::uint64_t b = in.U64();
+    const std::uint64_t e = in.U64();
+    if (i >= p.rangeCount) {
+      if (!AllZero(data + kRangeAt + 8 + 16 * i, 16)) return "Bad event ranges !";
+      continue;
+    }
+    const bool lastRange = i + 1 == p.rangeCount;
+    if (b > std::uint64_t(p.end) || e > std::uint64_t(p.end) || b > e || std::int64_t(b) <= last ||
+        (b == e && !lastRange) || (lastRange && e != std::uint64_t(p.end)))
+      return "Bad event ranges !";
+    r = IdRange{std::int64_t(b), std::int64_t(e)};
+    last = r.end;
+    ids += r.end - r.begin;
+  }
+  if (p.cover ? ids <= p.n : ids != p.n) return "Bad event ranges !";
+  for (std::size_t i = 0; i < p.topCount; ++i) {
+    const std::int64_t id = p.top[i].id;
+    if (Covered(p, id + 1) == Covered(p, id)) return "Bad top scores !";
+  }
+  return nullptr;
+}
+
+// The increment from the state `from` (n0, k0 events) to `to` (n1, k1) must
+// be an honest state of n1 - n0 events, k1 - k0 of them non-zero; and the
+// top entries with ids in [lo, hi) are scores among them, so that taking
+// them out leaves an honest state of the other non-zero scores (exactly:
+// a top score the sums cannot hold leaves a negative S2 or S4).
+const char* CheckIncrement(const Unpacked& p, const kxexact::State& from, std::int64_t n0,
+                           std::int64_t k0, const kxexact::State& to, std::int64_t n1,
+                           std::int64_t k1, std::int64_t lo, std::int64_t hi) {
+  if (n1 < n0 || k1 < k0 || k1 - k0 > n1 - n0) return "Bad history !";
+  kxexact::State d = to;
+  kxexact::SubtractState(d, from);
+  if (!kxexact::PossibleScores(d, k1 - k0)) return "Bad history !";
+  kxexact::Accumulator tops;
+  std::int64_t entries = 0;
+  for (std::size_t i = 0; i < p.topCount; ++i) {
+    if (p.top[i].id < lo || p.top[i].id >= hi) continue;
+    tops.AddPowers(p.top[i].score);
+    ++entries;
+  }
+  if (entries == 0) return nullptr;
+  if (entries > k1 - k0) return "Bad top scores !";
+  kxexact::State t;
+  tops.Canonical(t);
+  kxexact::SubtractState(d, t);
+  return kxexact::PossibleScores(d, k1 - k0 - entries) ? nullptr : "Bad top scores !";
+}
+
+// Snapshots: each the state of exactly the ids scored below its boundary,
+// every step from one to the next (and from the last to the run) an honest
+// increment; zeros past the end.
+const char* CheckHistory(const unsigned char* data, const Unpacked& p) {
+  kxpacked::Reader slots(data + kSlotAt, std::size_t(kSlots) * kSlotBytes);
+  kxexact::State previous;
+  std::int64_t lastN = 0;
+  std::int64_t lastK = 0;
+  std::int64_t lastB = 0;
+  for (int j = 1; j <= kSlots; ++j) {
+    const std::int64_t b = std::int64_t(j) << p.grid;
+    if (b > p.end) {
+      if (!AllZero(data + kSlotAt + std::size_t(j - 1) * kSlotBytes, kSlotBytes))
+        return "Bad history !";
+      continue;
+    }
+    std::int64_t pn = 0;
+    std::int64_t pk = 0;
+    kxexact::State ps;
+    bool ok = ReadCount(slots, pn);
+    ok = ReadCount(slots, pk) && ok;
+    ok = ReadState(slots, ps, p.counted) && ok;
+    const std::int64_t covered = Covered(p, b);
+    if (!ok || (p.cover ? pn > covered : pn != covered)) return "Bad history !";
+    if (const char* bad = CheckIncrement(p, previous, lastN, lastK, ps, pn, pk, lastB, b))
+      return bad;
+    previous = ps;
+    lastN = pn;
+    lastK = pk;
+    lastB = b;
+  }
+  return CheckIncrement(p, previous, lastN, lastK, p.full, p.n, p.k, lastB, p.end);
+}
+
+}  // namespace
+
 std::size_t KxStreamingConvergenceTester::PackedSize() {
   return kPackedBytes;
 }
 
 std::vector<unsigned char> KxStreamingConvergenceTester::Pack() const {
+  Revive();
   const Kept& s = *fKept;
   kxpacked::Writer out(kPackedBytes);
   out.Magic(kMagic);
@@ -615,6 +943,13 @@ std::vector<unsigned char> KxStreamingConvergenceTester::Pack() const {
     out.U64(std::uint64_t(p.k));
     WriteState(out, p.state);
   }
+  out.U64(s.rangeCount | (s.cover ? kCoverFlag : 0));
+  for (std::size_t i = 0; i < kRanges; ++i) {
+    IdRange r = i < s.rangeCount ? s.range[i] : IdRange();
+    if (i + 1 == s.rangeCount) r.end = fEnd;
+    out.U64(std::uint64_t(r.begin));
+    out.U64(std::uint64_t(r.end));
+  }
   out.Checksum();
   return out.Take();
 }
@@ -627,107 +962,57 @@ bool KxStreamingConvergenceTester::Unpack(const unsigned char* data, std::size_t
   if (!in.Magic(kMagic)) return Refuse(origin, "Bad magic number !");
   if (in.U32() != kVersion) return Refuse(origin, "Unsupported version !");
   if (!kxpacked::ChecksumMatches(data, size)) return Refuse(origin, "Bad checksum !");
-  const std::uint32_t clock = in.U32();
-  if (clock > kCallerCode) return Refuse(origin, "Bad clock !");
-  if (clock == kCallerCode && !(fKept->source && fKept->source->IsCaller()))
+  Revive();
+  // Read and checked into this scratch first (the snapshots one at a time,
+  // in place); the tester changes only once all is known to be sound.
+  std::unique_ptr<Unpacked> p = std::make_unique<Unpacked>();
+  p->clock = in.U32();
+  if (p->clock > kCallerCode) return Refuse(origin, "Bad clock !");
+  if (p->clock == kCallerCode && !(fKept->source && fKept->source->IsCaller()))
     return Refuse(origin, "Needs a tester with a caller's clock !");
-  const bool counted = clock == kEventCountCode;
+  p->counted = p->clock == kEventCountCode;
+  const char* bad = ReadRun(in, *p);
+  if (bad == nullptr) bad = ReadTop(in, data, *p);
+  kxpacked::Reader ranges(data + kRangeAt, kRangeBytes);
+  if (bad == nullptr) bad = ReadRanges(ranges, data, *p);
+  if (bad == nullptr) bad = CheckHistory(data, *p);
+  if (bad != nullptr) return Refuse(origin, bad);
+  Take(*p, data);
+  return true;
+}
 
-  // Everything is read twice: checked first into this stack-sized scratch,
-  // then the tester takes it. The snapshots are checked one at a time.
-  const std::uint32_t grid = in.U32();
-  std::int64_t n = 0;
-  std::int64_t k = 0;
-  std::int64_t end = 0;
-  bool ok = ReadCount(in, n);
-  ok = ReadCount(in, k) && ok;
-  ok = ReadCount(in, end) && ok;
-  const std::uint64_t topCount = in.U64();
-  const double largestTime = in.F64();
-  if (!ok || k > n || end > kMaxEnd || grid != std::uint32_t(GridOf(end)) || topCount > kTop ||
-      topCount > std::uint64_t(k))
-    return Refuse(origin, "Bad counts !");
-  kxexact::State full;
-  if (!ReadState(in, full, k, counted)) return Refuse(origin, "Bad sums !");
-
-  std::array<TopEntry, kTop> top{};
-  const std::size_t topAt = kHeaderBytes + kStateBytes;
-  for (std::size_t i = 0; i < kTop; ++i) {
-    TopEntry& e = top[i];
-    e.score = in.F64();
-    const std::uint64_t id = in.U64();
-    e.id = std::int64_t(id & 0x7fffffffffffffffu);
-    if (i >= topCount) {
-      if (!AllZero(data + topAt + 16 * i, 16)) return Refuse(origin, "Bad top scores !");
-      continue;
-    }
-    // Positive (not NaN), an id the run reached, in the list's order.
-    const bool valid =
-        e.score > 0.0 && id < std::uint64_t(end) && (i == 0 || !Before(e, top[i - 1]));
-    if (!valid) return Refuse(origin, "Bad top scores !");
-  }
-  // The largest's time: +0 without a positive score, one unit on EventCount.
-  std::uint64_t timeBits;
-  std::memcpy(&timeBits, &largestTime, sizeof timeBits);
-  if (topCount == 0 ? timeBits != 0 : counted && largestTime != 1.0)
-    return Refuse(origin, "Bad top scores !");
-
-  // Snapshots: counts non-decreasing up to the run's, zero past the end.
-  {
-    const std::size_t slotAt = topAt + kTopBytes;
-    kxpacked::Reader slots(data + slotAt, std::size_t(kSlots) * kSlotBytes);
-    std::int64_t lastN = 0;
-    std::int64_t lastK = 0;
-    for (int j = 1; j <= kSlots; ++j) {
-      const bool reached = (std::uint64_t(j) << grid) <= std::uint64_t(end);
-      if (!reached) {
-        if (!AllZero(data + slotAt + std::size_t(j - 1) * kSlotBytes, kSlotBytes))
-          return Refuse(origin, "Bad history !");
-        continue;
-      }
-      std::int64_t pn = 0;
-      std::int64_t pk = 0;
-      kxexact::State ps;
-      ok = ReadCount(slots, pn);
-      ok = ReadCount(slots, pk) && ok;
-      if (!ok || pn < lastN || pk < lastK || pn > n || pk > k || pk > pn ||
-          !ReadState(slots, ps, pk, counted))
-        return Refuse(origin, "Bad history !");
-      lastN = pn;
-      lastK = pk;
-    }
-  }
-
-  // The buffer is sound: take it.
+void KxStreamingConvergenceTester::Take(const kxstreaming::Unpacked& p, const unsigned char* data) {
   Kept& s = *fKept;
-  fN = n;
-  fK = k;
-  fEnd = end;
-  s.grid = int(grid);
+  fN = p.n;
+  fK = p.k;
+  fEnd = p.end;
+  s.grid = int(p.grid);
   s.acc.Clear();
-  s.acc.Add(full);
-  s.top = top;
-  s.topCount = std::size_t(topCount);
-  s.largestTime = largestTime;
-  kxpacked::Reader slots(data + topAt + kTopBytes, std::size_t(kSlots) * kSlotBytes);
-  for (Snapshot& p : s.slot) {
-    ReadCount(slots, p.n);
-    ReadCount(slots, p.k);
-    ReadState(slots, p.state, p.k, counted);
+  s.acc.Add(p.full);
+  s.top = p.top;
+  s.topCount = p.topCount;
+  s.largestTime = p.largestTime;
+  s.range = p.range;
+  s.rangeCount = p.rangeCount;
+  s.cover = p.cover;
+  kxpacked::Reader slots(data + kSlotAt, std::size_t(kSlots) * kSlotBytes);
+  for (Snapshot& q : s.slot) {
+    ReadCount(slots, q.n);
+    ReadCount(slots, q.k);
+    ReadState(slots, q.state, p.counted);
   }
   // The packed clock: a caller's clock stays this tester's own; another is
   // kept if it is already this tester's, otherwise made anew.
-  if (clock != ClockCode(s.clock) || clock == kCallerCode) {
-    if (clock == kEventCountCode) {
+  if (p.clock != ClockCode(s.clock) || p.clock == kCallerCode) {
+    if (p.clock == kEventCountCode) {
       s.clock = KxTesterClock::EventCount;
       s.source.reset();
-    } else if (clock != kCallerCode) {
-      s.clock = clock == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
+    } else if (p.clock != kCallerCode) {
+      s.clock = p.clock == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
       s.source = std::make_unique<KxTesterClockSource>(*s.clock);
     }
   }
   s.elapsed = 0.0;
   if (s.source) s.source->Start();
   fStatsCurrent = false;
-  return true;
 }

@@ -212,7 +212,7 @@ void KxTallyArray::EndEvent() {
     ++fRanges.back().second;
   ++fEnd;
   ++fN;
-  if (fClockSource) fOwnTime = fClockSource->Elapsed();
+  if (fClockSource) fOwnTime = fClockSource->Elapsed("KxTallyArray::EndEvent");
 }
 
 double KxTallyArray::GetTime() const {
@@ -282,7 +282,7 @@ double KxTallyArray::GetVariance(std::int64_t bin) const {
 
 std::int64_t KxTallyArray::GetScoringEvents(std::int64_t bin) const {
   if (!BinOk(bin, "KxTallyArray::Get")) return 0;
-  return std::int64_t(fBin[static_cast<std::size_t>(bin)].k);
+  return fBin[static_cast<std::size_t>(bin)].k;
 }
 
 KxTallySummary KxTallyArray::GetSummary(double rThreshold) const {
@@ -495,8 +495,7 @@ bool KxTallyArray::Unpack(const unsigned char* data, std::size_t size) {
   if (form == kSparse) {
     scoring = in.U64();
     if (scoring > std::uint64_t(fBins)) return Refuse(origin, "Bad bins !");
-    if (body - 8 != kSparseBinBytes * std::size_t(scoring))
-      return Refuse(origin, "Bad buffer size !");
+    if (body - 8 != kSparseBinBytes * scoring) return Refuse(origin, "Bad buffer size !");
   }
 
   // Every bin checked before anything changes; then read again and kept.

@@ -4,6 +4,8 @@
 // The thread clock follows the thread that reads: a tester made on one thread
 // and fed on another counts the feeding thread's time from its first score.
 // EventCount needs no reader: a tester on it counts its events instead.
+// ProcessCpu counts every thread's work: the first reading from a thread other
+// than the first reading one reports once, under the tester's origin.
 //
 // Private to the library: not installed.
 #ifndef KxTesterClockSource_hh
@@ -17,6 +19,7 @@
 #include <utility>
 
 #include "KxConvergenceCheck.hh"
+#include "KxException.hh"
 #include "KxTimer.hh"
 
 class KxTesterClockSource {
@@ -49,10 +52,13 @@ class KxTesterClockSource {
   }
 
   /// Seconds since Start(). ProcessCpu: one timer Stop() and its system and
-  /// user readings, summed as user + system.
-  double Elapsed() {
+  /// user readings, summed as user + system; read from a second thread, it
+  /// reports once with the given origin (the tester's AddScore).
+  double Elapsed(const char* origin) {
     if (fCaller) return fCaller() - fOrigin;
     if (fThread) return ThreadElapsed();
+    const std::thread::id self = std::this_thread::get_id();
+    if (self != fOwner) NoteFeeder(self, origin);
     fTimer.Stop();
     const double system = fTimer.GetSystemElapsed();
     const double user = fTimer.GetUserElapsed();
@@ -77,6 +83,18 @@ class KxTesterClockSource {
   }
 
  private:
+  // ProcessCpu: the first reader becomes the feeder; another one is reported
+  // the first time it reads.
+  void NoteFeeder(std::thread::id self, const char* origin) {
+    if (fOwner == std::thread::id()) {
+      fOwner = self;
+    } else if (!fSecondFeeder) {
+      fSecondFeeder = true;
+      KxException(origin, "InvalidCall", KxWarning,
+                  "ProcessCpu tester fed from a second thread: T counts every thread !");
+    }
+  }
+
   // The CPU time of the thread that reads, since its first reading (or since
   // Start() on that thread); a reading from another thread continues from
   // the last value, counting that thread's time from then on.
@@ -93,9 +111,10 @@ class KxTesterClockSource {
   }
 
   bool fThread;
-  std::thread::id fOwner;  // ThreadCpu: the thread whose CPU time is read
-  double fBase = 0.0;      // ThreadCpu: time counted on earlier threads
-  double fLast = 0.0;      // ThreadCpu: the last reading
+  std::thread::id fOwner;      // ThreadCpu: the thread read; ProcessCpu: the first feeder
+  bool fSecondFeeder = false;  // ProcessCpu: a second feeder has been reported
+  double fBase = 0.0;          // ThreadCpu: time counted on earlier threads
+  double fLast = 0.0;          // ThreadCpu: the last reading
   std::function<double()> fCaller;
   KxTimer fTimer;  // ProcessCpu only
   double fOrigin = 0.0;

@@ -104,6 +104,7 @@ run(${CMAKE_COMMAND} -S ${KX_CONSUMER_SOURCE} -B ${KX_WORK_DIR}/build -G ${KX_GE
     -DCMAKE_EXE_LINKER_FLAGS=-Wl,--as-needed -DKX_REQUEST_VERSION=${major}.${minor})
 run(${CMAKE_COMMAND} --build ${KX_WORK_DIR}/build)
 run_consumer(${KX_WORK_DIR}/build/consumer)
+run_consumer(${KX_WORK_DIR}/build/consumer_prefixed)
 
 # pkg-config
 find_program(PKG_CONFIG NAMES pkg-config pkgconf)
@@ -120,9 +121,11 @@ execute_process(COMMAND ${PKG_CONFIG} ${static} --libs kxnumerics OUTPUT_VARIABL
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 separate_arguments(cflags UNIX_COMMAND "${cflags}")
 separate_arguments(libs UNIX_COMMAND "${libs}")
-run(${KX_CXX_COMPILER} -std=c++17 ${cflags} ${KX_CONSUMER_SOURCE}/main.cc -o
-    ${KX_WORK_DIR}/consumer-pc -Wl,--as-needed ${libs} -Wl,-rpath,${libdir})
-run_consumer(${KX_WORK_DIR}/consumer-pc)
+foreach(source main prefixed)
+  run(${KX_CXX_COMPILER} -std=c++17 ${cflags} ${KX_CONSUMER_SOURCE}/${source}.cc -o
+      ${KX_WORK_DIR}/consumer-pc-${source} -Wl,--as-needed ${libs} -Wl,-rpath,${libdir})
+  run_consumer(${KX_WORK_DIR}/consumer-pc-${source})
+endforeach()
 
 # The binaries are what they should be.
 if(KX_KIND STREQUAL "shared")
@@ -138,7 +141,7 @@ if(KX_KIND STREQUAL "shared")
     message(FATAL_ERROR "libkxnumerics.so has no $ORIGIN RUNPATH\n${dyn}")
   endif()
 endif()
-foreach(program ${KX_WORK_DIR}/build/consumer ${KX_WORK_DIR}/consumer-pc)
+foreach(program ${KX_WORK_DIR}/build/consumer ${KX_WORK_DIR}/consumer-pc-main)
   dynamic_section(${program} dyn)
   if(KX_KIND STREQUAL "shared")
     # The case the RUNPATH is for: the program lists the numerics, not the host.

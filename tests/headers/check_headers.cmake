@@ -1,11 +1,14 @@
 # Compiles every installed header on its own (included twice, so that a
 # missing guard shows) and the template instantiations of instantiate.cc under
 # a user's strict warnings, with one compiler:
-#   cmake -DCXX=g++ -DSOURCE_DIR=<repo> -DGENERATED_DIR=<build>/generated/include
-#         -DWORK_DIR=<dir> -P check_headers.cmake
+#   cmake -DCXX=g++ -DCOMPILER=gcc|clang -DSOURCE_DIR=<repo>
+#         -DGENERATED_DIR=<build>/generated/include -DWORK_DIR=<dir> -P check_headers.cmake
 cmake_minimum_required(VERSION 3.25)
-set(flags -std=c++17 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Werror
-    -fsyntax-only)
+set(flags -std=c++17 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
+    -Wold-style-cast -Wdouble-promotion -Werror -fsyntax-only)
+if(COMPILER STREQUAL "gcc")
+  list(APPEND flags -Wuseless-cast)
+endif()
 set(includes -I${SOURCE_DIR}/include -I${SOURCE_DIR}/host/include -I${GENERATED_DIR})
 file(GLOB headers ${SOURCE_DIR}/include/*.hh ${SOURCE_DIR}/host/include/*.hh
      ${GENERATED_DIR}/*.hh)
