@@ -413,6 +413,34 @@ TEST(AnalyticalRoots, QuadraticsReproduceKnownRoots) {
   }
 }
 
+// Real roots of very different size: each to within one rounding of its own
+// magnitude (the small one would lose |large| / |small| eps to cancellation).
+TEST(AnalyticalRoots, QuadraticSmallRootSurvivesCancellation) {
+  struct Case {
+    const char* name;
+    double small, large;  // dyadic; the sum is exact or rounds within small
+  };
+  const Case cases[] = {
+      {"ratio 2^-27", std::ldexp(1.0, -27), 1.5},
+      {"ratio 2^-40, opposite signs", -std::ldexp(3.0, -42), 1.0},
+      {"ratio 2^-50, negative large", std::ldexp(1.0, -50), -2.0},
+      {"ratio 2^-600", std::ldexp(1.0, -600), 2.0},
+      {"tiny scale", std::ldexp(1.0, -520), std::ldexp(1.0, -500)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Where the sum rounds, the exact roots of p move by less than half an
+    // ulp of each: the nominal ones stay the nearest doubles.
+    const std::vector<double> p = {1.0, -(c.small + c.large), c.small * c.large};
+    const Result res = Solve(Method::Quad, p);
+    const double lo = std::fmin(c.small, c.large), hi = std::fmax(c.small, c.large);
+    EXPECT_NEAR(res.root[0].real(), lo, eps * std::fabs(lo));
+    EXPECT_NEAR(res.root[1].real(), hi, eps * std::fabs(hi));
+    EXPECT_EQ(res.root[0].imag(), 0.0);
+    EXPECT_EQ(res.root[1].imag(), 0.0);
+  }
+}
+
 TEST(AnalyticalRoots, CubicsReproduceKnownRoots) {
   const KnownCase cases[] = {
       {"distinct real", {1.0, 2.0, 3.0}, 1},

@@ -73,6 +73,15 @@ int QuadWritten(const double* p, double (*r)[5]) {
     r[1][2] = b + dd;
     r[2][1] = 0;
     r[2][2] = 0;
+    // b and -+dd of opposite signs cancel: the written root loses the
+    // digits |b| / |root| takes away. The larger root b + sign(b) dd has no
+    // cancellation; the smaller then comes from the product c/a. Roots that
+    // keep at least half of |b| stay as written.
+    const int small = b > 0 ? 1 : 2;
+    if (std::fabs(r[1][small]) < 0.5 * std::fabs(b)) {
+      const double big = r[1][3 - small];
+      r[1][small] = big != 0 ? (p[2] / p[0]) / big : 0.0;
+    }
   } else {
     const double dd = std::sqrt(-d);
     r[1][1] = b;
