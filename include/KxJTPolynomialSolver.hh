@@ -173,6 +173,9 @@ class KxJTPolynomialSolver {
   int fDegree = 0;                     ///< n, degree of P
 
  private:
+  int Solve(const double* cf, int d, int z0, double* zeror, double* zeroi);
+  int SolveStorable(const double* cf, int d, int z0, int m, double* zeror, double* zeroi);
+  int UnscaleZeros(int s, int z0, double* zeror, double* zeroi);
   int ThreeStage(const double* cf, int d, double* zeror, double* zeroi);
   void Reset() noexcept;
 

@@ -593,6 +593,117 @@ TEST(JenkinsTraub, RadiiAndIsolationOfClustersAndOrigin) {
   EXPECT_TRUE(std::isnan(solver.GetRootRadius(0)));
 }
 
+namespace {
+
+// A zero of cf (exact in its double coefficients) reached by Newton's method
+// in long double from z: wider range and precision than the solver's, so it
+// stands for the exact zero nearest z where z is close to a simple one.
+std::complex<long double> NewtonLong(const std::vector<double>& cf, Complex z) {
+  std::complex<long double> x(z.real(), z.imag());
+  for (int it = 0; it < 60; ++it) {
+    std::complex<long double> p = 0.0L, dp = 0.0L;
+    for (double a : cf) {
+      dp = dp * x + p;
+      p = p * x + (long double)a;
+    }
+    if (p == 0.0L) break;
+    x -= p / dp;
+  }
+  return x;
+}
+
+// Every stored zero's disc holds the exact zero Newton reaches from it, and the
+// radius is not 0 unless the zero is exact.
+void ExpectDiscsHoldZeros(const KxJTPolynomialSolver& solver, const std::vector<double>& cf,
+                          const Solution& s) {
+  for (int i = 0; i < s.result; ++i) {
+    const Complex z(s.re[std::size_t(i)], s.im[std::size_t(i)]);
+    const std::complex<long double> exact = NewtonLong(cf, z);
+    const std::complex<long double> zl(z.real(), z.imag());
+    const long double miss = std::abs(zl - exact);
+    const double r = solver.GetRootRadius(i);
+    EXPECT_LE(miss, (long double)r) << "zero " << i << " " << z << ", radius " << r;
+    if (miss != 0.0L) {
+      EXPECT_GT(r, 0.0) << "zero " << i << " " << z;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(JenkinsTraub, DiscsHoldBeyondTheNormalRange) {
+  // Zeros whose powers underflow or whose terms overflow: the discs are still
+  // a proof, and the zeros come out to a few eps (2^s scaling of the variable).
+  struct Case {
+    const char* name;
+    std::vector<double> cf;
+    double relative;  // accuracy expected of every zero
+  };
+  const Case cases[] = {
+      {"x^5 - 1e-320", {1, 0, 0, 0, 0, -1e-320}, 1e-13},
+      {"x^2 - 3e-160 x + 2e-320", {1, -3e-160, 2e-320}, 1e-3},
+      {"x^2 - 1e-310", {1, 0, -1e-310}, 1e-13},
+      {"x^3 - 3e-320", {1, 0, 0, -3e-320}, 1e-13},
+      {"x^4 - 1e-315", {1, 0, 0, 0, -1e-315}, 1e-13},
+      {"x^7 - 1e-310", {1, 0, 0, 0, 0, 0, 0, -1e-310}, 1e-13},
+      {"x^3 + 1e308 x^2 + 1e308 x + 1", {1, 1e308, 1e308, 1}, 1e-13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KxJTPolynomialSolver solver;
+    const Solution s = Solve(solver, c.cf, int(c.cf.size()) - 1);
+    ASSERT_GT(s.result, 0);
+    ExpectDiscsHoldZeros(solver, c.cf, s);
+    for (int i = 0; i < s.result; ++i) {
+      const Complex z(s.re[std::size_t(i)], s.im[std::size_t(i)]);
+      const std::complex<long double> exact = NewtonLong(c.cf, z);
+      EXPECT_LE(std::abs(std::complex<long double>(z.real(), z.imag()) - exact),
+                c.relative * std::abs(exact))
+          << z;
+    }
+  }
+  // Those of a single term and a constant: all found, each isolated.
+  for (const Case& c : cases) {
+    if (c.cf[1] != 0.0) continue;
+    SCOPED_TRACE(c.name);
+    KxJTPolynomialSolver solver;
+    const Solution s = Solve(solver, c.cf, int(c.cf.size()) - 1);
+    EXPECT_EQ(s.result, int(c.cf.size()) - 1);
+    for (int i = 0; i < s.result; ++i) EXPECT_TRUE(solver.IsRootIsolated(i)) << i;
+  }
+}
+
+TEST(JenkinsTraub, ZerosBeyondTheLargestDoubleAreNotCounted) {
+  // A leading coefficient of 1e-320 puts a zero near -1e320 (or 1e320 ...),
+  // which no double holds: the others are found on the whole polynomial and
+  // counted, that one is not.
+  struct Case {
+    const char* name;
+    std::vector<double> cf;
+    int found;
+  };
+  const Case cases[] = {
+      {"1e-320 x^2 + x + 1", {1e-320, 1, 1}, 1},
+      {"1e-320 x^3 + x^2 + 1", {1e-320, 1, 0, 1}, 2},
+      {"1e-320 x^3 - x^2 + 3x - 2, zero at the origin", {1e-320, -1, 3, -2, 0}, 3},
+      {"1e-320 x + 1", {1e-320, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KxJTPolynomialSolver solver;
+    const Solution s = Solve(solver, c.cf, int(c.cf.size()) - 1);
+    ASSERT_EQ(s.result, c.found);
+    ExpectDiscsHoldZeros(solver, c.cf, s);
+    ExpectConjugatePairsAdjacent(s);
+    for (int i = 0; i < s.result; ++i) {
+      EXPECT_LT(std::hypot(s.re[std::size_t(i)], s.im[std::size_t(i)]), 10.0) << i;
+      EXPECT_TRUE(solver.IsRootIsolated(i)) << i;
+    }
+    for (std::size_t i = std::size_t(s.result); i < s.re.size(); ++i)
+      EXPECT_EQ(s.re[i], kSentinel) << "written past the count at " << i;
+  }
+}
+
 TEST(JenkinsTraub, MultipleZerosAreAllStored) {
   // (x + 7)(x - 5)(x + 6)^3 (x - 2)(x + 8)^2, exact in double: the fast
   // path's double zero fails the check, and the fallback must keep all three

@@ -13,6 +13,9 @@ namespace {
 using Complex = std::complex<double>;
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// Smallest subnormal: a product that underflows carries an absolute error up
+// to half of it, which no relative bound covers (sums of subnormals are exact).
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 constexpr double kSqrt5 = 2.23606797749979;
 constexpr int kMaxSweeps = 150;  // bound of the Ehrlich–Aberth iteration
 // Above this degree (zeros at the origin apart) the fast path is skipped: its
@@ -27,7 +30,8 @@ constexpr int kFastPathMaxDegree = 100;
 // is z^(2-n) times p and p' (no overflow for any z). eP and eD bound the
 // rounding errors by the running error bounds of Horner's scheme (first
 // order, taken at twice the unit roundoff; that of p' includes what the
-// errors of the partial sums of p pass on).
+// errors of the partial sums of p pass on), plus the absolute errors of
+// products that underflow.
 struct Evaluation {
   Complex P;
   Complex D;
@@ -36,11 +40,14 @@ struct Evaluation {
   /// |p(z)| within the rounding of its evaluation: z is a zero of a
   /// polynomial within the rounding bound of the caller's.
   bool Passes() const { return std::abs(P) <= eP && eP < kInf; }
-  /// n (|p| + e) / (|p'| - e'): a disc radius that holds a zero of p.
+  /// n (|p| + e) / (|p'| - e'): a disc radius that holds a zero of p. The
+  /// additions of kTiny cover the roundings of the modulus, the product and
+  /// the quotient where they fall below the normal range.
   double Radius(int n) const {
-    const double den = std::abs(D) - eD;
+    const double den = std::abs(D) - eD - 2.0 * kTiny;
     if (!(den > 0.0)) return kInf;
-    const double r = double(n) * (std::abs(P) + eP) / den * (1.0 + 8.0 * kEps);
+    const double num = double(n) * (std::abs(P) + eP + 2.0 * kTiny) * (1.0 + 4.0 * kEps) + kTiny;
+    const double r = num / den * (1.0 + 8.0 * kEps) + 2.0 * kTiny;
     return std::isnan(r) ? kInf : r;
   }
 };
@@ -102,8 +109,12 @@ void Horner(const double* a, int n, int step, double x, double y, Complex& p, Co
   }
   p = {sr, si};
   dp = {dr, di};
-  ep = kEps * m;
-  edp = kEps * md;
+  // Underflowing products: at most four per step in each of p and p', each
+  // off by kTiny / 2 at most; |x + i y| <= 1, so step k's error reaches p
+  // times at most 1 and p' times at most n - k through the partial sums.
+  const double dn = double(n);
+  ep = kEps * m + 2.0 * kTiny * dn;
+  edp = kEps * md + 2.0 * kTiny * dn * (dn + 1.0);
 }
 
 // p and p' at two points at once without error bounds: Horner as above,
@@ -173,8 +184,9 @@ Evaluation Evaluate(const std::vector<double>& a, Complex z) {
   const Complex zz = z * z;
   e.P = zz * p;
   e.D = double(n) * z * p - dp;
-  e.eP = az * az * ep + 4.0 * kEps * std::abs(e.P);
-  e.eD = double(n) * az * ep + edp + 4.0 * kEps * (double(n) * az * std::abs(p) + std::abs(dp));
+  e.eP = az * az * ep + 4.0 * kEps * std::abs(e.P) + 4.0 * kTiny;
+  e.eD = double(n) * az * ep + edp + 4.0 * kEps * (double(n) * az * std::abs(p) + std::abs(dp)) +
+         4.0 * kTiny;
   return e;
 }
 
@@ -444,6 +456,62 @@ KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(const std::vector<do
   return out;
 }
 
+namespace {
+
+// Number of zeros of cf[0] x^n + ... + cf[n] (cf[n] != 0) that a double can
+// hold, by Pellet's test at R = 2^1024: when one term |a_j| R^j exceeds twice
+// the sum of all others, exactly j zeros lie in |z| < R and n - j beyond.
+// n when no term dominates so (zeros near R, or none beyond it).
+int StorableZeros(const double* cf, int n) {
+  std::vector<double> t(std::size_t(n) + 1, -kInf);  // log2 |a_k| R^k
+  int j = 0;
+  for (int k = 0; k <= n; ++k) {
+    const double c = cf[n - k];
+    if (c == 0.0) continue;
+    t[std::size_t(k)] = std::log2(std::fabs(c)) + 1024.0 * double(k);
+    if (t[std::size_t(k)] > t[std::size_t(j)]) j = k;
+  }
+  if (j == n) return n;
+  double others = 0.0;  // sum of the other terms over the largest
+  for (int k = 0; k <= n; ++k)
+    if (k != j) others += std::exp2(t[std::size_t(k)] - t[std::size_t(j)]);
+  return others < 0.5 ? j : n;
+}
+
+// Exponent s of a change of variable x = 2^s y that brings the geometric mean
+// of the zero moduli, |cf[n] / cf[0]|^(1/n), near 1; 0 where the zeros are not
+// so far from 1 that their powers approach the ends of the exponent range.
+int ZeroScaleExponent(const double* cf, int n) {
+  const double mean = (std::log2(std::fabs(cf[n])) - std::log2(std::fabs(cf[0]))) / double(n);
+  const double s = std::nearbyint(mean);
+  return std::fabs(s) * double(n) > 500.0 ? int(s) : 0;
+}
+
+// 2^t cf_k 2^(s k) (cf_k the coefficient of x^k of cf[0 ... degree], the
+// largest result in [1, 2)) into q: the polynomial in y of x = 2^s y, whose
+// zeros are those of cf times 2^-s. False when a coefficient would round.
+bool ScaleVariable(const double* cf, int degree, int s, std::vector<double>& q) {
+  int top = std::numeric_limits<int>::min();
+  for (int i = 0; i <= degree; ++i)
+    if (cf[i] != 0.0) top = std::max(top, std::ilogb(cf[i]) + s * (degree - i));
+  q.assign(cf, cf + degree + 1);
+  for (int i = 0; i <= degree; ++i) {
+    if (cf[i] == 0.0) continue;
+    const int e = s * (degree - i) - top;
+    q[std::size_t(i)] = std::ldexp(cf[i], e);
+    if (q[std::size_t(i)] == 0.0 || std::ldexp(q[std::size_t(i)], -e) != cf[i]) return false;
+  }
+  return true;
+}
+
+// 2^s r rounded up: a radius that still covers its disc after the scaling.
+double ScaleRadiusUp(double r, int s) {
+  const double x = std::ldexp(r, s);
+  return std::ldexp(x, -s) == r ? x : std::nextafter(x, kInf);
+}
+
+}  // namespace
+
 int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror, double* zeroi) {
   fRadius.clear();
   fIsolated.clear();
@@ -452,11 +520,100 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
     fDegree = d;
     return -1;
   }
-  int z0 = 0;
-  if (cf[0] != 0.0 && std::all_of(cf, cf + d + 1, [](double c) { return std::isfinite(c); }))
-    while (z0 < d && cf[d - z0] == 0.0) ++z0;
-  else
+  if (!(cf[0] != 0.0) || !std::all_of(cf, cf + d + 1, [](double c) { return std::isfinite(c); }))
     return -1;
+  int z0 = 0;
+  while (z0 < d && cf[d - z0] == 0.0) ++z0;
+  const int n = d - z0;
+  if (n > 0) {
+    // These paths may drop zeros after they are computed: they work on copies
+    // so that nothing is written past the count.
+    std::vector<double> re(std::size_t(d), 0.0), im(std::size_t(d), 0.0);
+    auto deliver = [&](int got) {
+      std::copy(re.begin(), re.begin() + std::max(got, 0), zeror);
+      std::copy(im.begin(), im.begin() + std::max(got, 0), zeroi);
+      return got;
+    };
+    const int m = StorableZeros(cf, n);
+    if (m < n) return deliver(SolveStorable(cf, d, z0, m, re.data(), im.data()));
+    const int s = ZeroScaleExponent(cf, n);
+    std::vector<double> q;
+    if (s != 0 && ScaleVariable(cf, d, s, q)) {
+      const int got = Solve(q.data(), d, z0, re.data(), im.data());
+      return deliver(got < 0 ? got : UnscaleZeros(s, z0, re.data(), im.data()));
+    }
+  }
+  return Solve(cf, d, z0, zeror, zeroi);
+}
+
+int KxJTPolynomialSolver::UnscaleZeros(int s, int z0, double* zeror, double* zeroi) {
+  // Each zero times 2^s; its radius rounded up, plus the rounding of the zero
+  // where it falls below the normal range. A zero past the largest double is
+  // dropped with its conjugate.
+  const int stored = int(fRadius.size());
+  int w = z0;
+  for (int i = z0; i < stored; ++i) {
+    const bool pair = zeroi[i] > 0.0 && i + 1 < stored;
+    const double re = std::ldexp(zeror[i], s);
+    const double im = std::ldexp(zeroi[i], s);
+    if (std::isfinite(re) && std::isfinite(im)) {
+      const bool exact = std::ldexp(re, -s) == zeror[i] && std::ldexp(im, -s) == zeroi[i];
+      const double r = ScaleRadiusUp(fRadius[std::size_t(i)], s) + (exact ? 0.0 : 2.0 * kTiny);
+      const int count = pair ? 2 : 1;
+      for (int k = 0; k < count; ++k) {
+        zeror[w + k] = re;
+        zeroi[w + k] = k == 0 ? im : -im;
+        fRadius[std::size_t(w + k)] = r;
+      }
+      w += count;
+    }
+    if (pair) ++i;
+  }
+  fRadius.resize(std::size_t(w));
+  MarkIsolated(zeror, zeroi, fRadius.data(), w, fIsolated);
+  return w;
+}
+
+int KxJTPolynomialSolver::SolveStorable(const double* cf, int d, int z0, int m, double* zeror,
+                                        double* zeroi) {
+  // The zeros below 2^1024 are near those of the terms of degree m and below
+  // (the others hold far beyond): found on that part, then checked on the
+  // whole polynomial after at most three Newton steps there.
+  const int n = d - z0;
+  std::vector<double> low(cf + (n - m), cf + d + 1);
+  const int got = FindRoots(low.data(), m + z0, zeror, zeroi);
+  const int stored = got < 0 ? z0 : got;
+  const std::vector<double> a(cf, cf + n + 1);
+  fRadius.resize(std::size_t(stored));
+  int w = z0;
+  for (int i = z0; i < stored; ++i) {
+    const bool pair = zeroi[i] > 0.0 && i + 1 < stored;
+    Complex z(zeror[i], zeroi[i]);
+    Evaluation e = Evaluate(a, z);
+    for (int step = 0; step < 3 && !e.Passes(); ++step) {
+      const Complex next = z - e.P / e.D;
+      if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) break;
+      if (pair && !(next.imag() > 0.0)) break;
+      z = pair ? next : Complex(next.real(), 0.0);
+      e = Evaluate(a, z);
+    }
+    if (e.Passes()) {
+      const int count = pair ? 2 : 1;
+      for (int k = 0; k < count; ++k) {
+        zeror[w + k] = z.real();
+        zeroi[w + k] = k == 0 ? z.imag() : -z.imag();
+        fRadius[std::size_t(w + k)] = e.Radius(n);
+      }
+      w += count;
+    }
+    if (pair) ++i;
+  }
+  fRadius.resize(std::size_t(w));
+  MarkIsolated(zeror, zeroi, fRadius.data(), w, fIsolated);
+  return w;
+}
+
+int KxJTPolynomialSolver::Solve(const double* cf, int d, int z0, double* zeror, double* zeroi) {
   // A set of zeros in positions z0 ... d-1 (pairs adjacent, the positive
   // imaginary part first), with the check of each: compacted to the zeros that
   // pass, with their discs marked.
