@@ -95,6 +95,14 @@ class KxJTPolynomialSolver {
   /// least one, and exactly one is an estimate. False for i out of range. O(1).
   bool IsRootIsolated(int i) const;
 
+  /// Multiplicity m of stored zero i of the last FindRoots: m > 1 when m
+  /// zeros whose discs met were accepted as one m-fold zero (Newton's method
+  /// on p^(m-1) from their centroid; p ... p^(m-1) vanish there within their
+  /// rounding bounds, and Rouche's test on the Taylor expansion proves exactly
+  /// m zeros in GetRootRadius(i) of it); each member then holds that zero.
+  /// Zeros at the origin: their count. 0 for i out of range. O(1).
+  int GetRootMultiplicity(int i) const;
+
   /// Moves the state; the source is left as a new object. noexcept.
   KxJTPolynomialSolver(KxJTPolynomialSolver&& other) noexcept;
   /// Moves the state; the source is left as a new object. noexcept.
@@ -179,8 +187,9 @@ class KxJTPolynomialSolver {
   int ThreeStage(const double* cf, int d, double* zeror, double* zeroi);
   void Reset() noexcept;
 
-  std::vector<double> fRadius;  ///< inclusion radius of each stored zero
-  std::vector<char> fIsolated;  ///< 1 when that disc meets no other
+  std::vector<double> fRadius;     ///< inclusion radius of each stored zero
+  std::vector<char> fIsolated;     ///< 1 when that disc meets no other
+  std::vector<int> fMultiplicity;  ///< multiplicity of each stored zero
 };
 
 #endif

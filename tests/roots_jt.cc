@@ -568,9 +568,10 @@ TEST(JenkinsTraub, DriftingDeflationIsCaught) {
 }
 
 TEST(JenkinsTraub, RadiiAndIsolationOfClustersAndOrigin) {
-  // (x - 1)^2 (x - 3) x: the double zero's discs overlap, the simple zeros'
-  // discs are isolated, the origin's radius is 0; outside the stored zeros
-  // the radius is NaN and nothing is isolated.
+  // (x - 1)^2 (x - 3) x: the double zero is found as one, its two members
+  // sharing a disc that meets no other; the simple zeros' discs are isolated,
+  // the origin's radius is 0; outside the stored zeros the radius is NaN,
+  // nothing is isolated and the multiplicity is 0.
   KxJTPolynomialSolver solver;
   const Solution s = Solve(solver, {1, -5, 7, -3, 0}, 4);
   ASSERT_EQ(s.result, 4);
@@ -581,11 +582,13 @@ TEST(JenkinsTraub, RadiiAndIsolationOfClustersAndOrigin) {
     const double r = solver.GetRootRadius(i);
     const bool nearOne = std::abs(z - 1.0) < 0.1;
     EXPECT_LE(std::abs(z - (nearOne ? 1.0 : 3.0)), r) << z;
-    EXPECT_EQ(solver.IsRootIsolated(i), !nearOne) << z;
+    EXPECT_TRUE(solver.IsRootIsolated(i)) << z;
+    EXPECT_EQ(solver.GetRootMultiplicity(i), nearOne ? 2 : 1) << z;
   }
   for (int i : {-1, 4, 1000}) {
     EXPECT_TRUE(std::isnan(solver.GetRootRadius(i)));
     EXPECT_FALSE(solver.IsRootIsolated(i));
+    EXPECT_EQ(solver.GetRootMultiplicity(i), 0);
   }
   // Refused input leaves no radii behind.
   const Solution refused = Solve(solver, {0, 1}, 1);
@@ -702,6 +705,82 @@ TEST(JenkinsTraub, ZerosBeyondTheLargestDoubleAreNotCounted) {
     for (std::size_t i = std::size_t(s.result); i < s.re.size(); ++i)
       EXPECT_EQ(s.re[i], kSentinel) << "written past the count at " << i;
   }
+}
+
+namespace {
+
+// Coefficients of prod (x - z), exact in double for the small integers used.
+std::vector<double> FromZeros(const std::vector<double>& zeros) {
+  std::vector<double> cf{1};
+  for (double z : zeros) {
+    cf.push_back(0);
+    for (std::size_t i = cf.size() - 1; i > 0; --i) cf[i] -= z * cf[i - 1];
+  }
+  return cf;
+}
+
+}  // namespace
+
+TEST(JenkinsTraub, MultipleZerosComeOutWhole) {
+  // Each member of an m-fold zero holds the same value, within 4 ulp of the
+  // exact one, with multiplicity m and one disc that holds the m zeros.
+  struct Case {
+    const char* name;
+    std::vector<double> zeros;  // with repetition
+  };
+  const Case cases[] = {
+      {"(x-3)^2 (x+5)", {3, 3, -5}},
+      {"(x+4) (x-9)^2", {-4, 9, 9}},
+      {"(x-2)^2 (x+1) (x-5)", {2, 2, -1, 5}},
+      {"(x-1)^3 (x+2)", {1, 1, 1, -2}},
+      {"(x+6)^3 (x+8)^2 (x+7)(x-5)(x-2)", {-6, -6, -6, -8, -8, -7, 5, 2}},
+      {"(x-0.75)^4 (x+3)", {0.75, 0.75, 0.75, 0.75, -3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> cf = FromZeros(c.zeros);
+    const int n = int(c.zeros.size());
+    KxJTPolynomialSolver solver;
+    const Solution s = Solve(solver, cf, n);
+    ASSERT_EQ(s.result, n);
+    for (int i = 0; i < n; ++i) {
+      const double z = s.re[std::size_t(i)];
+      double want = c.zeros[0];
+      for (double w : c.zeros)
+        if (std::fabs(w - z) < std::fabs(want - z)) want = w;
+      const int m = int(std::count(c.zeros.begin(), c.zeros.end(), want));
+      EXPECT_EQ(s.im[std::size_t(i)], 0.0) << i;
+      EXPECT_LE(std::fabs(z - want), 4 * std::ldexp(eps, std::ilogb(want))) << z << " for " << want;
+      EXPECT_EQ(solver.GetRootMultiplicity(i), m) << z;
+      EXPECT_LE(std::fabs(z - want), solver.GetRootRadius(i)) << z;
+      EXPECT_TRUE(solver.IsRootIsolated(i)) << z;
+    }
+  }
+  // A complex double pair: (x^2 + 1)^2.
+  KxJTPolynomialSolver solver;
+  const Solution s = Solve(solver, {1, 0, 2, 0, 1}, 4);
+  ASSERT_EQ(s.result, 4);
+  ExpectConjugatePairsAdjacent(s);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_LE(
+        std::abs(Complex(s.re[std::size_t(i)], std::fabs(s.im[std::size_t(i)])) - Complex(0, 1)),
+        4 * eps);
+    EXPECT_EQ(solver.GetRootMultiplicity(i), 2) << i;
+  }
+}
+
+TEST(JenkinsTraub, CloseButDistinctZerosStaySimple) {
+  // (x - 1)(x - 1 - 2^-20): p at the zero of p' is 2^-42, far above its
+  // rounding, so the pair is not taken for a double zero; both come out
+  // within their condition and each disc holds its own.
+  const double b = 1 + std::ldexp(1.0, -20);
+  const std::vector<double> cf = {1, -(1 + b), b};
+  KxJTPolynomialSolver solver;
+  const Solution s = Solve(solver, cf, 2);
+  ASSERT_EQ(s.result, 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(solver.GetRootMultiplicity(i), 1);
+  ExpectZerosWithinCondition(cf, s.Roots(), {1.0, b});
+  ExpectDiscsHoldZeros(solver, cf, s);
 }
 
 TEST(JenkinsTraub, MultipleZerosAreAllStored) {

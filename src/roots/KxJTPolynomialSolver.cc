@@ -350,9 +350,11 @@ void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps
 }
 
 // Index order of the discs (centre re + i im, radius r) and, for each, whether
-// it meets another: a sweep over the discs sorted by their left edge.
+// it meets another: a sweep over the discs sorted by their left edge. The
+// members of one multiple zero (mult > 1, same centre and radius) share one
+// disc and do not count against each other.
 void MarkIsolated(const double* re, const double* im, const double* r, int count,
-                  std::vector<char>& isolated) {
+                  std::vector<char>& isolated, const std::vector<int>& mult) {
   isolated.assign(std::size_t(count), 1);
   std::vector<int> order(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) order[std::size_t(i)] = i;
@@ -367,9 +369,209 @@ void MarkIsolated(const double* re, const double* im, const double* r, int count
     for (std::size_t t = s + 1; t < order.size(); ++t) {
       const int j = order[t];
       if (left(j) > right) break;
-      if (std::hypot(re[i] - re[j], im[i] - im[j]) <= r[i] + r[j]) {
+      const std::size_t ui = std::size_t(i), uj = std::size_t(j);
+      const bool same = ui < mult.size() && uj < mult.size() && mult[ui] > 1 &&
+                        mult[ui] == mult[uj] && re[i] == re[j] && im[i] == im[j] && r[i] == r[j];
+      if (!same && std::hypot(re[i] - re[j], im[i] - im[j]) <= r[i] + r[j]) {
         isolated[std::size_t(i)] = 0;
         isolated[std::size_t(j)] = 0;
+      }
+    }
+  }
+}
+
+// Taylor coefficients t[k] = p^(k)(z) / k!, k = 0 ... kmax, of a[0 ... n] at z
+// by repeated synthetic division, and those of the magnitudes |a| at |z|
+// (the scale of their rounding) in m[k].
+void TaylorAt(const std::vector<double>& a, Complex z, int kmax, std::vector<Complex>& t,
+              std::vector<double>& m) {
+  const int n = int(a.size()) - 1;
+  const double az = std::abs(z);
+  std::vector<Complex> b(a.begin(), a.end());
+  std::vector<double> c(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) c[i] = std::fabs(a[i]);
+  t.assign(std::size_t(kmax) + 1, 0.0);
+  m.assign(std::size_t(kmax) + 1, 0.0);
+  for (int k = 0; k <= kmax && k <= n; ++k) {
+    // b[0 ... n-k] divided by (x - z): the remainder is t[k].
+    for (int i = 1; i <= n - k; ++i) {
+      b[std::size_t(i)] += b[std::size_t(i - 1)] * z;
+      c[std::size_t(i)] += c[std::size_t(i - 1)] * az;
+    }
+    t[std::size_t(k)] = b[std::size_t(n - k)];
+    m[std::size_t(k)] = c[std::size_t(n - k)];
+  }
+}
+
+// t = p^(k)(x) / k! at a real x, as if computed in twice the precision and
+// rounded: the repeated synthetic division of TaylorAt on double-double
+// partial values (k + 1 passes).
+double CompensatedTaylor(const std::vector<double>& a, double x, int k) {
+  const int n = int(a.size()) - 1;
+  if (k > n) return 0.0;
+  std::vector<double> hi = a;
+  std::vector<double> lo(hi.size(), 0.0);
+  for (int pass = 0; pass <= k; ++pass) {
+    for (int i = 1; i <= n - pass; ++i) {
+      // (hi, lo)[i] += (hi, lo)[i - 1] x
+      double p, ep, s, es;
+      kxdetail::TwoProduct(hi[std::size_t(i - 1)], x, p, ep);
+      kxdetail::TwoSum(hi[std::size_t(i)], p, s, es);
+      const double l = lo[std::size_t(i)] + lo[std::size_t(i - 1)] * x + ep + es;
+      kxdetail::TwoSum(s, l, hi[std::size_t(i)], lo[std::size_t(i)]);
+    }
+  }
+  return hi[std::size_t(n - k)] + lo[std::size_t(n - k)];
+}
+
+// Rounding bound of the Taylor coefficient t[k] of TaylorAt: each of the
+// n - k + 1 divisions that form it adds at most a few eps of m[k] (complex
+// products sqrt 5 u), with a margin of two.
+double TaylorBound(int n, double mk) {
+  return 8.0 * double(n + 2) * kEps * mk;
+}
+
+// Smallest rho (by halves from r0 down) for which Rouche's test proves
+// exactly mult zeros in |x - z| < rho: |t_m| rho^m exceeds the sum of all other
+// terms |t_k| rho^k with their rounding bounds. 0 when no rho passes.
+double MultipleZeroRadius(const std::vector<Complex>& t, const std::vector<double>& m, int mult,
+                          double r0) {
+  const int n = int(t.size()) - 1;
+  const double margin = 1.0 + 8.0 * double(n + 2) * kEps;
+  const double lead = std::abs(t[std::size_t(mult)]) - TaylorBound(n, m[std::size_t(mult)]);
+  if (!(lead > 0.0)) return 0.0;
+  double best = 0.0;
+  double rho = r0;
+  for (int j = 0; j < 200 && rho > 0.0; ++j, rho *= 0.5) {
+    double others = 0.0, pw = 1.0, top = 0.0;
+    for (int k = 0; k <= n; ++k) {
+      if (k == mult)
+        top = lead * pw;
+      else
+        others += (std::abs(t[std::size_t(k)]) + TaylorBound(n, m[std::size_t(k)])) * pw;
+      pw *= rho;
+    }
+    if (top > others * margin * margin && std::isfinite(top))
+      best = rho;
+    else if (best > 0.0)
+      break;
+  }
+  return best * margin;
+}
+
+// A set of overlapping discs (members idx, a conjugate-closed set or one
+// wholly above the axis) examined as a zero of multiplicity m = idx.size():
+// Newton's method on p^(m-1) from the centroid, accepted when p ... p^(m-1)
+// vanish there within their rounding bounds and Rouche's test proves m zeros
+// in a disc about it, searched from half the distance `gap` to the nearest
+// other zero down. Returns that disc's radius (0: not accepted) and the zero
+// in z.
+double ExamineCluster(const std::vector<double>& a, const std::vector<Complex>& member, bool real,
+                      double gap, Complex& z) {
+  const int mult = int(member.size());
+  const int n = int(a.size()) - 1;
+  if (mult > n) return 0.0;
+  Complex c = 0.0;
+  for (const Complex& w : member) c += w;
+  c /= double(mult);
+  if (real) c = Complex(c.real(), 0.0);
+  std::vector<Complex> t;
+  std::vector<double> m;
+  for (int it = 0; it < 8; ++it) {
+    TaylorAt(a, c, mult, t, m);
+    // On the axis p^(m-1) comes compensated: its zero to the last bits.
+    if (real && it > 0) t[std::size_t(mult - 1)] = CompensatedTaylor(a, c.real(), mult - 1);
+    const Complex step = t[std::size_t(mult - 1)] / (double(mult) * t[std::size_t(mult)]);
+    if (!std::isfinite(step.real()) || !std::isfinite(step.imag())) break;
+    c -= real ? Complex(step.real(), 0.0) : step;
+    if (std::abs(step) <= kEps * std::abs(c)) break;
+  }
+  TaylorAt(a, c, n, t, m);
+  for (int k = 0; k < mult; ++k)
+    if (!(std::abs(t[std::size_t(k)]) <= TaylorBound(n, m[std::size_t(k)]))) return 0.0;
+  z = c;
+  double start = 0.5 * gap;
+  if (!(start < kInf)) start = std::abs(c) + 1.0;
+  // Clear of the other zeros, but past the reach of the members.
+  for (const Complex& w : member) start = std::max(start, 2.0 * std::abs(w - c));
+  return MultipleZeroRadius(t, m, mult, start);
+}
+
+// Groups the stored zeros z0 ... stored-1 whose discs meet and examines each
+// group as a multiple zero; an accepted one replaces every member (and the
+// conjugates of members above the axis) by the zero found, with the proven
+// radius, and sets their multiplicity.
+void ResolveClusters(const std::vector<double>& a, int z0, int stored, double* re, double* im,
+                     double* radius, std::vector<int>& mult) {
+  const int count = stored - z0;
+  if (count < 2) return;
+  std::vector<int> group(static_cast<std::size_t>(stored));
+  for (int i = 0; i < stored; ++i) group[std::size_t(i)] = i;
+  auto root = [&](int i) {
+    while (group[std::size_t(i)] != i) i = group[std::size_t(i)];
+    return i;
+  };
+  bool any = false;
+  // Candidates: discs that meet, of zeros within a tenth of their size of
+  // each other (an infinite radius, p' = 0 at the zero, meets every disc).
+  for (int i = z0; i < stored; ++i)
+    for (int j = i + 1; j < stored; ++j) {
+      const double dist = std::hypot(re[i] - re[j], im[i] - im[j]);
+      const double size = std::max(std::hypot(re[i], im[i]), std::hypot(re[j], im[j]));
+      if (dist <= radius[i] + radius[j] && dist <= 0.1 * size) {
+        group[std::size_t(root(j))] = root(i);
+        any = true;
+      }
+    }
+  if (!any) return;
+  std::vector<char> done(std::size_t(stored), 0);
+  for (int i = z0; i < stored; ++i) {
+    const int g = root(i);
+    if (done[std::size_t(g)]) continue;
+    done[std::size_t(g)] = 1;
+    std::vector<int> idx;
+    for (int j = z0; j < stored; ++j)
+      if (root(j) == g) idx.push_back(j);
+    if (idx.size() < 2) continue;
+    bool above = true, closed = true;
+    for (int j : idx) {
+      above = above && im[j] > 0.0;
+      // The partner of an upper pair member sits next to it.
+      if (im[j] > 0.0 && std::find(idx.begin(), idx.end(), j + 1) == idx.end()) closed = false;
+    }
+    if (!above && !closed) continue;
+    if (!above) {
+      bool any_upper_or_real = false;
+      for (int j : idx) any_upper_or_real = any_upper_or_real || im[j] >= 0.0;
+      if (!any_upper_or_real) continue;  // the mirror of an upper group
+    }
+    std::vector<Complex> member;
+    for (int j : idx) member.emplace_back(re[j], im[j]);
+    // Distance from the group to the nearest zero outside it (the conjugate
+    // group of an upper one included).
+    double gap = kInf;
+    for (int j = 0; j < stored; ++j) {
+      if (root(j) == g || (above && std::find(idx.begin(), idx.end(), j - 1) != idx.end()))
+        continue;
+      for (const Complex& w : member)
+        gap = std::min(gap, std::hypot(w.real() - re[j], w.imag() - im[j]));
+    }
+    if (above)
+      for (const Complex& w : member) gap = std::min(gap, 2.0 * w.imag());
+    Complex z;
+    const double r = ExamineCluster(a, member, !above, gap, z);
+    if (!(r > 0.0)) continue;
+    const int m = int(idx.size());
+    for (int j : idx) {
+      re[j] = z.real();
+      im[j] = z.imag();
+      radius[j] = r;
+      mult[std::size_t(j)] = m;
+      if (above) {
+        re[j + 1] = z.real();
+        im[j + 1] = -z.imag();
+        radius[j + 1] = r;
+        mult[std::size_t(j + 1)] = m;
       }
     }
   }
@@ -413,6 +615,7 @@ KxJTPolynomialSolver& KxJTPolynomialSolver::operator=(KxJTPolynomialSolver&& oth
   fDegree = other.fDegree;
   fRadius = std::move(other.fRadius);
   fIsolated = std::move(other.fIsolated);
+  fMultiplicity = std::move(other.fMultiplicity);
   other.Reset();
   return *this;
 }
@@ -425,6 +628,8 @@ void KxJTPolynomialSolver::Reset() noexcept {
   }
   fIsolated.clear();
   fIsolated.shrink_to_fit();
+  fMultiplicity.clear();
+  fMultiplicity.shrink_to_fit();
   fShiftReal = fFactorU = fFactorV = 0.0;
   fPolyTailLast = fPolyTailPrev = fShiftTailLast = fShiftTailPrev = 0.0;
   fNextNorm = fNextWeightR = fNextWeightQ = 0.0;
@@ -436,6 +641,11 @@ void KxJTPolynomialSolver::Reset() noexcept {
 double KxJTPolynomialSolver::GetRootRadius(int i) const {
   if (i < 0 || std::size_t(i) >= fRadius.size()) return std::numeric_limits<double>::quiet_NaN();
   return fRadius[std::size_t(i)];
+}
+
+int KxJTPolynomialSolver::GetRootMultiplicity(int i) const {
+  if (i < 0 || std::size_t(i) >= fMultiplicity.size()) return 0;
+  return fMultiplicity[std::size_t(i)];
 }
 
 bool KxJTPolynomialSolver::IsRootIsolated(int i) const {
@@ -515,6 +725,7 @@ double ScaleRadiusUp(double r, int s) {
 int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror, double* zeroi) {
   fRadius.clear();
   fIsolated.clear();
+  fMultiplicity.clear();
   const int d = degree;
   if (d < 0) {
     fDegree = d;
@@ -560,17 +771,20 @@ int KxJTPolynomialSolver::UnscaleZeros(int s, int z0, double* zeror, double* zer
       const bool exact = std::ldexp(re, -s) == zeror[i] && std::ldexp(im, -s) == zeroi[i];
       const double r = ScaleRadiusUp(fRadius[std::size_t(i)], s) + (exact ? 0.0 : 2.0 * kTiny);
       const int count = pair ? 2 : 1;
+      const int m = fMultiplicity[std::size_t(i)];
       for (int k = 0; k < count; ++k) {
         zeror[w + k] = re;
         zeroi[w + k] = k == 0 ? im : -im;
         fRadius[std::size_t(w + k)] = r;
+        fMultiplicity[std::size_t(w + k)] = m;
       }
       w += count;
     }
     if (pair) ++i;
   }
   fRadius.resize(std::size_t(w));
-  MarkIsolated(zeror, zeroi, fRadius.data(), w, fIsolated);
+  fMultiplicity.resize(std::size_t(w));
+  MarkIsolated(zeror, zeroi, fRadius.data(), w, fIsolated, fMultiplicity);
   return w;
 }
 
@@ -608,8 +822,11 @@ int KxJTPolynomialSolver::SolveStorable(const double* cf, int d, int z0, int m, 
     }
     if (pair) ++i;
   }
+  // Newton on the whole polynomial moved them: each counts once.
   fRadius.resize(std::size_t(w));
-  MarkIsolated(zeror, zeroi, fRadius.data(), w, fIsolated);
+  fMultiplicity.assign(std::size_t(w), 1);
+  for (int i = 0; i < z0; ++i) fMultiplicity[std::size_t(i)] = z0;
+  MarkIsolated(zeror, zeroi, fRadius.data(), w, fIsolated, fMultiplicity);
   return w;
 }
 
@@ -637,7 +854,8 @@ int KxJTPolynomialSolver::Solve(const double* cf, int d, int z0, double* zeror, 
     // Only zeros at the origin: stored, exact.
     for (int i = 0; i < z0; ++i) zeror[i] = zeroi[i] = 0.0;
     fRadius.assign(std::size_t(z0), 0.0);
-    fIsolated.assign(std::size_t(z0), z0 == 1 ? 1 : 0);
+    fIsolated.assign(std::size_t(z0), 1);
+    fMultiplicity.assign(std::size_t(z0), z0);
     return -1;
   }
 
@@ -674,7 +892,7 @@ int KxJTPolynomialSolver::Solve(const double* cf, int d, int z0, double* zeror, 
       if (pair) ++i;
     }
     s.stored = w;
-    MarkIsolated(s.re.data(), s.im.data(), s.radius.data(), w, s.isolated);
+    MarkIsolated(s.re.data(), s.im.data(), s.radius.data(), w, s.isolated, {});
   };
 
   // Zero z (and its conjugate in u + 1 for a pair) into place u, checked.
@@ -807,7 +1025,12 @@ int KxJTPolynomialSolver::Solve(const double* cf, int d, int z0, double* zeror, 
     if (slow.stored > fast.stored || (slow.stored == fast.stored && slowSeesMore)) chosen = &slow;
   }
 
-  const ZeroSet& s = *chosen;
+  ZeroSet& s = *chosen;
+  std::vector<int> mult(std::size_t(s.stored), 1);
+  for (int i = 0; i < z0 && i < s.stored; ++i) mult[std::size_t(i)] = z0;
+  ResolveClusters(a, z0, s.stored, s.re.data(), s.im.data(), s.radius.data(), mult);
+  MarkIsolated(s.re.data(), s.im.data(), s.radius.data(), s.stored, s.isolated, mult);
+  fMultiplicity = std::move(mult);
   for (int i = 0; i < s.stored; ++i) {
     const std::size_t u = std::size_t(i);
     zeror[i] = (i < z0) ? 0.0 : s.re[u];
