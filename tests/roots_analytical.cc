@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "KxAnalyticalPolSolver.hh"
@@ -514,6 +515,41 @@ TEST(AnalyticalRoots, QuarticsReproduceKnownRootsByBothMethods) {
     {
       SCOPED_TRACE("BiquadRoots");
       ExpectKnownRoots(Solve(Method::Biquad, p), p, c.roots, c.lossBiquad);
+    }
+  }
+}
+
+// Exactly representable, well-separated roots come out as the nearest
+// doubles: each part within 2 ulp, by every method of the right degree.
+TEST(AnalyticalRoots, SeparatedRootsToTheLastBits) {
+  const Complex i(0, 1);
+  const std::vector<std::vector<Complex>> cases = {
+      {2.0, 5.0, 7.0, 11.0},     {0.0, -1.0, 3.0, 6.0},
+      {1.0, 2.0, 3.0, 4.0},      {-3.0, 0.5, 4.0, 9.0},
+      {8.75, 9.0, 9.25, 9.5},  // a shifted cluster: each root 0.25 from the next
+      {-6.75, -5.5, -5.75, 0.0}, {3.0, -5.0, 2.0 * i, -2.0 * i},
+      {2.0, 5.0, 7.0},           {0.0, -1.0, 3.0},
+      {-1.0, 3.0, 6.0},          {-2.5, 1.0, 1.5 + 0.5 * i, 1.5 - 0.5 * i},
+  };
+  for (const std::vector<Complex>& roots : cases) {
+    const std::vector<double> p = FromRoots(roots);
+    const std::vector<Method> methods = roots.size() == 3
+                                            ? std::vector<Method>{Method::Cubic}
+                                            : std::vector<Method>{Method::Biquad, Method::Quartic};
+    for (Method m : methods) {
+      SCOPED_TRACE(std::string(Name(m)) + " on roots " + ::testing::PrintToString(roots));
+      const Result res = Solve(m, p);
+      std::vector<bool> used(roots.size(), false);
+      for (const Complex& z : roots) {
+        const size_t k = NearestUnusedColumn(res, z, used);
+        for (double part : {0, 1}) {
+          const double want = part == 0 ? z.real() : z.imag();
+          const double got = part == 0 ? res.root[k].real() : res.root[k].imag();
+          // A part that is 0 is held to the ulp of the root's modulus.
+          const double ulp = std::ldexp(eps, std::ilogb(want != 0 ? want : std::abs(z)));
+          EXPECT_LE(std::fabs(got - want), 2 * ulp) << "root " << z << " got " << res.root[k];
+        }
+      }
     }
   }
 }

@@ -721,6 +721,30 @@ std::vector<double> FromZeros(const std::vector<double>& zeros) {
 
 }  // namespace
 
+TEST(JenkinsTraub, SeparatedZerosToTheLastBits) {
+  // Exactly representable, well-separated real zeros: each within 2 ulp (the
+  // fast path's zeros are finished by a compensated Newton step).
+  const std::vector<std::vector<double>> cases = {
+      {2, 5, 7, 11}, {0, -1, 3, 6},        {1, 2, 3, 4},          {-3, 0.5, 4, 9},
+      {2, 5, 7},     {8.75, 9, 9.25, 9.5}, {1, 2, 3, 4, 5, 6, 7}, {-4, -2, -1, 0.5, 3, 8},
+  };
+  for (const std::vector<double>& zeros : cases) {
+    SCOPED_TRACE(::testing::PrintToString(zeros));
+    const std::vector<double> cf = FromZeros(zeros);
+    const Solution s = Solve(cf);
+    ASSERT_EQ(s.result, int(zeros.size()));
+    for (int i = 0; i < s.result; ++i) {
+      const double z = s.re[std::size_t(i)];
+      double want = zeros[0];
+      for (double w : zeros)
+        if (std::fabs(w - z) < std::fabs(want - z)) want = w;
+      EXPECT_EQ(s.im[std::size_t(i)], 0.0) << z;
+      const double ulp = want == 0 ? 0.0 : std::ldexp(eps, std::ilogb(want));
+      EXPECT_LE(std::fabs(z - want), 2 * ulp) << z << " for " << want;
+    }
+  }
+}
+
 TEST(JenkinsTraub, MultipleZerosComeOutWhole) {
   // Each member of an m-fold zero holds the same value, within 4 ulp of the
   // exact one, with multiplicity m and one disc that holds the m zeros.

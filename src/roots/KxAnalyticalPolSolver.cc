@@ -357,15 +357,22 @@ double BackwardError(const double* c, int n, const Cx* z) {
 
 // True when the root z is certainly within the backward error kGoodEnough:
 // |q(z)| plus the running error bound of plain Horner below kGoodEnough
-// times sum |q_k| |z|^k. A cheap screen before the compensated evaluation.
-bool RootClearlyGood(const double* c, int n, Cx z) {
+// times sum |q_k| |z|^k. With `forward`, also within a quarter of eps |z| of
+// a zero to first order: (|q(z)| + bound) / |q'(z)| below it, so that a
+// simple root kept is within an ulp. A cheap screen before the compensated
+// evaluation.
+bool RootClearlyGood(const double* c, int n, Cx z, bool forward) {
   const double x = z.real();
   const double y = z.imag();
   const double az = std::sqrt(x * x + y * y);
   double m = 1.0;   // sum |q_k| |z|^k
   double mu = 0.0;  // running error bound, in units of eps
   double sr = 1.0, si = 0.0;
+  double dr = 0.0, di = 0.0;  // q'(z)
   for (int i = 0; i < n; ++i) {
+    const double ndr = dr * x - di * y + sr;
+    di = dr * y + di * x + si;
+    dr = ndr;
     // s z rounds within sqrt(5) u |s| |z|, the sum within u |s'| (u = eps/2);
     // the terms of order u^2 are covered by the factor 1.01 below.
     const double old = Modulus(sr, si);
@@ -376,17 +383,21 @@ bool RootClearlyGood(const double* c, int n, Cx z) {
     mu = mu * az + 1.1180340 * old * az + 0.5 * Modulus(sr, si);
   }
   // The max of Modulus may hide a NaN: checked apart.
-  return Modulus(sr, si) + 1.01 * kEps * mu <= kGoodEnough * m && !std::isnan(sr + si);
+  const double residual = Modulus(sr, si) + 1.01 * kEps * mu;
+  if (!(residual <= kGoodEnough * m) || std::isnan(sr + si)) return false;
+  // |q'| from below: the larger part; 1.01 covers its rounding to first order.
+  const double slope = std::max(std::fabs(dr), std::fabs(di));
+  return !forward || 1.01 * residual <= 0.25 * kEps * az * slope;
 }
 
 // RootClearlyGood for each root into good[k] (an exact conjugate of an
 // earlier root shares its verdict); true when every root passes. Stops at the
 // first failure unless every verdict is asked for.
-bool ClearlyGood(const double* c, int n, const Cx* z, bool* good, bool every) {
+bool ClearlyGood(const double* c, int n, const Cx* z, bool* good, bool every, bool forward) {
   bool all = true;
   for (int k = 0; k < n && k < 4; ++k) {
     const int mate = EarlierConjugate(z, k);
-    good[k] = mate >= 0 ? good[mate] : RootClearlyGood(c, n, z[k]);
+    good[k] = mate >= 0 ? good[mate] : RootClearlyGood(c, n, z[k], forward);
     all = all && good[k];
     if (!all && !every) return false;
   }
@@ -414,9 +425,10 @@ Cx NewtonStep(const double* c, int n, Cx z) {
 // conjugate); the new set replaces z when every root then passes and every
 // step is below a quarter of the distance from its root to the nearest other
 // one (no two roots drawn to the same zero). The cheap polish of simple
-// roots. True when z was replaced.
-bool NewtonAll(const double* c, int n, Cx* z, const bool* good) {
-  Cx next[4];
+// roots. True when z was replaced; *stepped tells whether next holds the
+// stepped set (every step that short), for a compensated comparison.
+bool NewtonAll(const double* c, int n, Cx* z, const bool* good, Cx* next, bool* stepped) {
+  *stepped = false;
   for (int k = 0; k < n && k < 4; ++k) {
     next[k] = z[k];
     if (good[k]) continue;
@@ -431,8 +443,9 @@ bool NewtonAll(const double* c, int n, Cx* z, const bool* good) {
       if (j != k) gap = std::fmin(gap, std::norm(z[k] - z[j]));
     if (!(16.0 * std::norm(next[k] - z[k]) < gap)) return false;
   }
+  *stepped = true;
   bool after[4];
-  if (!ClearlyGood(c, n, next, after, false)) return false;
+  if (!ClearlyGood(c, n, next, after, false, false)) return false;
   for (int k = 0; k < n && k < 4; ++k) z[k] = next[k];
   return true;
 }
@@ -588,9 +601,25 @@ void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double
     best[k] = e == 0 ? written[k]
                      : Cx(std::ldexp(written[k].real(), -e), std::ldexp(written[k].imag(), -e));
   }
+  if (b[n - 1] == 0.0) {
+    // A zero constant term: 0 is a root, and the real root nearest it is
+    // that one (a backward error relative to sum |q_k| |z|^k stays near 1 at
+    // any z != 0).
+    int k0 = -1;
+    for (int k = 0; k < n; ++k)
+      if (best[k].imag() == 0.0 &&
+          (k0 < 0 || std::fabs(best[k].real()) < std::fabs(best[k0].real())))
+        k0 = k;
+    if (k0 >= 0 && best[k0].real() != 0.0) {
+      best[k0] = 0.0;
+      r[1][k0 + 1] = 0.0;
+    }
+  }
   bool good[4];
-  if (ClearlyGood(b, n, best, good, true)) return;
-  if (NewtonAll(b, n, best, good)) {
+  if (ClearlyGood(b, n, best, good, true, true)) return;
+  Cx stepped[4];
+  bool haveStepped = false;
+  if (NewtonAll(b, n, best, good, stepped, &haveStepped)) {
     for (int k = 0; k < n; ++k) {
       r[1][k + 1] = e == 0 ? best[k].real() : std::ldexp(best[k].real(), e);
       r[2][k + 1] = e == 0 ? best[k].imag() : std::ldexp(best[k].imag(), e);
@@ -598,6 +627,32 @@ void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double
     return;
   }
   double bestError = BackwardError(b, n, best);
+  if (haveStepped) {
+    // The steps the plain screen could not judge (a shifted cluster): kept
+    // when compensated Horner finds them no worse.
+    double steppedError = BackwardError(b, n, stepped);
+    // Roots written far off (a widened zero test of a genuine small m): two
+    // more rounds of steps on every root.
+    const bool none[4] = {false, false, false, false};
+    for (int round = 0; round < 2 && !(steppedError <= kGoodEnough); ++round) {
+      Cx again[4];
+      bool ok = false;
+      const bool screened = NewtonAll(b, n, stepped, none, again, &ok);
+      if (!screened && !ok) break;
+      if (!screened) std::copy(again, again + n, stepped);
+      steppedError = BackwardError(b, n, stepped);
+    }
+    if (steppedError <= bestError && steppedError <= kGoodEnough) {
+      Cx z[4];
+      for (int k = 0; k < n; ++k)
+        z[k] = Cx(std::ldexp(stepped[k].real(), e), std::ldexp(stepped[k].imag(), e));
+      for (int k = 0; k < n; ++k) {
+        r[1][k + 1] = z[k].real();
+        r[2][k + 1] = z[k].imag();
+      }
+      return;
+    }
+  }
   if (bestError <= kGoodEnough) return;
   const double writtenError = bestError;
 

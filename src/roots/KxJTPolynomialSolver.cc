@@ -213,6 +213,19 @@ Complex CompensatedNewton(const std::vector<double>& a, Complex z) {
   return z.imag() == 0.0 ? Complex(next.real(), 0.0) : next;
 }
 
+// A zero z that passes the check, finished by a compensated Newton step:
+// kept when the step stays within its disc (it holds a zero), keeps a pair
+// member above the axis and passes the check again. To the last bits where
+// the zero is simple and p at z is above the rounding of compensated Horner.
+void FinishZero(const std::vector<double>& a, int n, bool pair, Complex& z, Evaluation& e) {
+  const Complex next = CompensatedNewton(a, z);
+  if (next == z || (pair && !(next.imag() > 0.0)) || !(std::abs(next - z) <= e.Radius(n))) return;
+  const Evaluation en = Evaluate(a, next);
+  if (!en.Passes()) return;
+  z = next;
+  e = en;
+}
+
 // Starting points of the Ehrlich–Aberth iteration: for each edge of the upper
 // convex hull of (k, log|a_k|) (a_k the coefficient of x^k) joining k < l,
 // l - k points on the circle of radius (|a_k| / |a_l|)^(1/(l-k)), rotated off
@@ -925,6 +938,7 @@ int KxJTPolynomialSolver::Solve(const double* cf, int d, int z0, double* zeror, 
       z = pair ? next : Complex(next.real(), 0.0);
       e = Evaluate(a, z);
     }
+    if (e.Passes()) FinishZero(a, n, pair, z, e);
     store(fast, u, z, e, pair);
     allPass = allPass && pass[u];
     if (pair) ++i;
