@@ -71,16 +71,34 @@ class KxJTPolynomialSolver {
   /// times the unchecked one; the iteration 4 to 14 sweeps on smooth sets.
   int FindRoots(const double* cf, int degree, double* zeror, double* zeroi);
 
-  /// Zeros found by the vector form of FindRoots.
+  /// Zeros found by the vector forms of FindRoots.
   struct Roots {
-    int found = -1;                           ///< the result of the raw form
+    int found = -1;                           ///< zeros stored and counted, or -1
     std::vector<std::complex<double>> zeros;  ///< every zero stored, in the raw order
     std::vector<double> radius;               ///< GetRootRadius of each stored zero
+    int degree = -1;                          ///< degree solved (leading zeros dropped)
   };
-  /// FindRoots on cf (cf.size() - 1 the degree; an empty cf is refused): the same
-  /// zeros, bit for bit, as the raw form, with the count and the radii.
-  /// Allocates the result. O(degree^2).
+  /// Zeros of the polynomial cf (highest power first), with the conventions
+  /// of the peers: leading zero coefficients lower the degree (Roots::degree
+  /// says which was solved), and a polynomial whose zeros all lie at the origin
+  /// (x, x^3) gives them all with found = degree; a non-zero constant gives
+  /// found = 0. Otherwise the same zeros, bit for bit, and the same count as
+  /// the raw form on the lowered degree, with the radii. An empty cf, one
+  /// with only zeros, or a NaN or infinite coefficient: one report
+  /// ("InvalidCall", origin "KxJTPolynomialSolver::FindRoots()") and found
+  /// -1, nothing stored. Allocates the result. O(degree^2).
   Roots FindRoots(const std::vector<double>& cf);
+  /// Zeros of a polynomial with complex coefficients cf (highest power first),
+  /// by Ehrlich–Aberth iteration on cf itself (starts from the Newton polygon
+  /// of |cf|, at most 150 sweeps), each zero finished by a Newton step with
+  /// compensated Horner; conventions, reports and results as the real vector
+  /// form. Each stored zero passes the same check (|p(z)| within the running
+  /// rounding bound of Horner's scheme) and has the same rigorous inclusion
+  /// radius; a zero that fails is not stored nor counted. Zeros at the origin
+  /// come first, exact; no zero is examined as a multiple one (multiplicity 1,
+  /// the origin's its count). No change of variable: zeros beyond about
+  /// 2^+-1000 may fail the check. O(degree^2) per sweep.
+  Roots FindRoots(const std::vector<std::complex<double>>& cf);
 
   /// Inclusion radius of stored zero i of the last FindRoots: the disc of this
   /// radius about it contains a zero of the caller's polynomial (exact in its
@@ -186,6 +204,7 @@ class KxJTPolynomialSolver {
   int UnscaleZeros(int s, int z0, double* zeror, double* zeroi);
   int ThreeStage(const double* cf, int d, double* zeror, double* zeroi);
   void Reset() noexcept;
+  Roots SolveComplex(const std::vector<std::complex<double>>& cf, int z0);
 
   std::vector<double> fRadius;     ///< inclusion radius of each stored zero
   std::vector<char> fIsolated;     ///< 1 when that disc meets no other

@@ -28,6 +28,7 @@ using Complex = std::complex<double>;
 namespace {
 
 constexpr double kSentinel = -12345.0;
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct Solution {
   int result = 0;
@@ -870,33 +871,186 @@ TEST(JenkinsTraub, TripleZeroBesideRootsOfUnityAboveTheFastPath) {
 }
 
 TEST(JenkinsTraub, VectorFormGivesTheSameBits) {
+  // Where the raw form solves (leading coefficient non-zero, a zero away from
+  // the origin), the vector form gives its zeros, count and radii bit for bit.
   const std::vector<std::vector<double>> polys{
       {1, 0, 0, 2, 0, 0},
       {1, -5, 7, -3, 0},
-      {0, 1},
-      {},
-      {3},
-      {1, 0, 0},
       {2, 3},
+      {1e-320, 1, 1},
       {-1.7668470647783843e+72, -2.2085588309729804e+71, 4.1359030627651384e-25,
        -2.9356782284672915e+107, -1.8268770466636286e+47, 6.0260176659712135e+59,
        2.3336307291979281e-61}};
   for (const std::vector<double>& cf : polys) {
-    SCOPED_TRACE(cf.size());
+    SCOPED_TRACE(::testing::PrintToString(cf));
     KxJTPolynomialSolver raw, vec;
     const int n = int(cf.size()) - 1;
-    const Solution s = Solve(raw, cf.empty() ? std::vector<double>{0.0} : cf, n);
+    const Solution s = Solve(raw, cf, n);
     const KxJTPolynomialSolver::Roots r = vec.FindRoots(cf);
     EXPECT_EQ(r.found, s.result);
-    const int stored = std::max(s.result, 0);
-    ASSERT_EQ(r.zeros.size(), cf.size() > 1 && cf[0] != 0 && s.result < 0
-                                  ? std::size_t(n)  // only zeros at the origin
-                                  : std::size_t(stored));
+    EXPECT_EQ(r.degree, n);
+    ASSERT_EQ(r.zeros.size(), std::size_t(std::max(s.result, 0)));
     for (std::size_t i = 0; i < r.zeros.size(); ++i) {
       EXPECT_EQ(r.zeros[i], Complex(s.re[i], s.im[i])) << i;
       EXPECT_EQ(r.radius[i], raw.GetRootRadius(int(i))) << i;
       EXPECT_EQ(r.radius[i], vec.GetRootRadius(int(i))) << i;
     }
+  }
+}
+
+TEST(JenkinsTraub, VectorFormsFollowThePeersConventions) {
+  // Leading zeros lower the degree; zeros only at the origin are all found;
+  // a constant has none. The same for complex coefficients.
+  struct Case {
+    const char* name;
+    std::vector<double> cf;
+    int degree, found;
+    std::vector<Complex> zeros;
+  };
+  const Case cases[] = {
+      {"0 x^2 + x + 2", {0, 1, 2}, 1, 1, {-2.0}},
+      {"0 0 x^2 - 3x + 2", {0, 0, 1, -3, 2}, 2, 2, {1.0, 2.0}},
+      {"x", {1, 0}, 1, 1, {0.0}},
+      {"x^3", {1, 0, 0, 0}, 3, 3, {0.0, 0.0, 0.0}},
+      {"0 2 x^2", {0, 2, 0, 0}, 2, 2, {0.0, 0.0}},
+      {"constant 3", {3}, 0, 0, {}},
+      {"0 x + 5", {0, 5}, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Complex> ccf(c.cf.begin(), c.cf.end());
+    KxJTPolynomialSolver solver;
+    for (const KxJTPolynomialSolver::Roots& r : {solver.FindRoots(c.cf), solver.FindRoots(ccf)}) {
+      EXPECT_EQ(r.degree, c.degree);
+      EXPECT_EQ(r.found, c.found);
+      ASSERT_EQ(r.zeros.size(), c.zeros.size());
+      for (std::size_t i = 0; i < c.zeros.size(); ++i) {
+        double best = kInf;
+        for (const Complex& w : c.zeros) best = std::min(best, std::abs(r.zeros[i] - w));
+        EXPECT_LE(best, 4 * eps) << r.zeros[i];
+      }
+    }
+    if (c.zeros.size() > 1 && c.zeros[0] == 0.0) {
+      for (int i = 0; i < c.found; ++i) EXPECT_EQ(solver.GetRootMultiplicity(i), c.found);
+    }
+  }
+}
+
+TEST(JenkinsTraub, VectorFormsReportBadInputOnce) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<double> cf;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", {}, "Empty coefficient vector !"},
+      {"only zeros", {0, 0, 0}, "All coefficients zero !"},
+      {"NaN", {1, nan, 2}, "NaN or infinite coefficient !"},
+      {"infinite", {1, 2, -kInf}, "NaN or infinite coefficient !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Complex> ccf(c.cf.begin(), c.cf.end());
+    if (c.cf.size() == 3 && c.cf[0] == 1) ccf[1] = Complex(0, c.cf[1]);  // bad imaginary part
+    KxJTPolynomialSolver solver;
+    solver.FindRoots(std::vector<double>{1, -1});  // leaves a zero behind
+    kxtest::ReportRecorder rec;
+    const KxJTPolynomialSolver::Roots real = solver.FindRoots(c.cf);
+    EXPECT_TRUE(std::isnan(solver.GetRootRadius(0)));
+    const KxJTPolynomialSolver::Roots cplx = solver.FindRoots(ccf);
+    EXPECT_TRUE(std::isnan(solver.GetRootRadius(0)));
+    for (const KxJTPolynomialSolver::Roots& r : {real, cplx}) {
+      EXPECT_EQ(r.found, -1);
+      EXPECT_TRUE(r.zeros.empty());
+      EXPECT_TRUE(r.radius.empty());
+    }
+    EXPECT_EQ(rec.size(), 2u);
+    EXPECT_EQ(rec.count("KxJTPolynomialSolver::FindRoots()", "InvalidCall", c.message), 2u);
+  }
+}
+
+namespace {
+
+// Coefficients of prod (x - z) for complex z, highest first.
+std::vector<Complex> ComplexFromZeros(const std::vector<Complex>& zeros) {
+  std::vector<Complex> cf{1.0};
+  for (const Complex& z : zeros) {
+    cf.push_back(0.0);
+    for (std::size_t i = cf.size() - 1; i > 0; --i) cf[i] -= z * cf[i - 1];
+  }
+  return cf;
+}
+
+// Relative backward error of z for complex coefficients, in long double.
+double ComplexBackwardError(const std::vector<Complex>& cf, Complex z) {
+  using CL = std::complex<long double>;
+  CL p = 0.0L;
+  const CL zz(z.real(), z.imag());
+  long double m = 0.0L;
+  for (const Complex& a : cf) {
+    p = p * zz + CL(a.real(), a.imag());
+    m = m * std::abs(zz) + std::abs(CL(a.real(), a.imag()));
+  }
+  return double(std::abs(p) / m);
+}
+
+}  // namespace
+
+TEST(JenkinsTraub, ComplexCoefficients) {
+  // Known zeros (Gaussian integers and halves, so the coefficients are exact):
+  // each zero found within its disc, the disc holding the known zero, all
+  // isolated. Random coefficients up to degree 300: every zero found, each a
+  // zero of a polynomial within a few eps of cf, each disc isolated.
+  const Complex i(0, 1);
+  const std::vector<std::vector<Complex>> known = {
+      {1.0 + 2.0 * i, 3.0, -i},
+      {2.0, -2.0, 0.5 * i, 4.0 - 1.5 * i, -3.0 + 3.0 * i},
+      {1.0, i, -1.0, -i, 0.0},  // x^5 - x
+      {10.0 * i, 0.25, -7.0 + i, 2.0 - 2.0 * i},
+  };
+  for (const std::vector<Complex>& zeros : known) {
+    SCOPED_TRACE(::testing::PrintToString(zeros));
+    const std::vector<Complex> cf = ComplexFromZeros(zeros);
+    KxJTPolynomialSolver solver;
+    const KxJTPolynomialSolver::Roots r = solver.FindRoots(cf);
+    ASSERT_EQ(r.found, int(zeros.size()));
+    for (int k = 0; k < r.found; ++k) {
+      const Complex z = r.zeros[std::size_t(k)];
+      double best = kInf;
+      for (const Complex& w : zeros) best = std::min(best, std::abs(z - w));
+      EXPECT_LE(best, r.radius[std::size_t(k)]) << z;
+      EXPECT_LE(best, 4 * eps * std::max(1.0, std::abs(z))) << z;
+      EXPECT_TRUE(solver.IsRootIsolated(k)) << z;
+    }
+  }
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int n : {4, 17, 60, 300}) {
+    SCOPED_TRACE(n);
+    std::vector<Complex> cf(std::size_t(n) + 1);
+    for (Complex& c : cf) c = Complex(unit(rng), unit(rng));
+    KxJTPolynomialSolver solver;
+    const KxJTPolynomialSolver::Roots r = solver.FindRoots(cf);
+    ASSERT_EQ(r.found, n);
+    for (int k = 0; k < n; ++k) {
+      EXPECT_LE(ComplexBackwardError(cf, r.zeros[std::size_t(k)]), 8 * eps) << k;
+      EXPECT_TRUE(solver.IsRootIsolated(k)) << k;
+    }
+  }
+  // Real coefficients given as complex: each disc meets one of the real
+  // form's.
+  const std::vector<double> real = {1, -5, 7, 3, -2};
+  KxJTPolynomialSolver a, b;
+  const KxJTPolynomialSolver::Roots rr = a.FindRoots(real);
+  const KxJTPolynomialSolver::Roots rc =
+      b.FindRoots(std::vector<Complex>(real.begin(), real.end()));
+  ASSERT_EQ(rc.found, rr.found);
+  for (std::size_t j = 0; j < rc.zeros.size(); ++j) {
+    double best = kInf;  // gap between this disc and the nearest real-form disc
+    for (std::size_t k = 0; k < rr.zeros.size(); ++k)
+      best = std::min(best, std::abs(rc.zeros[j] - rr.zeros[k]) - rr.radius[k] - rc.radius[j]);
+    EXPECT_LE(best, 0.0) << rc.zeros[j];
   }
 }
 

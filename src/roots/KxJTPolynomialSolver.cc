@@ -1,11 +1,13 @@
 #include "KxJTPolynomialSolver.hh"
 
 #include "KxCompensatedHorner.hh"
+#include "KxException.hh"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -117,6 +119,39 @@ void Horner(const double* a, int n, int step, double x, double y, Complex& p, Co
   edp = kEps * md + 2.0 * kTiny * dn * (dn + 1.0);
 }
 
+// Horner for p, p' and the bounds as above, on complex coefficients.
+void Horner(const Complex* a, int n, int step, double x, double y, Complex& p, Complex& dp,
+            double& ep, double& edp) {
+  const double az = std::sqrt(x * x + y * y);  // |x + i y| <= 1 here
+  const Complex* c = step > 0 ? a : a + n;
+  double sr = c->real();
+  double si = c->imag();
+  double dr = 0.0;
+  double di = 0.0;
+  double m = 0.5 * (std::fabs(sr) + std::fabs(si));
+  double md = 0.0;
+  for (int k = 1; k <= n; ++k) {
+    c += step;
+    const double as = std::fabs(sr) + std::fabs(si);
+    md = md * az + m + kSqrt5 * (std::fabs(dr) + std::fabs(di)) * az;
+    const double ndr = dr * x - di * y + sr;
+    di = dr * y + di * x + si;
+    dr = ndr;
+    md += std::fabs(dr) + std::fabs(di);
+    const double pr = sr * x - si * y;
+    const double pi = sr * y + si * x;
+    m = m * az + kSqrt5 * as * az;
+    sr = pr + c->real();
+    si = pi + c->imag();
+    m += std::fabs(sr) + std::fabs(si);
+  }
+  p = {sr, si};
+  dp = {dr, di};
+  const double dn = double(n);
+  ep = kEps * m + 2.0 * kTiny * dn;
+  edp = kEps * md + 2.0 * kTiny * dn * (dn + 1.0);
+}
+
 // p and p' at two points at once without error bounds: Horner as above,
 // half the work, the two chains side by side (independent, so their
 // latencies overlap). Coefficients from c1 with stride step1 for the first
@@ -165,7 +200,8 @@ void LogDerivatives(const std::vector<double>& a, const Complex (&z)[2], Complex
     out[k] = !rev[k] ? dp[k] / p[k] : (double(n) * p[k] - x[k] * dp[k]) / (z[k] * p[k]);
 }
 
-Evaluation Evaluate(const std::vector<double>& a, Complex z) {
+template <class C>
+Evaluation Evaluate(const std::vector<C>& a, Complex z) {
   const int n = int(a.size()) - 1;
   Evaluation e;
   Complex p, dp;
@@ -193,7 +229,8 @@ Evaluation Evaluate(const std::vector<double>& a, Complex z) {
 // One Newton step z - p(z)/p'(z) with p(z) by compensated Horner (p' plain),
 // on p directly where |z|^n stays far from overflow, else on the reversed
 // polynomial. Returns z unchanged when the step is not finite.
-Complex CompensatedNewton(const std::vector<double>& a, Complex z) {
+template <class C>
+Complex CompensatedNewton(const std::vector<C>& a, Complex z) {
   const int n = int(a.size()) - 1;
   const double az = std::abs(z);
   const bool reversed = az > 1.0 && double(n) * std::log2(az) > 900.0;
@@ -210,7 +247,9 @@ Complex CompensatedNewton(const std::vector<double>& a, Complex z) {
   }
   const Complex next = z - corr;
   if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) return z;
-  return z.imag() == 0.0 ? Complex(next.real(), 0.0) : next;
+  // Real coefficients: a real zero stays real.
+  if (std::is_same<C, double>::value && z.imag() == 0.0) return Complex(next.real(), 0.0);
+  return next;
 }
 
 // A zero z that passes the check, finished by a compensated Newton step:
@@ -391,6 +430,63 @@ void MarkIsolated(const double* re, const double* im, const double* r, int count
       }
     }
   }
+}
+
+// Ehrlich–Aberth iteration with Gauss–Seidel updates on complex coefficients:
+// every step from an evaluation with error bounds; a zero that passes with a
+// step below 1e-3 of the distance to its nearest neighbour is frozen. Ends
+// when every zero passes in one sweep, or after maxSweeps sweeps.
+void AberthComplex(const std::vector<Complex>& a, std::vector<Complex>& z, int maxSweeps) {
+  const std::size_t n = z.size();
+  std::vector<char> frozen(n, 0);
+  for (int sweep = 0; sweep < maxSweeps; ++sweep) {
+    bool allPass = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (frozen[i]) continue;
+      const Evaluation e = Evaluate(a, z[i]);
+      if (e.P == 0.0) {
+        frozen[i] = 1;
+        continue;
+      }
+      const bool passes = e.Passes();
+      allPass = allPass && passes;
+      Complex sum = 0.0;   // sum of 1 / (z_i - z_j)
+      double near = kInf;  // squared distance to the nearest other zero
+      for (std::size_t j = 0; j < n; ++j) {
+        if (j == i) continue;
+        const Complex dz = z[i] - z[j];
+        const double den = std::norm(dz);
+        near = std::min(near, den);
+        if (den == 0.0 || !(den < kInf)) continue;
+        sum += std::conj(dz) / den;
+      }
+      const Complex corr = 1.0 / (e.D / e.P - sum);
+      if (passes && std::norm(corr) <= 1e-6 * near) frozen[i] = 1;
+      if (std::isfinite(corr.real()) && std::isfinite(corr.imag())) z[i] -= corr;
+    }
+    if (allPass) break;
+  }
+}
+
+// A zero of a (complex coefficients) after the iteration: a compensated
+// Newton step, kept when it stays in the disc and passes; a zero that fails
+// takes up to three plain Newton steps. Sets e to its evaluation.
+Complex FinishComplexZero(const std::vector<Complex>& a, Complex z, Evaluation& e) {
+  const int n = int(a.size()) - 1;
+  e = Evaluate(a, z);
+  for (int step = 0; step < 3 && !e.Passes(); ++step) {
+    const Complex next = z - e.P / e.D;
+    if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) break;
+    z = next;
+    e = Evaluate(a, z);
+  }
+  if (!e.Passes()) return z;
+  const Complex next = CompensatedNewton(a, z);
+  if (next == z || !(std::abs(next - z) <= e.Radius(n))) return z;
+  const Evaluation en = Evaluate(a, next);
+  if (!en.Passes()) return z;
+  e = en;
+  return next;
 }
 
 // Taylor coefficients t[k] = p^(k)(z) / k!, k = 0 ... kmax, of a[0 ... n] at z
@@ -666,16 +762,116 @@ bool KxJTPolynomialSolver::IsRootIsolated(int i) const {
   return fIsolated[std::size_t(i)] != 0;
 }
 
+namespace {
+
+const char* const kFindRoots = "KxJTPolynomialSolver::FindRoots()";
+
+// Index of the first non-zero coefficient of cf, after one report when cf
+// cannot be solved (empty, only zeros, a NaN or infinite coefficient); -1
+// then. Also refuses a degree that an int cannot hold.
+template <class C>
+long FirstNonZero(const std::vector<C>& cf) {
+  const char* why = nullptr;
+  if (cf.empty())
+    why = "Empty coefficient vector !";
+  else if (cf.size() - 1 > std::size_t(std::numeric_limits<int>::max()))
+    why = "Degree above INT_MAX !";
+  else if (!std::all_of(cf.begin(), cf.end(), [](C c) { return std::isfinite(std::abs(c)); }))
+    why = "NaN or infinite coefficient !";
+  std::size_t lead = 0;
+  while (!why && lead < cf.size() && cf[lead] == C(0.0)) ++lead;
+  if (!why && lead == cf.size()) why = "All coefficients zero !";
+  if (why) {
+    KxException(kFindRoots, "InvalidCall", KxExceptionSeverity(0), why);
+    return -1;
+  }
+  return long(lead);
+}
+
+}  // namespace
+
 KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(const std::vector<double>& cf) {
+  fRadius.clear();
+  fIsolated.clear();
+  fMultiplicity.clear();
   Roots out;
-  const int degree = int(cf.size()) - 1;
-  const std::size_t m = degree > 0 ? std::size_t(degree) : 0;
-  std::vector<double> re(m), im(m);
-  out.found = FindRoots(cf.empty() ? nullptr : cf.data(), degree, re.data(), im.data());
+  const long lead = FirstNonZero(cf);
+  if (lead < 0) return out;
+  const int degree = int(cf.size() - 1 - std::size_t(lead));
+  out.degree = degree;
+  std::vector<double> re(static_cast<std::size_t>(degree)), im(re.size());
+  out.found = FindRoots(cf.data() + lead, degree, re.data(), im.data());
+  // Only zeros at the origin (or none, for a constant): all of them found.
+  if (out.found < 0 && fRadius.size() == std::size_t(degree)) out.found = degree;
   for (std::size_t i = 0; i < fRadius.size(); ++i) {
     out.zeros.emplace_back(re[i], im[i]);
     out.radius.push_back(fRadius[i]);
   }
+  return out;
+}
+
+KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(
+    const std::vector<std::complex<double>>& cf) {
+  fRadius.clear();
+  fIsolated.clear();
+  fMultiplicity.clear();
+  const long lead = FirstNonZero(cf);
+  if (lead < 0) return Roots{};
+  std::size_t end = cf.size();
+  int z0 = 0;
+  while (end - 1 > std::size_t(lead) && cf[end - 1] == 0.0) --end, ++z0;
+  Roots out = SolveComplex(std::vector<Complex>(cf.begin() + lead, cf.begin() + long(end)), z0);
+  out.degree = int(cf.size() - 1 - std::size_t(lead));
+  return out;
+}
+
+KxJTPolynomialSolver::Roots KxJTPolynomialSolver::SolveComplex(const std::vector<Complex>& cf,
+                                                               int z0) {
+  // a: cf scaled by the power of two that brings its largest part into
+  // [1, 2), when that is exact (zeros and checks unchanged).
+  std::vector<Complex> a = cf;
+  const int n = int(a.size()) - 1;
+  {
+    double big = 0.0;
+    for (const Complex& c : a) big = std::max({big, std::fabs(c.real()), std::fabs(c.imag())});
+    const int k = std::ilogb(big);
+    bool exact = k != 0;
+    for (std::size_t i = 0; i < a.size() && exact; ++i)
+      exact = std::ldexp(std::ldexp(a[i].real(), -k), k) == a[i].real() &&
+              std::ldexp(std::ldexp(a[i].imag(), -k), k) == a[i].imag();
+    if (exact)
+      for (Complex& c : a) c = {std::ldexp(c.real(), -k), std::ldexp(c.imag(), -k)};
+  }
+  std::vector<Complex> z;
+  if (n == 1) {
+    z.push_back(-a[1] / a[0]);
+  } else if (n > 1) {
+    std::vector<double> magnitude(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) magnitude[i] = std::abs(a[i]);
+    z = StartingPoints(magnitude);
+    AberthComplex(a, z, kMaxSweeps);
+  }
+  Roots out;
+  for (int i = 0; i < z0; ++i) {
+    out.zeros.emplace_back(0.0, 0.0);
+    out.radius.push_back(0.0);
+  }
+  for (const Complex& start : z) {
+    Evaluation e;
+    const Complex zi = FinishComplexZero(a, start, e);
+    if (!e.Passes()) continue;
+    out.zeros.push_back(zi);
+    out.radius.push_back(e.Radius(n));
+  }
+  const int stored = int(out.zeros.size());
+  out.found = stored;
+  fRadius = out.radius;
+  fMultiplicity.assign(std::size_t(stored), 1);
+  for (int i = 0; i < z0; ++i) fMultiplicity[std::size_t(i)] = z0;
+  std::vector<double> re(static_cast<std::size_t>(stored)), im(re.size());
+  for (std::size_t i = 0; i < re.size(); ++i)
+    re[i] = out.zeros[i].real(), im[i] = out.zeros[i].imag();
+  MarkIsolated(re.data(), im.data(), fRadius.data(), stored, fIsolated, fMultiplicity);
   return out;
 }
 
