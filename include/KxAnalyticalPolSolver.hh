@@ -64,6 +64,10 @@ class KxAnalyticalPolSolver {
 
   KxAnalyticalPolSolver(const KxAnalyticalPolSolver&) = delete;
   KxAnalyticalPolSolver& operator=(const KxAnalyticalPolSolver&) = delete;
+  /// Moves are allowed and do nothing: the class holds no state.
+  KxAnalyticalPolSolver(KxAnalyticalPolSolver&&) noexcept = default;
+  /// \copydoc KxAnalyticalPolSolver(KxAnalyticalPolSolver&&)
+  KxAnalyticalPolSolver& operator=(KxAnalyticalPolSolver&&) noexcept = default;
 
   /// Roots of p[0] x^2 + p[1] x + p[2] by the quadratic formula beta -+ delta,
   /// beta = -p[1] / (2 p[0]). A real root that keeps less than half of |beta|

@@ -37,7 +37,9 @@
 #ifndef KxJTPolynomialSolver_hh
 #define KxJTPolynomialSolver_hh
 
+#include <array>
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 class KxJTPolynomialSolver {
@@ -99,6 +101,22 @@ class KxJTPolynomialSolver {
   /// the origin's its count). No change of variable: zeros beyond about
   /// 2^+-1000 may fail the check. O(degree^2) per sweep.
   Roots FindRoots(const std::vector<std::complex<double>>& cf);
+  /// The vector forms on cf[0 ... count-1] (same bits). A count above
+  /// INT_MAX + 1 (a degree an int cannot hold) gets one report and -1
+  /// before cf is read; a null cf counts as empty.
+  Roots FindRoots(const double* cf, std::size_t count);
+  /// \copydoc FindRoots(const double*, std::size_t)
+  Roots FindRoots(const std::complex<double>* cf, std::size_t count);
+  /// The vector forms on a fixed-size array (same bits).
+  template <std::size_t N>
+  Roots FindRoots(const std::array<double, N>& cf) {
+    return FindRoots(cf.data(), N);
+  }
+  /// \copydoc FindRoots(const std::array<double, N>&)
+  template <std::size_t N>
+  Roots FindRoots(const std::array<std::complex<double>, N>& cf) {
+    return FindRoots(cf.data(), N);
+  }
 
   /// Inclusion radius of stored zero i of the last FindRoots: the disc of this
   /// radius about it contains a zero of the caller's polynomial (exact in its

@@ -7,10 +7,15 @@
 #include <complex>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "KxAnalyticalPolSolver.hh"
 #include "KxTestSupport.hh"
+
+static_assert(std::is_nothrow_move_constructible<KxAnalyticalPolSolver>::value &&
+                  std::is_nothrow_move_assignable<KxAnalyticalPolSolver>::value,
+              "moves are noexcept");
 
 using kxtest::eps;
 using Complex = std::complex<double>;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "KxJTPolynomialSolver.hh"
@@ -1052,6 +1054,48 @@ TEST(JenkinsTraub, ComplexCoefficients) {
       best = std::min(best, std::abs(rc.zeros[j] - rr.zeros[k]) - rr.radius[k] - rc.radius[j]);
     EXPECT_LE(best, 0.0) << rc.zeros[j];
   }
+}
+
+static_assert(std::is_nothrow_move_constructible<KxJTPolynomialSolver>::value &&
+                  std::is_nothrow_move_assignable<KxJTPolynomialSolver>::value,
+              "moves are noexcept");
+
+TEST(JenkinsTraub, PointerAndArrayFormsGiveTheSameBits) {
+  const std::array<double, 5> cf{0, 1, -5, 7, 3};
+  const std::array<Complex, 4> ccf{Complex(1, 1), 2.0, Complex(0, -3), 0.0};
+  KxJTPolynomialSolver a, b, c;
+  const KxJTPolynomialSolver::Roots v = a.FindRoots(std::vector<double>(cf.begin(), cf.end()));
+  const KxJTPolynomialSolver::Roots p = b.FindRoots(cf.data(), cf.size());
+  const KxJTPolynomialSolver::Roots r = c.FindRoots(cf);
+  for (const KxJTPolynomialSolver::Roots* x : {&p, &r}) {
+    EXPECT_EQ(x->found, v.found);
+    EXPECT_EQ(x->degree, v.degree);
+    EXPECT_EQ(x->zeros, v.zeros);
+    EXPECT_EQ(x->radius, v.radius);
+  }
+  const KxJTPolynomialSolver::Roots cv = a.FindRoots(std::vector<Complex>(ccf.begin(), ccf.end()));
+  const KxJTPolynomialSolver::Roots cp = b.FindRoots(ccf.data(), ccf.size());
+  const KxJTPolynomialSolver::Roots cr = c.FindRoots(ccf);
+  ASSERT_EQ(cv.found, 3);
+  for (const KxJTPolynomialSolver::Roots* x : {&cp, &cr}) {
+    EXPECT_EQ(x->found, cv.found);
+    EXPECT_EQ(x->zeros, cv.zeros);
+    EXPECT_EQ(x->radius, cv.radius);
+  }
+  // A degree no int holds: one report each, cf not read beyond its first
+  // element (the count is checked first), nothing stored.
+  const std::size_t huge = std::size_t(std::numeric_limits<int>::max()) + 2;
+  kxtest::ReportRecorder rec;
+  EXPECT_EQ(a.FindRoots(cf.data(), huge).found, -1);
+  EXPECT_EQ(a.FindRoots(ccf.data(), huge).found, -1);
+  EXPECT_EQ(a.FindRoots(static_cast<const double*>(nullptr), 3).found, -1);
+  EXPECT_EQ(rec.count("KxJTPolynomialSolver::FindRoots()", "InvalidCall", "Degree above INT_MAX !"),
+            2u);
+  EXPECT_EQ(
+      rec.count("KxJTPolynomialSolver::FindRoots()", "InvalidCall", "Empty coefficient vector !"),
+      1u);
+  EXPECT_EQ(rec.size(), 3u);
+  EXPECT_TRUE(std::isnan(a.GetRootRadius(0)));
 }
 
 TEST(JenkinsTraub, MovedSolverAnswersAsTheOriginal) {

@@ -770,17 +770,17 @@ const char* const kFindRoots = "KxJTPolynomialSolver::FindRoots()";
 // cannot be solved (empty, only zeros, a NaN or infinite coefficient); -1
 // then. Also refuses a degree that an int cannot hold.
 template <class C>
-long FirstNonZero(const std::vector<C>& cf) {
+long FirstNonZero(const C* cf, std::size_t count) {
   const char* why = nullptr;
-  if (cf.empty())
+  if (count == 0 || cf == nullptr)
     why = "Empty coefficient vector !";
-  else if (cf.size() - 1 > std::size_t(std::numeric_limits<int>::max()))
+  else if (count - 1 > std::size_t(std::numeric_limits<int>::max()))
     why = "Degree above INT_MAX !";
-  else if (!std::all_of(cf.begin(), cf.end(), [](C c) { return std::isfinite(std::abs(c)); }))
+  else if (!std::all_of(cf, cf + count, [](C c) { return std::isfinite(std::abs(c)); }))
     why = "NaN or infinite coefficient !";
   std::size_t lead = 0;
-  while (!why && lead < cf.size() && cf[lead] == C(0.0)) ++lead;
-  if (!why && lead == cf.size()) why = "All coefficients zero !";
+  while (!why && lead < count && cf[lead] == C(0.0)) ++lead;
+  if (!why && lead == count) why = "All coefficients zero !";
   if (why) {
     KxException(kFindRoots, "InvalidCall", KxExceptionSeverity(0), why);
     return -1;
@@ -791,16 +791,25 @@ long FirstNonZero(const std::vector<C>& cf) {
 }  // namespace
 
 KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(const std::vector<double>& cf) {
+  return FindRoots(cf.data(), cf.size());
+}
+
+KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(
+    const std::vector<std::complex<double>>& cf) {
+  return FindRoots(cf.data(), cf.size());
+}
+
+KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(const double* cf, std::size_t count) {
   fRadius.clear();
   fIsolated.clear();
   fMultiplicity.clear();
   Roots out;
-  const long lead = FirstNonZero(cf);
+  const long lead = FirstNonZero(cf, count);
   if (lead < 0) return out;
-  const int degree = int(cf.size() - 1 - std::size_t(lead));
+  const int degree = int(count - 1 - std::size_t(lead));
   out.degree = degree;
   std::vector<double> re(static_cast<std::size_t>(degree)), im(re.size());
-  out.found = FindRoots(cf.data() + lead, degree, re.data(), im.data());
+  out.found = FindRoots(cf + lead, degree, re.data(), im.data());
   // Only zeros at the origin (or none, for a constant): all of them found.
   if (out.found < 0 && fRadius.size() == std::size_t(degree)) out.found = degree;
   for (std::size_t i = 0; i < fRadius.size(); ++i) {
@@ -810,18 +819,18 @@ KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(const std::vector<do
   return out;
 }
 
-KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(
-    const std::vector<std::complex<double>>& cf) {
+KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(const std::complex<double>* cf,
+                                                            std::size_t count) {
   fRadius.clear();
   fIsolated.clear();
   fMultiplicity.clear();
-  const long lead = FirstNonZero(cf);
+  const long lead = FirstNonZero(cf, count);
   if (lead < 0) return Roots{};
-  std::size_t end = cf.size();
+  std::size_t end = count;
   int z0 = 0;
   while (end - 1 > std::size_t(lead) && cf[end - 1] == 0.0) --end, ++z0;
-  Roots out = SolveComplex(std::vector<Complex>(cf.begin() + lead, cf.begin() + long(end)), z0);
-  out.degree = int(cf.size() - 1 - std::size_t(lead));
+  Roots out = SolveComplex(std::vector<Complex>(cf + lead, cf + end), z0);
+  out.degree = int(count - 1 - std::size_t(lead));
   return out;
 }
 
