@@ -1048,88 +1048,78 @@ int KxJTPolynomialSolver::SolveStorable(const double* cf, int d, int z0, int m, 
   return w;
 }
 
-int KxJTPolynomialSolver::Solve(const double* cf, int d, int z0, double* zeror, double* zeroi) {
-  // A set of zeros in positions z0 ... d-1 (pairs adjacent, the positive
-  // imaginary part first), with the check of each: compacted to the zeros that
-  // pass, with their discs marked.
-  struct ZeroSet {
-    std::vector<double> re, im, radius;
-    std::vector<char> isolated;
-    int stored = 0;
-  };
-  // The three-stage pass stores the zeros at the origin and finds what it can
-  // of the others; above kFastPathMaxDegree only the zeros at the origin are
-  // stored and the fallback computes the others.
-  ZeroSet fast;
-  fast.re.assign(std::size_t(d), 0.0);
-  fast.im.assign(std::size_t(d), 0.0);
-  int got = z0;
-  if (d - z0 <= kFastPathMaxDegree)
-    got = ThreeStage(cf, d, fast.re.data(), fast.im.data());
-  else
-    fDegree = d - z0;
-  if (got < 0) {
-    // Only zeros at the origin: stored, exact.
-    for (int i = 0; i < z0; ++i) zeror[i] = zeroi[i] = 0.0;
-    fRadius.assign(std::size_t(z0), 0.0);
-    fIsolated.assign(std::size_t(z0), 1);
-    fMultiplicity.assign(std::size_t(z0), z0);
-    return -1;
+namespace {
+
+// A set of zeros in positions z0 ... d-1 (pairs adjacent, the positive
+// imaginary part first), with the check of each: compacted to the zeros that
+// pass, with their discs marked.
+struct ZeroSet {
+  std::vector<double> re, im, radius;
+  std::vector<char> isolated;
+  int stored = 0;
+
+  explicit ZeroSet(int d)
+      : re(std::size_t(d), 0.0), im(std::size_t(d), 0.0), radius(std::size_t(d), 0.0) {}
+
+  // Zero z (and its conjugate in u + 1 for a pair) into place u, its check
+  // into pass.
+  void Store(std::size_t u, Complex z, const Evaluation& e, bool pair, int n,
+             std::vector<char>& pass) {
+    re[u] = z.real();
+    im[u] = z.imag();
+    radius[u] = e.Radius(n);
+    pass[u] = e.Passes() ? 1 : 0;
+    if (pair) {
+      re[u + 1] = z.real();
+      im[u + 1] = -z.imag();
+      radius[u + 1] = radius[u];
+      pass[u + 1] = pass[u];
+    }
   }
 
-  // The caller's polynomial without its zeros at the origin, scaled by a
-  // power of two when that is exact (zeros and checks unchanged).
-  const int n = d - z0;
-  std::vector<double> a(cf, cf + n + 1);
-  {
-    double big = 0.0;
-    for (double c : a) big = std::max(big, std::fabs(c));
-    const int k = std::ilogb(big);
-    // |x| <= 1 in Horner: the largest coefficient in [1, 2) keeps every sum
-    // far from overflow. Skipped when no scaling is needed or it is inexact.
-    bool exact = k != 0;
-    for (std::size_t i = 0; i < a.size() && exact; ++i)
-      exact = std::ldexp(std::ldexp(a[i], -k), k) == a[i];
-    if (exact)
-      for (double& c : a) c = std::ldexp(c, -k);
-  }
-
-  auto compact = [&](ZeroSet& s, const std::vector<char>& pass, int end) {
+  // Keeps the zeros z0 ... end-1 that pass (a pair together), in order.
+  void Compact(const std::vector<char>& pass, int z0, int end) {
     int w = z0;
     for (int i = z0; i < end; ++i) {
       const std::size_t u = std::size_t(i);
-      const bool pair = s.im[u] > 0.0 && i + 1 < end;
+      const bool pair = im[u] > 0.0 && i + 1 < end;
       if (pass[u]) {
         const std::size_t v = std::size_t(w);
-        s.re[v] = s.re[u], s.im[v] = s.im[u], s.radius[v] = s.radius[u], ++w;
+        re[v] = re[u], im[v] = im[u], radius[v] = radius[u], ++w;
         if (pair) {
-          s.re[v + 1] = s.re[u + 1], s.im[v + 1] = s.im[u + 1];
-          s.radius[v + 1] = s.radius[u + 1], ++w;
+          re[v + 1] = re[u + 1], im[v + 1] = im[u + 1];
+          radius[v + 1] = radius[u + 1], ++w;
         }
       }
       if (pair) ++i;
     }
-    s.stored = w;
-    MarkIsolated(s.re.data(), s.im.data(), s.radius.data(), w, s.isolated, {});
-  };
+    stored = w;
+    MarkIsolated(re.data(), im.data(), radius.data(), w, isolated, {});
+  }
+};
 
-  // Zero z (and its conjugate in u + 1 for a pair) into place u, checked.
-  std::vector<char> pass(std::size_t(d), 1);
-  auto store = [&](ZeroSet& s, std::size_t u, Complex z, const Evaluation& e, bool pair) {
-    s.re[u] = z.real();
-    s.im[u] = z.imag();
-    s.radius[u] = e.Radius(n);
-    pass[u] = e.Passes() ? 1 : 0;
-    if (pair) {
-      s.re[u + 1] = z.real();
-      s.im[u + 1] = -z.imag();
-      s.radius[u + 1] = s.radius[u];
-      pass[u + 1] = pass[u];
-    }
-  };
+// cf[0 ... n] scaled by a power of two when that is exact (zeros and checks
+// unchanged): the largest coefficient in [1, 2) keeps every sum of Horner's
+// scheme at |x| <= 1 far from overflow.
+std::vector<double> ScaledCopy(const double* cf, int n) {
+  std::vector<double> a(cf, cf + n + 1);
+  double big = 0.0;
+  for (double c : a) big = std::max(big, std::fabs(c));
+  const int k = std::ilogb(big);
+  // Skipped when no scaling is needed or it is inexact.
+  bool exact = k != 0;
+  for (std::size_t i = 0; i < a.size() && exact; ++i)
+    exact = std::ldexp(std::ldexp(a[i], -k), k) == a[i];
+  if (exact)
+    for (double& c : a) c = std::ldexp(c, -k);
+  return a;
+}
 
-  // Check of the fast path: at most two Newton steps for a zero that fails.
-  fast.radius.assign(std::size_t(d), 0.0);
+// Check of the fast path's zeros z0 ... got-1 on a: at most two Newton steps
+// for a zero that fails, a compensated finish for one that passes. True when
+// every zero passes.
+bool CheckFastPath(const std::vector<double>& a, int n, int z0, int got, ZeroSet& fast,
+                   std::vector<char>& pass) {
   bool allPass = true;
   for (int i = z0; i < got; ++i) {
     const std::size_t u = std::size_t(i);
@@ -1144,104 +1134,147 @@ int KxJTPolynomialSolver::Solve(const double* cf, int d, int z0, double* zeror, 
       e = Evaluate(a, z);
     }
     if (e.Passes()) FinishZero(a, n, pair, z, e);
-    store(fast, u, z, e, pair);
+    fast.Store(u, z, e, pair, n, pass);
     allPass = allPass && pass[u];
     if (pair) ++i;
   }
-  compact(fast, pass, got);
+  return allPass;
+}
+
+// Conjugate symmetry of the iteration's zeros z: real zeros made exactly
+// real, the others paired with the nearest conjugate and averaged (the upper
+// member first).
+std::vector<Complex> ConjugateSymmetric(const std::vector<double>& a, int n,
+                                        const std::vector<Complex>& z,
+                                        const std::vector<double>& lastRadius) {
+  std::vector<int> upper, lower;
+  std::vector<Complex> zs;
+  zs.reserve(std::size_t(n));
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    // Real when its disc meets the axis and its real part passes the check
+    // (not so for a member of a complex pair in a cluster).
+    // The radius is the one of the last check in the iteration (one step
+    // back, a step below it), or evaluated here when there was none.
+    const Complex x(z[i].real(), 0.0);
+    const double ri = std::isnan(lastRadius[i]) ? Evaluate(a, z[i]).Radius(n) : lastRadius[i];
+    if (z[i].imag() == 0.0 || (std::fabs(z[i].imag()) <= ri && Evaluate(a, x).Passes()))
+      zs.push_back(x);
+    else
+      (z[i].imag() > 0.0 ? upper : lower).push_back(int(i));
+  }
+  std::vector<char> used(lower.size(), 0);
+  for (int iu : upper) {
+    const Complex zu = z[std::size_t(iu)];
+    std::size_t best = lower.size();
+    double dist = kInf;
+    for (std::size_t k = 0; k < lower.size(); ++k) {
+      if (used[k]) continue;
+      const double dk = std::abs(zu - std::conj(z[std::size_t(lower[k])]));
+      if (best == lower.size() || dk < dist) dist = dk, best = k;
+    }
+    if (best == lower.size()) {
+      zs.emplace_back(zu.real(), 0.0);
+      continue;
+    }
+    used[best] = 1;
+    const Complex mean = 0.5 * (zu + std::conj(z[std::size_t(lower[best])]));
+    zs.push_back(mean);
+    zs.push_back(std::conj(mean));
+  }
+  for (std::size_t k = 0; k < lower.size(); ++k)
+    if (!used[k]) zs.emplace_back(z[std::size_t(lower[k])].real(), 0.0);
+  return zs;
+}
+
+// Finishes each zero of zs (the upper member of a pair) by a compensated
+// Newton step, checks it and stores it into slow from position z0.
+void FinishFallback(const std::vector<double>& a, int n, int z0, const std::vector<Complex>& zs,
+                    ZeroSet& slow, std::vector<char>& pass) {
+  for (std::size_t i = 0; i < zs.size(); ++i) {
+    const std::size_t u = std::size_t(z0) + i;
+    const bool pair = zs[i].imag() > 0.0;
+    Complex zi = CompensatedNewton(a, zs[i]);
+    if (pair && !(zi.imag() > 0.0)) zi = zs[i];  // the step crossed the axis
+    Evaluation e = Evaluate(a, zi);
+    if (!e.Passes()) {
+      // In a cluster the step may leave the region where the check holds.
+      const Evaluation before = Evaluate(a, zs[i]);
+      if (before.Passes()) zi = zs[i], e = before;
+    }
+    // A zero made real without a partner (a cluster split unevenly across
+    // the axis): a few real Newton steps, linear on a multiple zero.
+    for (int step = 0; step < 8 && !pair && !e.Passes(); ++step) {
+      const double next = zi.real() - (e.P / e.D).real();
+      if (!std::isfinite(next)) break;
+      zi = Complex(next, 0.0);
+      e = Evaluate(a, zi);
+    }
+    slow.Store(u, zi, e, pair, n, pass);
+    if (pair) ++i;
+  }
+}
+
+// True when a disc of slow meets none of fast's (a zero the fast path
+// missed, having found another twice).
+bool SeesMore(const ZeroSet& slow, const ZeroSet& fast, int z0) {
+  for (int i = z0; i < slow.stored; ++i) {
+    const std::size_t u = std::size_t(i);
+    bool meets = false;
+    for (int j = 0; j < fast.stored && !meets; ++j) {
+      const std::size_t v = std::size_t(j);
+      meets = std::hypot(slow.re[u] - fast.re[v], slow.im[u] - fast.im[v]) <=
+              slow.radius[u] + fast.radius[v];
+    }
+    if (!meets) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int KxJTPolynomialSolver::Solve(const double* cf, int d, int z0, double* zeror, double* zeroi) {
+  // The three-stage pass stores the zeros at the origin and finds what it can
+  // of the others; above kFastPathMaxDegree only the zeros at the origin are
+  // stored and the fallback computes the others.
+  ZeroSet fast(d);
+  int got = z0;
+  if (d - z0 <= kFastPathMaxDegree)
+    got = ThreeStage(cf, d, fast.re.data(), fast.im.data());
+  else
+    fDegree = d - z0;
+  if (got < 0) {
+    // Only zeros at the origin: stored, exact.
+    for (int i = 0; i < z0; ++i) zeror[i] = zeroi[i] = 0.0;
+    fRadius.assign(std::size_t(z0), 0.0);
+    fIsolated.assign(std::size_t(z0), 1);
+    fMultiplicity.assign(std::size_t(z0), z0);
+    return -1;
+  }
+
+  // The caller's polynomial without its zeros at the origin.
+  const int n = d - z0;
+  const std::vector<double> a = ScaledCopy(cf, n);
+  std::vector<char> pass(std::size_t(d), 1);
+  const bool allPass = CheckFastPath(a, n, z0, got, fast, pass);
+  fast.Compact(pass, z0, got);
   ZeroSet* chosen = &fast;
 
-  ZeroSet slow;
+  ZeroSet slow(0);
   if (!(got == d && allPass &&
         std::all_of(fast.isolated.begin(), fast.isolated.end(), [](char c) { return c != 0; }))) {
     // Fallback: all zeros at once on the caller's polynomial.
     std::vector<Complex> z = StartingPoints(a);
     std::vector<double> lastRadius;  // radius at the last checked position
     Aberth(a, z, kMaxSweeps, lastRadius);
-    // Conjugate symmetry: real zeros made exactly real, the others paired
-    // with the nearest conjugate and averaged.
-    std::vector<int> upper, lower;
-    std::vector<Complex> zs;
-    zs.reserve(std::size_t(n));
-    for (std::size_t i = 0; i < z.size(); ++i) {
-      // Real when its disc meets the axis and its real part passes the check
-      // (not so for a member of a complex pair in a cluster).
-      // The radius is the one of the last check in the iteration (one step
-      // back, a step below it), or evaluated here when there was none.
-      const Complex x(z[i].real(), 0.0);
-      const double ri = std::isnan(lastRadius[i]) ? Evaluate(a, z[i]).Radius(n) : lastRadius[i];
-      if (z[i].imag() == 0.0 || (std::fabs(z[i].imag()) <= ri && Evaluate(a, x).Passes()))
-        zs.push_back(x);
-      else
-        (z[i].imag() > 0.0 ? upper : lower).push_back(int(i));
-    }
-    std::vector<char> used(lower.size(), 0);
-    for (int iu : upper) {
-      const Complex zu = z[std::size_t(iu)];
-      std::size_t best = lower.size();
-      double dist = kInf;
-      for (std::size_t k = 0; k < lower.size(); ++k) {
-        if (used[k]) continue;
-        const double dk = std::abs(zu - std::conj(z[std::size_t(lower[k])]));
-        if (best == lower.size() || dk < dist) dist = dk, best = k;
-      }
-      if (best == lower.size()) {
-        zs.emplace_back(zu.real(), 0.0);
-        continue;
-      }
-      used[best] = 1;
-      const Complex mean = 0.5 * (zu + std::conj(z[std::size_t(lower[best])]));
-      zs.push_back(mean);
-      zs.push_back(std::conj(mean));
-    }
-    for (std::size_t k = 0; k < lower.size(); ++k)
-      if (!used[k]) zs.emplace_back(z[std::size_t(lower[k])].real(), 0.0);
-
-    // Finish each zero (the upper member of a pair) by a compensated Newton
-    // step, then check it.
-    slow.re.assign(std::size_t(d), 0.0);
-    slow.im.assign(std::size_t(d), 0.0);
-    slow.radius.assign(std::size_t(d), 0.0);
+    slow = ZeroSet(d);
     std::fill(pass.begin(), pass.end(), 1);
-    for (std::size_t i = 0; i < zs.size(); ++i) {
-      const std::size_t u = std::size_t(z0) + i;
-      const bool pair = zs[i].imag() > 0.0;
-      Complex zi = CompensatedNewton(a, zs[i]);
-      if (pair && !(zi.imag() > 0.0)) zi = zs[i];  // the step crossed the axis
-      Evaluation e = Evaluate(a, zi);
-      if (!e.Passes()) {
-        // In a cluster the step may leave the region where the check holds.
-        const Evaluation before = Evaluate(a, zs[i]);
-        if (before.Passes()) zi = zs[i], e = before;
-      }
-      // A zero made real without a partner (a cluster split unevenly across
-      // the axis): a few real Newton steps, linear on a multiple zero.
-      for (int step = 0; step < 8 && !pair && !e.Passes(); ++step) {
-        const double next = zi.real() - (e.P / e.D).real();
-        if (!std::isfinite(next)) break;
-        zi = Complex(next, 0.0);
-        e = Evaluate(a, zi);
-      }
-      store(slow, u, zi, e, pair);
-      if (pair) ++i;
-    }
-    compact(slow, pass, d);
-    // The fallback wins with more zeros that pass, or with as many when one
-    // of its discs meets none of the fast path's (a zero the fast path missed,
-    // having found another twice). Otherwise the fast path stays: on a
+    FinishFallback(a, n, z0, ConjugateSymmetric(a, n, z, lastRadius), slow, pass);
+    slow.Compact(pass, z0, d);
+    // The fallback wins with more zeros that pass, or with as many when it
+    // sees a zero the fast path missed. Otherwise the fast path stays: on a
     // multiple zero its deflation keeps the cluster tighter.
-    bool slowSeesMore = false;
-    for (int i = z0; i < slow.stored && !slowSeesMore; ++i) {
-      const std::size_t u = std::size_t(i);
-      bool meets = false;
-      for (int j = 0; j < fast.stored && !meets; ++j) {
-        const std::size_t v = std::size_t(j);
-        meets = std::hypot(slow.re[u] - fast.re[v], slow.im[u] - fast.im[v]) <=
-                slow.radius[u] + fast.radius[v];
-      }
-      slowSeesMore = !meets;
-    }
-    if (slow.stored > fast.stored || (slow.stored == fast.stored && slowSeesMore)) chosen = &slow;
+    if (slow.stored > fast.stored || (slow.stored == fast.stored && SeesMore(slow, fast, z0)))
+      chosen = &slow;
   }
 
   ZeroSet& s = *chosen;
