@@ -221,6 +221,11 @@ class KxJTPolynomialSolver {
   int SolveStorable(const double* cf, int d, int z0, int m, double* zeror, double* zeroi);
   int UnscaleZeros(int s, int z0, double* zeror, double* zeroi);
   int ThreeStage(const double* cf, int d, double* zeror, double* zeroi);
+  bool TryIterations(double ui, double vi, double s, bool vpass, bool spass, bool linearFirst,
+                     double& betav, double& betas, int* type, int* nz);
+  void PerturbStalledFactor(double relstp, int* type);
+  bool ShiftAttempts(double bnd, const std::vector<double>& sk, double& xx, double& yy,
+                     double* zeror, double* zeroi);
   void Reset() noexcept;
   Roots SolveComplex(const std::vector<std::complex<double>>& cf, int z0);
 

@@ -1293,10 +1293,90 @@ int KxJTPolynomialSolver::Solve(const double* cf, int d, int z0, double* zeror, 
   return s.stored;
 }
 
+namespace {
+
+using Solver = KxJTPolynomialSolver;
+
+// Scales P[0 ... n] by a power of two when the coefficients are very small,
+// or large enough to risk overflow in the iterations. The zeros are unchanged.
+void ScaleWorking(std::vector<double>& P, int n) {
+  double max = 0.0;
+  double min = Solver::infin;
+  for (int i = 0; i <= n; ++i) {
+    const double x = std::fabs(P[i]);
+    if (x > max) max = x;
+    if (x != 0.0 && x < min) min = x;
+  }
+  double sc = Solver::lo / min;
+  if ((sc > 1.0 && Solver::infin / sc >= max) || (sc <= 1.0 && max >= 10.0)) {
+    if (sc == 0.0) sc = Solver::smalno;
+    int l = int(std::log(sc) / std::log(2.0) + 0.5);
+    double factor = std::pow(Solver::base, l);
+    // Rounding sc up to a power of two must not carry max past infin.
+    if (factor > 1.0 && max > Solver::infin / factor) factor = std::pow(Solver::base, l - 1);
+    if (factor != 1.0) {
+      for (int i = 0; i <= n; ++i) P[i] *= factor;
+    }
+  }
+}
+
+// Lower bound of the zero moduli of P[0 ... n]: the positive root of
+// |P[0]| x^n + ... + |P[n-1]| x - |P[n]|, from the geometric mean or the
+// Newton step at 0, chopped by tenths and refined by Newton. pt is work space.
+double LowerBound(const std::vector<double>& P, int n, std::vector<double>& pt) {
+  for (int i = 0; i <= n; ++i) pt[i] = std::fabs(P[i]);
+  pt[n] = -pt[n];
+  double x = std::exp((std::log(-pt[n]) - std::log(pt[0])) / n);
+  if (pt[n - 1] != 0.0) {
+    const double xm = -pt[n] / pt[n - 1];
+    if (x > xm) x = xm;
+  }
+  for (;;) {
+    const double xm = x * 0.1;
+    double f = pt[0];
+    for (int i = 1; i <= n; ++i) f = f * xm + pt[i];
+    if (f <= 0.0) break;
+    x = xm;
+  }
+  double dx = x;
+  while (std::fabs(dx / x) > 0.005) {
+    double f = pt[0];
+    double df = f;
+    for (int i = 1; i < n; ++i) {
+      f = f * x + pt[i];
+      df = df * x + f;
+    }
+    f = f * x + pt[n];
+    dx = f / df;
+    x -= dx;
+  }
+  return x;
+}
+
+// Stage one: K = P' / n, then five unshifted steps.
+void StageOne(const std::vector<double>& P, std::vector<double>& K, int n) {
+  for (int i = 1; i < n; ++i) K[i] = double(n - i) * P[i] / double(n);
+  K[0] = P[0];
+  const double pa = P[n];
+  const double pb = P[n - 1];
+  bool zerok = (K[n - 1] == 0.0);
+  for (int step = 0; step < 5; ++step) {
+    if (zerok) {
+      for (int j = n - 1; j >= 1; --j) K[j] = K[j - 1];
+      K[0] = 0.0;
+      zerok = (K[n - 1] == 0.0);
+    } else {
+      const double t = -pa / K[n - 1];
+      for (int j = n - 1; j >= 1; --j) K[j] = t * K[j - 1] + P[j];
+      K[0] = P[0];
+      zerok = (std::fabs(pb) * Solver::eta * 10.0 >= std::fabs(K[n - 1]));
+    }
+  }
+}
+
+}  // namespace
+
 int KxJTPolynomialSolver::ThreeStage(const double* cf, int degree, double* zeror, double* zeroi) {
-  // 94 degrees: the rotation of the shift point between attempts.
-  const double cs = std::cos(1.6406094968746698);
-  const double sn = std::sin(1.6406094968746698);
   const int d = degree;
   int n = d;
   fDegree = n;
@@ -1325,7 +1405,6 @@ int KxJTPolynomialSolver::ThreeStage(const double* cf, int degree, double* zeror
   std::vector<double> sk(size, 0.0);  // K after stage one
   std::vector<double> pt(size, 0.0);  // moduli of P
   std::vector<double>& P = fPoly;
-  std::vector<double>& K = fShiftPoly;
   for (int i = 0; i <= n; ++i) P[i] = cf[i];
 
   double xx = 0.7071067811865476;
@@ -1344,114 +1423,50 @@ int KxJTPolynomialSolver::ThreeStage(const double* cf, int degree, double* zeror
       fDegree = 0;
       return d;
     }
-
-    // Scale by a power of two when the coefficients are very small, or large
-    // enough to risk overflow in the iterations. The zeros are unchanged.
-    double max = 0.0;
-    double min = infin;
-    for (int i = 0; i <= n; ++i) {
-      const double x = std::fabs(P[i]);
-      if (x > max) max = x;
-      if (x != 0.0 && x < min) min = x;
-    }
-    double sc = lo / min;
-    if ((sc > 1.0 && infin / sc >= max) || (sc <= 1.0 && max >= 10.0)) {
-      if (sc == 0.0) sc = smalno;
-      int l = int(std::log(sc) / std::log(2.0) + 0.5);
-      double factor = std::pow(base, l);
-      // Rounding sc up to a power of two must not carry max past infin.
-      if (factor > 1.0 && max > infin / factor) factor = std::pow(base, l - 1);
-      if (factor != 1.0) {
-        for (int i = 0; i <= n; ++i) P[i] *= factor;
-      }
-    }
-
-    // Lower bound of the zero moduli: the positive root of
-    // |P[0]| x^n + ... + |P[n-1]| x - |P[n]|, from the geometric mean or the
-    // Newton step at 0, chopped by tenths and refined by Newton.
-    for (int i = 0; i <= n; ++i) pt[i] = std::fabs(P[i]);
-    pt[n] = -pt[n];
-    double x = std::exp((std::log(-pt[n]) - std::log(pt[0])) / n);
-    if (pt[n - 1] != 0.0) {
-      const double xm = -pt[n] / pt[n - 1];
-      if (x > xm) x = xm;
-    }
-    for (;;) {
-      const double xm = x * 0.1;
-      double f = pt[0];
-      for (int i = 1; i <= n; ++i) f = f * xm + pt[i];
-      if (f <= 0.0) break;
-      x = xm;
-    }
-    double dx = x;
-    while (std::fabs(dx / x) > 0.005) {
-      double f = pt[0];
-      double df = f;
-      for (int i = 1; i < n; ++i) {
-        f = f * x + pt[i];
-        df = df * x + f;
-      }
-      f = f * x + pt[n];
-      dx = f / df;
-      x -= dx;
-    }
-    const double bnd = x;
-
-    // Stage one: K = P' / n, then five unshifted steps.
-    for (int i = 1; i < n; ++i) K[i] = double(n - i) * P[i] / double(n);
-    K[0] = P[0];
-    const double pa = P[n];
-    const double pb = P[n - 1];
-    bool zerok = (K[n - 1] == 0.0);
-    for (int step = 0; step < 5; ++step) {
-      if (zerok) {
-        for (int j = n - 1; j >= 1; --j) K[j] = K[j - 1];
-        K[0] = 0.0;
-        zerok = (K[n - 1] == 0.0);
-      } else {
-        const double t = -pa / K[n - 1];
-        for (int j = n - 1; j >= 1; --j) K[j] = t * K[j - 1] + P[j];
-        K[0] = P[0];
-        zerok = (std::fabs(pb) * eta * 10.0 >= std::fabs(K[n - 1]));
-      }
-    }
-    for (int i = 0; i < n; ++i) sk[i] = K[i];
-
-    // Stage two and three with up to 20 shifts rotated on the circle |s| = bnd.
-    bool found = false;
-    for (int attempt = 1; attempt <= 20; ++attempt) {
-      const double xxx = cs * xx - sn * yy;
-      yy = sn * xx + cs * yy;
-      xx = xxx;
-      fShiftReal = bnd * xx;
-      fFactorU = -2.0 * fShiftReal;
-      fFactorV = bnd;
-
-      int nz = 0;
-      ComputeFixedShiftPolynomial(20 * attempt, &nz);
-      if (nz > 0) {
-        const int j = d - n;
-        zeror[j] = fRoot1Re;
-        zeroi[j] = fRoot1Im;
-        fDegree = n - nz;
-        for (int i = 0; i <= n - nz; ++i) P[i] = fPolyQuotient[i];
-        if (nz == 2) {
-          zeror[j + 1] = fRoot2Re;
-          zeroi[j + 1] = fRoot2Im;
-        }
-        found = true;
-        break;
-      }
-      for (int i = 0; i < n; ++i) K[i] = sk[i];
-    }
-    if (!found) return d - fDegree;
+    ScaleWorking(P, n);
+    const double bnd = LowerBound(P, n, pt);
+    StageOne(P, fShiftPoly, n);
+    for (int i = 0; i < n; ++i) sk[i] = fShiftPoly[i];
+    if (!ShiftAttempts(bnd, sk, xx, yy, zeror + (d - n), zeroi + (d - n))) return d - fDegree;
   }
+}
+
+bool KxJTPolynomialSolver::ShiftAttempts(double bnd, const std::vector<double>& sk, double& xx,
+                                         double& yy, double* zeror, double* zeroi) {
+  // 94 degrees: the rotation of the shift point between attempts.
+  const double cs = std::cos(1.6406094968746698);
+  const double sn = std::sin(1.6406094968746698);
+  const int n = fDegree;
+  // Stage two and three with up to 20 shifts rotated on the circle |s| = bnd.
+  for (int attempt = 1; attempt <= 20; ++attempt) {
+    const double xxx = cs * xx - sn * yy;
+    yy = sn * xx + cs * yy;
+    xx = xxx;
+    fShiftReal = bnd * xx;
+    fFactorU = -2.0 * fShiftReal;
+    fFactorV = bnd;
+
+    int nz = 0;
+    ComputeFixedShiftPolynomial(20 * attempt, &nz);
+    if (nz > 0) {
+      zeror[0] = fRoot1Re;
+      zeroi[0] = fRoot1Im;
+      fDegree = n - nz;
+      for (int i = 0; i <= n - nz; ++i) fPoly[i] = fPolyQuotient[i];
+      if (nz == 2) {
+        zeror[1] = fRoot2Re;
+        zeroi[1] = fRoot2Im;
+      }
+      return true;
+    }
+    for (int i = 0; i < n; ++i) fShiftPoly[i] = sk[i];
+  }
+  return false;
 }
 
 void KxJTPolynomialSolver::ComputeFixedShiftPolynomial(int l2, int* nz) {
   const int n = fDegree;
   std::vector<double>& K = fShiftPoly;
-  std::vector<double>& S = fShiftSaved;
   *nz = 0;
   double betav = 0.25;
   double betas = 0.25;
@@ -1482,69 +1497,79 @@ void KxJTPolynomialSolver::ComputeFixedShiftPolynomial(int l2, int* nz) {
       const double tss = (ts < ots) ? ts * ots : 1.0;
       const bool vpass = (tvv < betav);
       const bool spass = (tss < betas);
-      if (vpass || spass) {
-        const double svu = fFactorU;
-        const double svv = fFactorV;
-        for (int i = 0; i < n; ++i) S[i] = K[i];
-        double s = ss;
-        bool vtry = false;
-        bool stry = false;
-        enum class Next { kQuadratic, kLinear, kRestore, kDone };
-        Next next = ((spass && !vpass) || tss < tvv) ? Next::kLinear : Next::kQuadratic;
-        while (next != Next::kDone) {
-          switch (next) {
-            case Next::kQuadratic:
-              QuadraticPolynomialIteration(&ui, &vi, nz);
-              if (*nz > 0) return;
-              vtry = true;
-              betav *= 0.25;
-              if (stry || !spass) {
-                next = Next::kRestore;
-              } else {
-                for (int i = 0; i < n; ++i) K[i] = S[i];
-                next = Next::kLinear;
-              }
-              break;
-            case Next::kLinear: {
-              int flag = 0;
-              RealPolynomialIteration(&s, nz, &flag);
-              if (*nz > 0) return;
-              stry = true;
-              betas *= 0.25;
-              if (flag == 0) {
-                next = Next::kRestore;
-              } else {
-                // A stalled real iteration hints at a double zero: try (x - s)^2.
-                ui = -2.0 * s;
-                vi = s * s;
-                next = Next::kQuadratic;
-              }
-              break;
-            }
-            case Next::kRestore:
-              fFactorU = svu;
-              fFactorV = svv;
-              for (int i = 0; i < n; ++i) K[i] = S[i];
-              if (vpass && !vtry) {
-                next = Next::kQuadratic;
-              } else {
-                QuadraticSyntheticDivision(n, &fFactorU, &fFactorV, fPoly, fPolyQuotient,
-                                           &fPolyTailLast, &fPolyTailPrev);
-                ComputeScalarFactors(&type);
-                next = Next::kDone;
-              }
-              break;
-            case Next::kDone:
-              break;
-          }
-        }
-      }
+      const bool linearFirst = (spass && !vpass) || tss < tvv;
+      if ((vpass || spass) &&
+          TryIterations(ui, vi, ss, vpass, spass, linearFirst, betav, betas, &type, nz))
+        return;
     }
     ovv = vv;
     oss = ss;
     otv = tv;
     ots = ts;
   }
+}
+
+bool KxJTPolynomialSolver::TryIterations(double ui, double vi, double s, bool vpass, bool spass,
+                                         bool linearFirst, double& betav, double& betas, int* type,
+                                         int* nz) {
+  const int n = fDegree;
+  std::vector<double>& K = fShiftPoly;
+  std::vector<double>& S = fShiftSaved;
+  const double svu = fFactorU;
+  const double svv = fFactorV;
+  for (int i = 0; i < n; ++i) S[i] = K[i];
+  bool vtry = false;
+  bool stry = false;
+  enum class Next { kQuadratic, kLinear, kRestore, kDone };
+  Next next = linearFirst ? Next::kLinear : Next::kQuadratic;
+  while (next != Next::kDone) {
+    switch (next) {
+      case Next::kQuadratic:
+        QuadraticPolynomialIteration(&ui, &vi, nz);
+        if (*nz > 0) return true;
+        vtry = true;
+        betav *= 0.25;
+        if (stry || !spass) {
+          next = Next::kRestore;
+        } else {
+          for (int i = 0; i < n; ++i) K[i] = S[i];
+          next = Next::kLinear;
+        }
+        break;
+      case Next::kLinear: {
+        int flag = 0;
+        RealPolynomialIteration(&s, nz, &flag);
+        if (*nz > 0) return true;
+        stry = true;
+        betas *= 0.25;
+        if (flag == 0) {
+          next = Next::kRestore;
+        } else {
+          // A stalled real iteration hints at a double zero: try (x - s)^2.
+          ui = -2.0 * s;
+          vi = s * s;
+          next = Next::kQuadratic;
+        }
+        break;
+      }
+      case Next::kRestore:
+        fFactorU = svu;
+        fFactorV = svv;
+        for (int i = 0; i < n; ++i) K[i] = S[i];
+        if (vpass && !vtry) {
+          next = Next::kQuadratic;
+        } else {
+          QuadraticSyntheticDivision(n, &fFactorU, &fFactorV, fPoly, fPolyQuotient, &fPolyTailLast,
+                                     &fPolyTailPrev);
+          ComputeScalarFactors(type);
+          next = Next::kDone;
+        }
+        break;
+      case Next::kDone:
+        break;
+    }
+  }
+  return false;
 }
 
 void KxJTPolynomialSolver::QuadraticPolynomialIteration(double* uu, double* vv, int* nz) {
@@ -1593,16 +1618,7 @@ void KxJTPolynomialSolver::QuadraticPolynomialIteration(double* uu, double* vv, 
     ++j;
     if (j > 20) return;
     if (j >= 2 && relstp <= 0.01 && omp <= mp && !tried) {
-      // Stalled: perturb the factor and take five more fixed-shift steps.
-      const double r = std::sqrt(relstp > eta ? relstp : eta);
-      fFactorU -= fFactorU * r;
-      fFactorV += fFactorV * r;
-      QuadraticSyntheticDivision(n, &fFactorU, &fFactorV, fPoly, fPolyQuotient, &fPolyTailLast,
-                                 &fPolyTailPrev);
-      for (int i = 0; i < 5; ++i) {
-        ComputeScalarFactors(&type);
-        ComputeNextPolynomial(&type);
-      }
+      PerturbStalledFactor(relstp, &type);
       tried = true;
       j = 0;
     }
@@ -1618,6 +1634,19 @@ void KxJTPolynomialSolver::QuadraticPolynomialIteration(double* uu, double* vv, 
     relstp = std::fabs((vi - fFactorV) / vi);
     fFactorU = ui;
     fFactorV = vi;
+  }
+}
+
+void KxJTPolynomialSolver::PerturbStalledFactor(double relstp, int* type) {
+  // Stalled: perturb the factor and take five more fixed-shift steps.
+  const double r = std::sqrt(relstp > eta ? relstp : eta);
+  fFactorU -= fFactorU * r;
+  fFactorV += fFactorV * r;
+  QuadraticSyntheticDivision(fDegree, &fFactorU, &fFactorV, fPoly, fPolyQuotient, &fPolyTailLast,
+                             &fPolyTailPrev);
+  for (int i = 0; i < 5; ++i) {
+    ComputeScalarFactors(type);
+    ComputeNextPolynomial(type);
   }
 }
 
