@@ -8,11 +8,12 @@
 /// restarts on the quotient (degrees one and two are closed forms). Its zeros
 /// are then checked on the caller's polynomial; when the check fails, all zeros
 /// are recomputed by Ehrlich–Aberth iteration on the caller's polynomial.
-/// Above degree 100 (zeros at the origin apart) the fast path is skipped and
-/// the iteration runs alone: there the drift of deflation made the check fail
-/// in 53 of 60 measured polynomials of degrees 100 to 119 and in every one
-/// from degree 150 (zeros around the unit circle, random coefficients, x^n - 1),
-/// so running it first only added its cost.
+/// Above degree 30 (zeros at the origin apart) the fast path is skipped and
+/// the iteration runs alone, chosen up front: from degree 40 the iteration
+/// alone was measured as fast or faster (about 2x at degree 100, where the
+/// drift of deflation made the check fail in 53 of 60 polynomials of degrees
+/// 100 to 119 and the fast path's cost was thrown away), and at 30 within
+/// the noise (zeros around the unit circle, random coefficients, x^n - 1).
 ///
 /// Coefficients come highest power first. Nothing is reported and nothing is
 /// thrown: failure is the result of FindRoots (-1, or the number of zeros found).
@@ -62,9 +63,9 @@ class KxJTPolynomialSolver {
   /// in positions 0 ... degree-n-1, nothing written beyond).
   /// Check: a zero z passes when |p(z)| on the caller's polynomial is below the
   /// running rounding bound of its Horner evaluation (reversed polynomial for
-  /// |z| > 1), after at most two Newton steps. Up to degree 100 the
+  /// |z| > 1), after at most two Newton steps. Up to degree 30 the
   /// three-stage zeros are kept when all pass and their inclusion discs are
-  /// pairwise disjoint; otherwise, and always above degree 100,
+  /// pairwise disjoint; otherwise, and always above degree 30,
   /// Ehrlich–Aberth iteration (Gauss–Seidel, starts from the Newton polygon of
   /// |cf|, at most 150 sweeps, ended when every zero passes in one sweep)
   /// recomputes all zeros, each finished by a Newton step with compensated

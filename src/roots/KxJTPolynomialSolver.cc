@@ -20,11 +20,12 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 constexpr double kSqrt5 = 2.23606797749979;
 constexpr int kMaxSweeps = 150;  // bound of the Ehrlich–Aberth iteration
-// Above this degree (zeros at the origin apart) the fast path is skipped: its
-// deflation drifts, and it was measured to fail the check in 53 of 60
-// polynomials of degrees 100 to 119 and in all 120 of degrees 150 to 169 and
-// 200 to 219 (zeros around the unit circle, random coefficients, x^n - 1).
-constexpr int kFastPathMaxDegree = 100;
+// Above this degree (zeros at the origin apart) the fast path is skipped: the
+// iteration alone was measured as fast at degree 30 and faster from 40 on
+// (2x at 100), where the fast path also fails its check more and more often
+// (53 of 60 polynomials of degrees 100 to 119, all 120 of degrees 150 to 169
+// and 200 to 219: zeros around the unit circle, random coefficients, x^n - 1).
+constexpr int kFastPathMaxDegree = 30;
 
 // p and p' at z, up to a common factor, with bounds of their rounding errors:
 // for |z| <= 1 P = p(z), D = p'(z); for |z| > 1, from the reversed polynomial
