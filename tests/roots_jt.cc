@@ -653,12 +653,15 @@ TEST(JenkinsTraub, DiscsHoldBeyondTheNormalRange) {
       {"x^4 - 1e-315", {1, 0, 0, 0, -1e-315}, 1e-13},
       {"x^7 - 1e-310", {1, 0, 0, 0, 0, 0, 0, -1e-310}, 1e-13},
       {"x^3 + 1e308 x^2 + 1e308 x + 1", {1, 1e308, 1e308, 1}, 1e-13},
+      // Zeros above 2^512, whose squares overflow.
+      {"x^2 + 1e308 x + 1", {1, 1e308, 1}, 1e-13},
+      {"x^3 + 1e200 x^2 + 1e200 x + 1", {1, 1e200, 1e200, 1}, 1e-13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KxJTPolynomialSolver solver;
     const Solution s = Solve(solver, c.cf, int(c.cf.size()) - 1);
-    ASSERT_GT(s.result, 0);
+    ASSERT_EQ(s.result, int(c.cf.size()) - 1);
     ExpectDiscsHoldZeros(solver, c.cf, s);
     for (int i = 0; i < s.result; ++i) {
       const Complex z(s.re[std::size_t(i)], s.im[std::size_t(i)]);

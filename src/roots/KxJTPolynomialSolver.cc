@@ -29,8 +29,8 @@ constexpr int kFastPathMaxDegree = 30;
 
 // p and p' at z, up to a common factor, with bounds of their rounding errors:
 // for |z| <= 1 P = p(z), D = p'(z); for |z| > 1, from the reversed polynomial
-// R(w) = w^n p(1/w) at w = 1/z, P = z^2 R(w) and D = n z R(w) - R'(w), which
-// is z^(2-n) times p and p' (no overflow for any z). eP and eD bound the
+// R(w) = w^n p(1/w) at w = 1/z, P = z R(w) and D = n R(w) - R'(w) / z, which
+// is z^(1-n) times p and p' (no overflow for any finite z, |z|^2 included). eP and eD bound the
 // rounding errors by the running error bounds of Horner's scheme (first
 // order, taken at twice the unit roundoff; that of p' includes what the
 // errors of the partial sums of p pass on), plus the absolute errors of
@@ -218,12 +218,14 @@ Evaluation Evaluate(const std::vector<C>& a, Complex z) {
   }
   const Complex w = z.imag() == 0.0 ? Complex(1.0 / z.real(), 0.0) : Reciprocal(z);
   Horner(a.data(), n, -1, w.real(), w.imag(), p, dp, ep, edp);
-  const Complex zz = z * z;
-  e.P = zz * p;
-  e.D = double(n) * z * p - dp;
-  e.eP = az * az * ep + 4.0 * kEps * std::abs(e.P) + 4.0 * kTiny;
-  e.eD = double(n) * az * ep + edp + 4.0 * kEps * (double(n) * az * std::abs(p) + std::abs(dp)) +
-         4.0 * kTiny;
+  const Complex dpz = z.imag() == 0.0 ? dp / z.real() : dp * w;
+  e.P = z * p;
+  e.D = double(n) * p - dpz;
+  e.eP = az * ep + 4.0 * kEps * std::abs(e.P) + 4.0 * kTiny;
+  // R'/z taken as R' w: w's rounding (Smith's form, within 4 eps) and the
+  // product's are in the 8 eps term.
+  e.eD = double(n) * ep + edp / az * (1.0 + 4.0 * kEps) + 4.0 * kEps * double(n) * std::abs(p) +
+         8.0 * kEps * std::abs(dpz) + 4.0 * kTiny;
   return e;
 }
 
