@@ -656,6 +656,10 @@ TEST(JenkinsTraub, DiscsHoldBeyondTheNormalRange) {
       // Zeros above 2^512, whose squares overflow.
       {"x^2 + 1e308 x + 1", {1, 1e308, 1}, 1e-13},
       {"x^3 + 1e200 x^2 + 1e200 x + 1", {1, 1e200, 1e200, 1}, 1e-13},
+      // A huge zero beside a tiny pair: |z_i - z_j|^2 overflows in the
+      // iteration's sums.
+      {"(x - 1e200)(x^2 + 1e-200)", {1, -1e200, 1e-200, -1.0}, 1e-13},
+      {"(x - 1e300)(x^2 + 1e-300)", {1, -1e300, 1e-300, -1.0}, 1e-13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -375,10 +375,17 @@ void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps
         const double di = xi - z[j].imag();
         const double den = dr * dr + di * di;
         near = std::min(near, den);
-        if (den == 0.0 || !(den < kInf)) continue;
-        const double inv = 1.0 / den;
-        sr += dr * inv;
-        si -= di * inv;
+        if (den > 0.0 && den < kInf) {
+          const double inv = 1.0 / den;
+          sr += dr * inv;
+          si -= di * inv;
+        } else if ((dr != 0.0 || di != 0.0) && std::isfinite(dr) && std::isfinite(di)) {
+          // |z_i - z_j|^2 outside the range (zeros near 2^+-512 or beyond):
+          // Smith's form, as the term is of the order of the others there.
+          const Complex r = Reciprocal(Complex(dr, di));
+          sr += r.real();
+          si += r.imag();
+        }
       }
       Complex corr = 1.0 / (logd - Complex(sr, si));
       const double step = std::norm(corr);
@@ -460,8 +467,10 @@ void AberthComplex(const std::vector<Complex>& a, std::vector<Complex>& z, int m
         const Complex dz = z[i] - z[j];
         const double den = std::norm(dz);
         near = std::min(near, den);
-        if (den == 0.0 || !(den < kInf)) continue;
-        sum += std::conj(dz) / den;
+        if (den > 0.0 && den < kInf)
+          sum += std::conj(dz) / den;
+        else if (dz != 0.0 && std::isfinite(dz.real()) && std::isfinite(dz.imag()))
+          sum += Reciprocal(dz);  // |dz|^2 outside the range: Smith's form
       }
       const Complex corr = 1.0 / (e.D / e.P - sum);
       if (passes && std::norm(corr) <= 1e-6 * near) frozen[i] = 1;
