@@ -1,7 +1,8 @@
-// Time per closed-form solve, beside GSL's quadratic and cubic solvers and its
-// companion-matrix solver for the quartic. Each iteration solves the next of a
-// few polynomials with real, multiple and complex roots; p is copied first,
-// since the solver normalises it in place.
+// Time per closed-form solve, beside GSL's quadratic and cubic solvers (the
+// complex and the real-root forms) and its companion-matrix solver for the
+// quartic. Each iteration solves the next of a few polynomials with real,
+// multiple and complex roots; p is copied first, since the solver normalises
+// it in place.
 #include <benchmark/benchmark.h>
 
 #include "KxAnalyticalPolSolver.hh"
@@ -106,6 +107,32 @@ void BM_GslCubic(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GslCubic);
+
+// The real-root solvers: the speed goal of QuadRoots and CubicRoots.
+void BM_GslQuadraticReal(benchmark::State& state) {
+  double x[2];
+  int i = 0;
+  for (auto _ : state) {
+    const double* q = kQuad[i];
+    benchmark::DoNotOptimize(gsl_poly_solve_quadratic(q[0], q[1], q[2], &x[0], &x[1]));
+    benchmark::DoNotOptimize(x);
+    i = (i + 1) % kCases;
+  }
+}
+BENCHMARK(BM_GslQuadraticReal);
+
+void BM_GslCubicReal(benchmark::State& state) {
+  double x[3];
+  int i = 0;
+  for (auto _ : state) {
+    const double* c = kCubic[i];
+    benchmark::DoNotOptimize(
+        gsl_poly_solve_cubic(c[1] / c[0], c[2] / c[0], c[3] / c[0], &x[0], &x[1], &x[2]));
+    benchmark::DoNotOptimize(x);
+    i = (i + 1) % kCases;
+  }
+}
+BENCHMARK(BM_GslCubicReal);
 
 void BM_GslQuarticCompanion(benchmark::State& state) {
   gsl_set_error_handler_off();  // a failed QR iteration is returned, not aborted on

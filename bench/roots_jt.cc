@@ -10,11 +10,18 @@
 //   zero (matched one to one, nearest first).
 // - set 1, random coefficients, uniform in [-1, 1].
 // - set 2, x^n - 1 (exact coefficients, the n-th roots of unity as zeros).
+// - set 3, Wilkinson's polynomial (x - 1)(x - 2) ... (x - n), n = 20.
+// - set 4, Mignotte-like x^n - 2 (10 x - 1)^2, n = 20 (two zeros 1e-13 apart
+//   near 0.1).
+// - set 5, clusters (x - 1)^5 (x + 2)^3 (x - 3)^2, degree 10 (exact
+//   coefficients, multiple zeros).
 // Every set reports max_bwd, the largest |p(z)| / sum |a_i| |z|^(n-i) over the
-// computed zeros in units of eps (backward error); the known sets also
-// report max_err. For FindRoots, discs_ok is the fraction of inclusion discs
-// that hold their known zero, and isolated the fraction of isolated discs.
-// A counter "found" below the degree means the solver gave up on some zeros.
+// computed zeros in units of eps (backward error), and excess, the largest
+// bwd(z) - 2 bwd(z*) in eps, where z* is z refined by Newton's method in long
+// double on the same coefficients and rounded to double (the rounding floor:
+// goal excess <= 4). The known sets also report max_err. For FindRoots, discs_ok is the fraction of
+// inclusion discs that hold their known zero, and isolated the fraction of isolated discs. A
+// counter "found" below the degree means the solver gave up on some zeros.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +29,7 @@
 #include <complex>
 #include <numeric>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "KxJTPolynomialSolver.hh"
@@ -97,25 +105,59 @@ double MaxError(const std::vector<Complex>& zeros, const std::vector<Complex>& k
   return worst;
 }
 
+using LComplex = std::complex<long double>;
+
+// |p(z)| / sum |a_i| |z|^(n-i), evaluated in long double.
+double Backward(const Complex& z, const std::vector<double>& cf) {
+  LComplex p = 0.0L;
+  const LComplex zz(z.real(), z.imag());
+  long double m = 0.0L;
+  for (double a : cf) {
+    p = p * zz + (long double)a;
+    m = m * std::abs(zz) + std::fabs((long double)a);
+  }
+  return double(std::abs(p) / m);
+}
+
 double MaxBackward(const std::vector<Complex>& zeros, const std::vector<double>& cf) {
   double worst = 0.0;
-  for (const Complex& z : zeros) {
-    std::complex<long double> p = 0.0L;
-    const std::complex<long double> zz(z.real(), z.imag());
-    long double m = 0.0L;
+  for (const Complex& z : zeros) worst = std::max(worst, Backward(z, cf));
+  return worst;
+}
+
+// z refined by Newton's method in long double on cf (at most 60 steps, ended
+// when the step stops shrinking), rounded to double.
+Complex Refined(const Complex& z0, const std::vector<double>& cf) {
+  LComplex z(z0.real(), z0.imag());
+  long double last = HUGE_VALL;
+  for (int it = 0; it < 60; ++it) {
+    LComplex p = 0.0L, d = 0.0L;
     for (double a : cf) {
-      p = p * zz + (long double)a;
-      m = m * std::abs(zz) + std::fabs((long double)a);
+      d = d * z + p;
+      p = p * z + (long double)a;
     }
-    worst = std::max(worst, double(std::abs(p) / m));
+    if (d == LComplex(0.0L)) break;
+    const LComplex step = p / d;
+    if (!(std::abs(step) < last)) break;
+    last = std::abs(step);
+    z -= step;
   }
+  return Complex(double(z.real()), double(z.imag()));
+}
+
+double MaxExcess(const std::vector<Complex>& zeros, const std::vector<double>& cf) {
+  double worst = 0.0;
+  for (const Complex& z : zeros)
+    worst = std::max(worst, Backward(z, cf) - 2.0 * Backward(Refined(z, cf), cf));
   return worst;
 }
 
 void Report(benchmark::State& state, const Problem& p, const std::vector<Complex>& zeros) {
+  constexpr double eps = 2.220446049250313e-16;
   state.counters["found"] = double(zeros.size());
   if (!p.known.empty()) state.counters["max_err"] = MaxError(zeros, p.known);
-  state.counters["max_bwd"] = MaxBackward(zeros, p.cf) / 2.220446049250313e-16;
+  state.counters["max_bwd"] = MaxBackward(zeros, p.cf) / eps;
+  state.counters["excess"] = MaxExcess(zeros, p.cf) / eps;
 }
 
 Problem RootsOfUnity(int n) {
@@ -127,6 +169,35 @@ Problem RootsOfUnity(int n) {
   return p;
 }
 
+// prod (x - r)^m over the given (r, m), expanded exactly for small integers.
+Problem Product(const std::vector<std::pair<double, int>>& factors) {
+  Problem p;
+  p.cf = {1.0};
+  for (const auto& f : factors)
+    for (int k = 0; k < f.second; ++k) {
+      p.known.push_back(f.first);
+      p.cf.push_back(0.0);
+      for (std::size_t i = p.cf.size() - 1; i > 0; --i) p.cf[i] -= f.first * p.cf[i - 1];
+    }
+  return p;
+}
+
+Problem Wilkinson(int n) {
+  std::vector<std::pair<double, int>> f;
+  for (int k = 1; k <= n; ++k) f.emplace_back(double(k), 1);
+  return Product(f);
+}
+
+Problem Mignotte(int n) {
+  Problem p;  // x^n - 2 (100 x^2 - 20 x + 1)
+  p.cf.assign(std::size_t(n) + 1, 0.0);
+  p.cf[0] = 1.0;
+  p.cf[std::size_t(n) - 2] = -200.0;
+  p.cf[std::size_t(n) - 1] = 40.0;
+  p.cf[std::size_t(n)] = -2.0;
+  return p;
+}
+
 Problem Make(const benchmark::State& state) {
   const int n = int(state.range(0));
   switch (state.range(1)) {
@@ -134,8 +205,14 @@ Problem Make(const benchmark::State& state) {
       return KnownRoots(n);
     case 1:
       return RandomCoefficients(n);
-    default:
+    case 2:
       return RootsOfUnity(n);
+    case 3:
+      return Wilkinson(n);
+    case 4:
+      return Mignotte(n);
+    default:
+      return Product({{1.0, 5}, {-2.0, 3}, {3.0, 2}});
   }
 }
 
@@ -210,7 +287,10 @@ void BM_Eigen(benchmark::State& state) {
 void Degrees(benchmark::internal::Benchmark* b) {
   b->ArgNames({"degree", "set"});
   for (int set : {0, 1, 2})
-    for (int n : {10, 20, 50, 100, 200, 500, 1000}) b->Args({n, set});
+    for (int n : {4, 10, 20, 30, 40, 50, 100, 200, 500, 1000}) b->Args({n, set});
+  b->Args({20, 3});
+  b->Args({20, 4});
+  b->Args({10, 5});
   b->Unit(benchmark::kMicrosecond);
 }
 

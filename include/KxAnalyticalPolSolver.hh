@@ -64,11 +64,17 @@ class KxAnalyticalPolSolver {
 
   KxAnalyticalPolSolver(const KxAnalyticalPolSolver&) = delete;
   KxAnalyticalPolSolver& operator=(const KxAnalyticalPolSolver&) = delete;
+  /// Moves are allowed and do nothing: the class holds no state.
+  KxAnalyticalPolSolver(KxAnalyticalPolSolver&&) noexcept = default;
+  /// \copydoc KxAnalyticalPolSolver(KxAnalyticalPolSolver&&)
+  KxAnalyticalPolSolver& operator=(KxAnalyticalPolSolver&&) noexcept = default;
 
-  /// Roots of p[0] x^2 + p[1] x + p[2] by the plain quadratic formula
-  /// beta -+ delta (no cancellation-avoiding variant, so the smaller of two
-  /// real roots of very different size loses relative accuracy).
-  /// Real roots: r[1][1] = beta - delta <= r[1][2] = beta + delta. A complex
+  /// Roots of p[0] x^2 + p[1] x + p[2] by the quadratic formula beta -+ delta,
+  /// beta = -p[1] / (2 p[0]). A real root that keeps less than half of |beta|
+  /// (cancellation) is taken instead from the product of the roots,
+  /// (p[2] / p[0]) / (beta + sign(beta) delta): both real roots to a few ulp
+  /// at any ratio of their sizes; all other roots are the written formula's.
+  /// Real roots: r[1][1] <= r[1][2] (beta - delta and beta + delta). A complex
   /// pair: column 1 has imaginary part +delta, column 2 -delta. p is not
   /// written (const since this release; non-const arrays pass as before).
   /// Not polished. Returns 2.

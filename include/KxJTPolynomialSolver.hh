@@ -8,11 +8,12 @@
 /// restarts on the quotient (degrees one and two are closed forms). Its zeros
 /// are then checked on the caller's polynomial; when the check fails, all zeros
 /// are recomputed by Ehrlich–Aberth iteration on the caller's polynomial.
-/// Above degree 100 (zeros at the origin apart) the fast path is skipped and
-/// the iteration runs alone: there the drift of deflation made the check fail
-/// in 53 of 60 measured polynomials of degrees 100 to 119 and in every one
-/// from degree 150 (zeros around the unit circle, random coefficients, x^n - 1),
-/// so running it first only added its cost.
+/// Above degree 30 (zeros at the origin apart) the fast path is skipped and
+/// the iteration runs alone, chosen up front: from degree 40 the iteration
+/// alone was measured as fast or faster (about 2x at degree 100, where the
+/// drift of deflation made the check fail in 53 of 60 polynomials of degrees
+/// 100 to 119 and the fast path's cost was thrown away), and at 30 within
+/// the noise (zeros around the unit circle, random coefficients, x^n - 1).
 ///
 /// Coefficients come highest power first. Nothing is reported and nothing is
 /// thrown: failure is the result of FindRoots (-1, or the number of zeros found).
@@ -37,7 +38,9 @@
 #ifndef KxJTPolynomialSolver_hh
 #define KxJTPolynomialSolver_hh
 
+#include <array>
 #include <complex>
+#include <cstddef>
 #include <vector>
 
 class KxJTPolynomialSolver {
@@ -60,27 +63,62 @@ class KxJTPolynomialSolver {
   /// in positions 0 ... degree-n-1, nothing written beyond).
   /// Check: a zero z passes when |p(z)| on the caller's polynomial is below the
   /// running rounding bound of its Horner evaluation (reversed polynomial for
-  /// |z| > 1), after at most two Newton steps. Up to degree 100 the
+  /// |z| > 1), after at most two Newton steps. Up to degree 30 the
   /// three-stage zeros are kept when all pass and their inclusion discs are
-  /// pairwise disjoint; otherwise, and always above degree 100,
+  /// pairwise disjoint; otherwise, and always above degree 30,
   /// Ehrlich–Aberth iteration (Gauss–Seidel, starts from the Newton polygon of
   /// |cf|, at most 150 sweeps, ended when every zero passes in one sweep)
   /// recomputes all zeros, each finished by a Newton step with compensated
-  /// Horner. Measured backward errors 2 to 30 eps (about degree/6 eps on
-  /// x^n - 1). Cost O(degree^2) per sweep: the checked fast path 1.0 to 1.4
-  /// times the unchecked one; the iteration 4 to 14 sweeps on smooth sets.
+  /// Horner. Measured backward errors at most 13 eps (about degree/6 eps on
+  /// x^n - 1), within 0.002 eps of twice that of the exact zero rounded.
+  /// Cost O(degree^2) per sweep: the checked fast path 1.0 to 1.4 times the
+  /// unchecked one; the iteration 4 to 14 sweeps on smooth sets.
   int FindRoots(const double* cf, int degree, double* zeror, double* zeroi);
 
-  /// Zeros found by the vector form of FindRoots.
+  /// Zeros found by the vector forms of FindRoots.
   struct Roots {
-    int found = -1;                           ///< the result of the raw form
+    int found = -1;                           ///< zeros stored and counted, or -1
     std::vector<std::complex<double>> zeros;  ///< every zero stored, in the raw order
     std::vector<double> radius;               ///< GetRootRadius of each stored zero
+    int degree = -1;                          ///< degree solved (leading zeros dropped)
   };
-  /// FindRoots on cf (cf.size() - 1 the degree; an empty cf is refused): the same
-  /// zeros, bit for bit, as the raw form, with the count and the radii.
-  /// Allocates the result. O(degree^2).
+  /// Zeros of the polynomial cf (highest power first), with the conventions
+  /// of the peers: leading zero coefficients lower the degree (Roots::degree
+  /// says which was solved), and a polynomial whose zeros all lie at the origin
+  /// (x, x^3) gives them all with found = degree; a non-zero constant gives
+  /// found = 0. Otherwise the same zeros, bit for bit, and the same count as
+  /// the raw form on the lowered degree, with the radii. An empty cf, one
+  /// with only zeros, or a NaN or infinite coefficient: one report
+  /// ("InvalidCall", origin "KxJTPolynomialSolver::FindRoots()") and found
+  /// -1, nothing stored. Allocates the result. O(degree^2).
   Roots FindRoots(const std::vector<double>& cf);
+  /// Zeros of a polynomial with complex coefficients cf (highest power first),
+  /// by Ehrlich–Aberth iteration on cf itself (starts from the Newton polygon
+  /// of |cf|, at most 150 sweeps), each zero finished by a Newton step with
+  /// compensated Horner; conventions, reports and results as the real vector
+  /// form. Each stored zero passes the same check (|p(z)| within the running
+  /// rounding bound of Horner's scheme) and has the same rigorous inclusion
+  /// radius; a zero that fails is not stored nor counted. Zeros at the origin
+  /// come first, exact; no zero is examined as a multiple one (multiplicity 1,
+  /// the origin's its count). No change of variable: zeros beyond about
+  /// 2^+-1000 may fail the check. O(degree^2) per sweep.
+  Roots FindRoots(const std::vector<std::complex<double>>& cf);
+  /// The vector forms on cf[0 ... count-1] (same bits). A count above
+  /// INT_MAX + 1 (a degree an int cannot hold) gets one report and -1
+  /// before cf is read; a null cf counts as empty.
+  Roots FindRoots(const double* cf, std::size_t count);
+  /// \copydoc FindRoots(const double*, std::size_t)
+  Roots FindRoots(const std::complex<double>* cf, std::size_t count);
+  /// The vector forms on a fixed-size array (same bits).
+  template <std::size_t N>
+  Roots FindRoots(const std::array<double, N>& cf) {
+    return FindRoots(cf.data(), N);
+  }
+  /// \copydoc FindRoots(const std::array<double, N>&)
+  template <std::size_t N>
+  Roots FindRoots(const std::array<std::complex<double>, N>& cf) {
+    return FindRoots(cf.data(), N);
+  }
 
   /// Inclusion radius of stored zero i of the last FindRoots: the disc of this
   /// radius about it contains a zero of the caller's polynomial (exact in its
@@ -94,6 +132,14 @@ class KxJTPolynomialSolver {
   /// holds exactly one zero (guaranteed); otherwise an isolated disc holds at
   /// least one, and exactly one is an estimate. False for i out of range. O(1).
   bool IsRootIsolated(int i) const;
+
+  /// Multiplicity m of stored zero i of the last FindRoots: m > 1 when m
+  /// zeros whose discs met were accepted as one m-fold zero (Newton's method
+  /// on p^(m-1) from their centroid; p ... p^(m-1) vanish there within their
+  /// rounding bounds, and Rouche's test on the Taylor expansion proves exactly
+  /// m zeros in GetRootRadius(i) of it); each member then holds that zero.
+  /// Zeros at the origin: their count. 0 for i out of range. O(1).
+  int GetRootMultiplicity(int i) const;
 
   /// Moves the state; the source is left as a new object. noexcept.
   KxJTPolynomialSolver(KxJTPolynomialSolver&& other) noexcept;
@@ -173,11 +219,21 @@ class KxJTPolynomialSolver {
   int fDegree = 0;                     ///< n, degree of P
 
  private:
+  int Solve(const double* cf, int d, int z0, double* zeror, double* zeroi);
+  int SolveStorable(const double* cf, int d, int z0, int m, double* zeror, double* zeroi);
+  int UnscaleZeros(int s, int z0, double* zeror, double* zeroi);
   int ThreeStage(const double* cf, int d, double* zeror, double* zeroi);
+  bool TryIterations(double ui, double vi, double s, bool vpass, bool spass, bool linearFirst,
+                     double& betav, double& betas, int* type, int* nz);
+  void PerturbStalledFactor(double relstp, int* type);
+  bool ShiftAttempts(double bnd, const std::vector<double>& sk, double& xx, double& yy,
+                     double* zeror, double* zeroi);
   void Reset() noexcept;
+  Roots SolveComplex(const std::vector<std::complex<double>>& cf, int z0);
 
-  std::vector<double> fRadius;  ///< inclusion radius of each stored zero
-  std::vector<char> fIsolated;  ///< 1 when that disc meets no other
+  std::vector<double> fRadius;     ///< inclusion radius of each stored zero
+  std::vector<char> fIsolated;     ///< 1 when that disc meets no other
+  std::vector<int> fMultiplicity;  ///< multiplicity of each stored zero
 };
 
 #endif

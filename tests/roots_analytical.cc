@@ -6,10 +6,16 @@
 #include <cmath>
 #include <complex>
 #include <random>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "KxAnalyticalPolSolver.hh"
 #include "KxTestSupport.hh"
+
+static_assert(std::is_nothrow_move_constructible<KxAnalyticalPolSolver>::value &&
+                  std::is_nothrow_move_assignable<KxAnalyticalPolSolver>::value,
+              "moves are noexcept");
 
 using kxtest::eps;
 using Complex = std::complex<double>;
@@ -413,6 +419,34 @@ TEST(AnalyticalRoots, QuadraticsReproduceKnownRoots) {
   }
 }
 
+// Real roots of very different size: each to within one rounding of its own
+// magnitude (the small one would lose |large| / |small| eps to cancellation).
+TEST(AnalyticalRoots, QuadraticSmallRootSurvivesCancellation) {
+  struct Case {
+    const char* name;
+    double small, large;  // dyadic; the sum is exact or rounds within small
+  };
+  const Case cases[] = {
+      {"ratio 2^-27", std::ldexp(1.0, -27), 1.5},
+      {"ratio 2^-40, opposite signs", -std::ldexp(3.0, -42), 1.0},
+      {"ratio 2^-50, negative large", std::ldexp(1.0, -50), -2.0},
+      {"ratio 2^-600", std::ldexp(1.0, -600), 2.0},
+      {"tiny scale", std::ldexp(1.0, -520), std::ldexp(1.0, -500)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Where the sum rounds, the exact roots of p move by less than half an
+    // ulp of each: the nominal ones stay the nearest doubles.
+    const std::vector<double> p = {1.0, -(c.small + c.large), c.small * c.large};
+    const Result res = Solve(Method::Quad, p);
+    const double lo = std::fmin(c.small, c.large), hi = std::fmax(c.small, c.large);
+    EXPECT_NEAR(res.root[0].real(), lo, eps * std::fabs(lo));
+    EXPECT_NEAR(res.root[1].real(), hi, eps * std::fabs(hi));
+    EXPECT_EQ(res.root[0].imag(), 0.0);
+    EXPECT_EQ(res.root[1].imag(), 0.0);
+  }
+}
+
 TEST(AnalyticalRoots, CubicsReproduceKnownRoots) {
   const KnownCase cases[] = {
       {"distinct real", {1.0, 2.0, 3.0}, 1},
@@ -486,6 +520,41 @@ TEST(AnalyticalRoots, QuarticsReproduceKnownRootsByBothMethods) {
     {
       SCOPED_TRACE("BiquadRoots");
       ExpectKnownRoots(Solve(Method::Biquad, p), p, c.roots, c.lossBiquad);
+    }
+  }
+}
+
+// Exactly representable, well-separated roots come out as the nearest
+// doubles: each part within 2 ulp, by every method of the right degree.
+TEST(AnalyticalRoots, SeparatedRootsToTheLastBits) {
+  const Complex i(0, 1);
+  const std::vector<std::vector<Complex>> cases = {
+      {2.0, 5.0, 7.0, 11.0},     {0.0, -1.0, 3.0, 6.0},
+      {1.0, 2.0, 3.0, 4.0},      {-3.0, 0.5, 4.0, 9.0},
+      {8.75, 9.0, 9.25, 9.5},  // a shifted cluster: each root 0.25 from the next
+      {-6.75, -5.5, -5.75, 0.0}, {3.0, -5.0, 2.0 * i, -2.0 * i},
+      {2.0, 5.0, 7.0},           {0.0, -1.0, 3.0},
+      {-1.0, 3.0, 6.0},          {-2.5, 1.0, 1.5 + 0.5 * i, 1.5 - 0.5 * i},
+  };
+  for (const std::vector<Complex>& roots : cases) {
+    const std::vector<double> p = FromRoots(roots);
+    const std::vector<Method> methods = roots.size() == 3
+                                            ? std::vector<Method>{Method::Cubic}
+                                            : std::vector<Method>{Method::Biquad, Method::Quartic};
+    for (Method m : methods) {
+      SCOPED_TRACE(std::string(Name(m)) + " on roots " + ::testing::PrintToString(roots));
+      const Result res = Solve(m, p);
+      std::vector<bool> used(roots.size(), false);
+      for (const Complex& z : roots) {
+        const size_t k = NearestUnusedColumn(res, z, used);
+        for (double part : {0, 1}) {
+          const double want = part == 0 ? z.real() : z.imag();
+          const double got = part == 0 ? res.root[k].real() : res.root[k].imag();
+          // A part that is 0 is held to the ulp of the root's modulus.
+          const double ulp = std::ldexp(eps, std::ilogb(want != 0 ? want : std::abs(z)));
+          EXPECT_LE(std::fabs(got - want), 2 * ulp) << "root " << z << " got " << res.root[k];
+        }
+      }
     }
   }
 }

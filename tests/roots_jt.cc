@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "KxJTPolynomialSolver.hh"
@@ -28,6 +30,7 @@ using Complex = std::complex<double>;
 namespace {
 
 constexpr double kSentinel = -12345.0;
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 struct Solution {
   int result = 0;
@@ -568,9 +571,10 @@ TEST(JenkinsTraub, DriftingDeflationIsCaught) {
 }
 
 TEST(JenkinsTraub, RadiiAndIsolationOfClustersAndOrigin) {
-  // (x - 1)^2 (x - 3) x: the double zero's discs overlap, the simple zeros'
-  // discs are isolated, the origin's radius is 0; outside the stored zeros
-  // the radius is NaN and nothing is isolated.
+  // (x - 1)^2 (x - 3) x: the double zero is found as one, its two members
+  // sharing a disc that meets no other; the simple zeros' discs are isolated,
+  // the origin's radius is 0; outside the stored zeros the radius is NaN,
+  // nothing is isolated and the multiplicity is 0.
   KxJTPolynomialSolver solver;
   const Solution s = Solve(solver, {1, -5, 7, -3, 0}, 4);
   ASSERT_EQ(s.result, 4);
@@ -581,16 +585,236 @@ TEST(JenkinsTraub, RadiiAndIsolationOfClustersAndOrigin) {
     const double r = solver.GetRootRadius(i);
     const bool nearOne = std::abs(z - 1.0) < 0.1;
     EXPECT_LE(std::abs(z - (nearOne ? 1.0 : 3.0)), r) << z;
-    EXPECT_EQ(solver.IsRootIsolated(i), !nearOne) << z;
+    EXPECT_TRUE(solver.IsRootIsolated(i)) << z;
+    EXPECT_EQ(solver.GetRootMultiplicity(i), nearOne ? 2 : 1) << z;
   }
   for (int i : {-1, 4, 1000}) {
     EXPECT_TRUE(std::isnan(solver.GetRootRadius(i)));
     EXPECT_FALSE(solver.IsRootIsolated(i));
+    EXPECT_EQ(solver.GetRootMultiplicity(i), 0);
   }
   // Refused input leaves no radii behind.
   const Solution refused = Solve(solver, {0, 1}, 1);
   EXPECT_EQ(refused.result, -1);
   EXPECT_TRUE(std::isnan(solver.GetRootRadius(0)));
+}
+
+namespace {
+
+// A zero of cf (exact in its double coefficients) reached by Newton's method
+// in long double from z: wider range and precision than the solver's, so it
+// stands for the exact zero nearest z where z is close to a simple one.
+std::complex<long double> NewtonLong(const std::vector<double>& cf, Complex z) {
+  std::complex<long double> x(z.real(), z.imag());
+  for (int it = 0; it < 60; ++it) {
+    std::complex<long double> p = 0.0L, dp = 0.0L;
+    for (double a : cf) {
+      dp = dp * x + p;
+      p = p * x + (long double)a;
+    }
+    if (p == 0.0L) break;
+    x -= p / dp;
+  }
+  return x;
+}
+
+// Every stored zero's disc holds the exact zero Newton reaches from it, and the
+// radius is not 0 unless the zero is exact.
+void ExpectDiscsHoldZeros(const KxJTPolynomialSolver& solver, const std::vector<double>& cf,
+                          const Solution& s) {
+  for (int i = 0; i < s.result; ++i) {
+    const Complex z(s.re[std::size_t(i)], s.im[std::size_t(i)]);
+    const std::complex<long double> exact = NewtonLong(cf, z);
+    const std::complex<long double> zl(z.real(), z.imag());
+    const long double miss = std::abs(zl - exact);
+    const double r = solver.GetRootRadius(i);
+    EXPECT_LE(miss, (long double)r) << "zero " << i << " " << z << ", radius " << r;
+    if (miss != 0.0L) {
+      EXPECT_GT(r, 0.0) << "zero " << i << " " << z;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(JenkinsTraub, DiscsHoldBeyondTheNormalRange) {
+  // Zeros whose powers underflow or whose terms overflow: the discs are still
+  // a proof, and the zeros come out to a few eps (2^s scaling of the variable).
+  struct Case {
+    const char* name;
+    std::vector<double> cf;
+    double relative;  // accuracy expected of every zero
+  };
+  const Case cases[] = {
+      {"x^5 - 1e-320", {1, 0, 0, 0, 0, -1e-320}, 1e-13},
+      {"x^2 - 3e-160 x + 2e-320", {1, -3e-160, 2e-320}, 1e-3},
+      {"x^2 - 1e-310", {1, 0, -1e-310}, 1e-13},
+      {"x^3 - 3e-320", {1, 0, 0, -3e-320}, 1e-13},
+      {"x^4 - 1e-315", {1, 0, 0, 0, -1e-315}, 1e-13},
+      {"x^7 - 1e-310", {1, 0, 0, 0, 0, 0, 0, -1e-310}, 1e-13},
+      {"x^3 + 1e308 x^2 + 1e308 x + 1", {1, 1e308, 1e308, 1}, 1e-13},
+      // Zeros above 2^512, whose squares overflow.
+      {"x^2 + 1e308 x + 1", {1, 1e308, 1}, 1e-13},
+      {"x^3 + 1e200 x^2 + 1e200 x + 1", {1, 1e200, 1e200, 1}, 1e-13},
+      // A huge zero beside a tiny pair: |z_i - z_j|^2 overflows in the
+      // iteration's sums.
+      {"(x - 1e200)(x^2 + 1e-200)", {1, -1e200, 1e-200, -1.0}, 1e-13},
+      {"(x - 1e300)(x^2 + 1e-300)", {1, -1e300, 1e-300, -1.0}, 1e-13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KxJTPolynomialSolver solver;
+    const Solution s = Solve(solver, c.cf, int(c.cf.size()) - 1);
+    ASSERT_EQ(s.result, int(c.cf.size()) - 1);
+    ExpectDiscsHoldZeros(solver, c.cf, s);
+    for (int i = 0; i < s.result; ++i) {
+      const Complex z(s.re[std::size_t(i)], s.im[std::size_t(i)]);
+      const std::complex<long double> exact = NewtonLong(c.cf, z);
+      EXPECT_LE(std::abs(std::complex<long double>(z.real(), z.imag()) - exact),
+                c.relative * std::abs(exact))
+          << z;
+    }
+  }
+  // Those of a single term and a constant: all found, each isolated.
+  for (const Case& c : cases) {
+    if (c.cf[1] != 0.0) continue;
+    SCOPED_TRACE(c.name);
+    KxJTPolynomialSolver solver;
+    const Solution s = Solve(solver, c.cf, int(c.cf.size()) - 1);
+    EXPECT_EQ(s.result, int(c.cf.size()) - 1);
+    for (int i = 0; i < s.result; ++i) EXPECT_TRUE(solver.IsRootIsolated(i)) << i;
+  }
+}
+
+TEST(JenkinsTraub, ZerosBeyondTheLargestDoubleAreNotCounted) {
+  // A leading coefficient of 1e-320 puts a zero near -1e320 (or 1e320 ...),
+  // which no double holds: the others are found on the whole polynomial and
+  // counted, that one is not.
+  struct Case {
+    const char* name;
+    std::vector<double> cf;
+    int found;
+  };
+  const Case cases[] = {
+      {"1e-320 x^2 + x + 1", {1e-320, 1, 1}, 1},
+      {"1e-320 x^3 + x^2 + 1", {1e-320, 1, 0, 1}, 2},
+      {"1e-320 x^3 - x^2 + 3x - 2, zero at the origin", {1e-320, -1, 3, -2, 0}, 3},
+      {"1e-320 x + 1", {1e-320, 1}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KxJTPolynomialSolver solver;
+    const Solution s = Solve(solver, c.cf, int(c.cf.size()) - 1);
+    ASSERT_EQ(s.result, c.found);
+    ExpectDiscsHoldZeros(solver, c.cf, s);
+    ExpectConjugatePairsAdjacent(s);
+    for (int i = 0; i < s.result; ++i) {
+      EXPECT_LT(std::hypot(s.re[std::size_t(i)], s.im[std::size_t(i)]), 10.0) << i;
+      EXPECT_TRUE(solver.IsRootIsolated(i)) << i;
+    }
+    for (std::size_t i = std::size_t(s.result); i < s.re.size(); ++i)
+      EXPECT_EQ(s.re[i], kSentinel) << "written past the count at " << i;
+  }
+}
+
+namespace {
+
+// Coefficients of prod (x - z), exact in double for the small integers used.
+std::vector<double> FromZeros(const std::vector<double>& zeros) {
+  std::vector<double> cf{1};
+  for (double z : zeros) {
+    cf.push_back(0);
+    for (std::size_t i = cf.size() - 1; i > 0; --i) cf[i] -= z * cf[i - 1];
+  }
+  return cf;
+}
+
+}  // namespace
+
+TEST(JenkinsTraub, SeparatedZerosToTheLastBits) {
+  // Exactly representable, well-separated real zeros: each within 2 ulp (the
+  // fast path's zeros are finished by a compensated Newton step).
+  const std::vector<std::vector<double>> cases = {
+      {2, 5, 7, 11}, {0, -1, 3, 6},        {1, 2, 3, 4},          {-3, 0.5, 4, 9},
+      {2, 5, 7},     {8.75, 9, 9.25, 9.5}, {1, 2, 3, 4, 5, 6, 7}, {-4, -2, -1, 0.5, 3, 8},
+  };
+  for (const std::vector<double>& zeros : cases) {
+    SCOPED_TRACE(::testing::PrintToString(zeros));
+    const std::vector<double> cf = FromZeros(zeros);
+    const Solution s = Solve(cf);
+    ASSERT_EQ(s.result, int(zeros.size()));
+    for (int i = 0; i < s.result; ++i) {
+      const double z = s.re[std::size_t(i)];
+      double want = zeros[0];
+      for (double w : zeros)
+        if (std::fabs(w - z) < std::fabs(want - z)) want = w;
+      EXPECT_EQ(s.im[std::size_t(i)], 0.0) << z;
+      const double ulp = want == 0 ? 0.0 : std::ldexp(eps, std::ilogb(want));
+      EXPECT_LE(std::fabs(z - want), 2 * ulp) << z << " for " << want;
+    }
+  }
+}
+
+TEST(JenkinsTraub, MultipleZerosComeOutWhole) {
+  // Each member of an m-fold zero holds the same value, within 4 ulp of the
+  // exact one, with multiplicity m and one disc that holds the m zeros.
+  struct Case {
+    const char* name;
+    std::vector<double> zeros;  // with repetition
+  };
+  const Case cases[] = {
+      {"(x-3)^2 (x+5)", {3, 3, -5}},
+      {"(x+4) (x-9)^2", {-4, 9, 9}},
+      {"(x-2)^2 (x+1) (x-5)", {2, 2, -1, 5}},
+      {"(x-1)^3 (x+2)", {1, 1, 1, -2}},
+      {"(x+6)^3 (x+8)^2 (x+7)(x-5)(x-2)", {-6, -6, -6, -8, -8, -7, 5, 2}},
+      {"(x-0.75)^4 (x+3)", {0.75, 0.75, 0.75, 0.75, -3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> cf = FromZeros(c.zeros);
+    const int n = int(c.zeros.size());
+    KxJTPolynomialSolver solver;
+    const Solution s = Solve(solver, cf, n);
+    ASSERT_EQ(s.result, n);
+    for (int i = 0; i < n; ++i) {
+      const double z = s.re[std::size_t(i)];
+      double want = c.zeros[0];
+      for (double w : c.zeros)
+        if (std::fabs(w - z) < std::fabs(want - z)) want = w;
+      const int m = int(std::count(c.zeros.begin(), c.zeros.end(), want));
+      EXPECT_EQ(s.im[std::size_t(i)], 0.0) << i;
+      EXPECT_LE(std::fabs(z - want), 4 * std::ldexp(eps, std::ilogb(want))) << z << " for " << want;
+      EXPECT_EQ(solver.GetRootMultiplicity(i), m) << z;
+      EXPECT_LE(std::fabs(z - want), solver.GetRootRadius(i)) << z;
+      EXPECT_TRUE(solver.IsRootIsolated(i)) << z;
+    }
+  }
+  // A complex double pair: (x^2 + 1)^2.
+  KxJTPolynomialSolver solver;
+  const Solution s = Solve(solver, {1, 0, 2, 0, 1}, 4);
+  ASSERT_EQ(s.result, 4);
+  ExpectConjugatePairsAdjacent(s);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_LE(
+        std::abs(Complex(s.re[std::size_t(i)], std::fabs(s.im[std::size_t(i)])) - Complex(0, 1)),
+        4 * eps);
+    EXPECT_EQ(solver.GetRootMultiplicity(i), 2) << i;
+  }
+}
+
+TEST(JenkinsTraub, CloseButDistinctZerosStaySimple) {
+  // (x - 1)(x - 1 - 2^-20): p at the zero of p' is 2^-42, far above its
+  // rounding, so the pair is not taken for a double zero; both come out
+  // within their condition and each disc holds its own.
+  const double b = 1 + std::ldexp(1.0, -20);
+  const std::vector<double> cf = {1, -(1 + b), b};
+  KxJTPolynomialSolver solver;
+  const Solution s = Solve(solver, cf, 2);
+  ASSERT_EQ(s.result, 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(solver.GetRootMultiplicity(i), 1);
+  ExpectZerosWithinCondition(cf, s.Roots(), {1.0, b});
+  ExpectDiscsHoldZeros(solver, cf, s);
 }
 
 TEST(JenkinsTraub, MultipleZerosAreAllStored) {
@@ -656,34 +880,229 @@ TEST(JenkinsTraub, TripleZeroBesideRootsOfUnityAboveTheFastPath) {
 }
 
 TEST(JenkinsTraub, VectorFormGivesTheSameBits) {
+  // Where the raw form solves (leading coefficient non-zero, a zero away from
+  // the origin), the vector form gives its zeros, count and radii bit for bit.
   const std::vector<std::vector<double>> polys{
       {1, 0, 0, 2, 0, 0},
       {1, -5, 7, -3, 0},
-      {0, 1},
-      {},
-      {3},
-      {1, 0, 0},
       {2, 3},
+      {1e-320, 1, 1},
       {-1.7668470647783843e+72, -2.2085588309729804e+71, 4.1359030627651384e-25,
        -2.9356782284672915e+107, -1.8268770466636286e+47, 6.0260176659712135e+59,
        2.3336307291979281e-61}};
   for (const std::vector<double>& cf : polys) {
-    SCOPED_TRACE(cf.size());
+    SCOPED_TRACE(::testing::PrintToString(cf));
     KxJTPolynomialSolver raw, vec;
     const int n = int(cf.size()) - 1;
-    const Solution s = Solve(raw, cf.empty() ? std::vector<double>{0.0} : cf, n);
+    const Solution s = Solve(raw, cf, n);
     const KxJTPolynomialSolver::Roots r = vec.FindRoots(cf);
     EXPECT_EQ(r.found, s.result);
-    const int stored = std::max(s.result, 0);
-    ASSERT_EQ(r.zeros.size(), cf.size() > 1 && cf[0] != 0 && s.result < 0
-                                  ? std::size_t(n)  // only zeros at the origin
-                                  : std::size_t(stored));
+    EXPECT_EQ(r.degree, n);
+    ASSERT_EQ(r.zeros.size(), std::size_t(std::max(s.result, 0)));
     for (std::size_t i = 0; i < r.zeros.size(); ++i) {
       EXPECT_EQ(r.zeros[i], Complex(s.re[i], s.im[i])) << i;
       EXPECT_EQ(r.radius[i], raw.GetRootRadius(int(i))) << i;
       EXPECT_EQ(r.radius[i], vec.GetRootRadius(int(i))) << i;
     }
   }
+}
+
+TEST(JenkinsTraub, VectorFormsFollowThePeersConventions) {
+  // Leading zeros lower the degree; zeros only at the origin are all found;
+  // a constant has none. The same for complex coefficients.
+  struct Case {
+    const char* name;
+    std::vector<double> cf;
+    int degree, found;
+    std::vector<Complex> zeros;
+  };
+  const Case cases[] = {
+      {"0 x^2 + x + 2", {0, 1, 2}, 1, 1, {-2.0}},
+      {"0 0 x^2 - 3x + 2", {0, 0, 1, -3, 2}, 2, 2, {1.0, 2.0}},
+      {"x", {1, 0}, 1, 1, {0.0}},
+      {"x^3", {1, 0, 0, 0}, 3, 3, {0.0, 0.0, 0.0}},
+      {"0 2 x^2", {0, 2, 0, 0}, 2, 2, {0.0, 0.0}},
+      {"constant 3", {3}, 0, 0, {}},
+      {"0 x + 5", {0, 5}, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Complex> ccf(c.cf.begin(), c.cf.end());
+    KxJTPolynomialSolver solver;
+    for (const KxJTPolynomialSolver::Roots& r : {solver.FindRoots(c.cf), solver.FindRoots(ccf)}) {
+      EXPECT_EQ(r.degree, c.degree);
+      EXPECT_EQ(r.found, c.found);
+      ASSERT_EQ(r.zeros.size(), c.zeros.size());
+      for (std::size_t i = 0; i < c.zeros.size(); ++i) {
+        double best = kInf;
+        for (const Complex& w : c.zeros) best = std::min(best, std::abs(r.zeros[i] - w));
+        EXPECT_LE(best, 4 * eps) << r.zeros[i];
+      }
+    }
+    if (c.zeros.size() > 1 && c.zeros[0] == 0.0) {
+      for (int i = 0; i < c.found; ++i) EXPECT_EQ(solver.GetRootMultiplicity(i), c.found);
+    }
+  }
+}
+
+TEST(JenkinsTraub, VectorFormsReportBadInputOnce) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<double> cf;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty", {}, "Empty coefficient vector !"},
+      {"only zeros", {0, 0, 0}, "All coefficients zero !"},
+      {"NaN", {1, nan, 2}, "NaN or infinite coefficient !"},
+      {"infinite", {1, 2, -kInf}, "NaN or infinite coefficient !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Complex> ccf(c.cf.begin(), c.cf.end());
+    if (c.cf.size() == 3 && c.cf[0] == 1) ccf[1] = Complex(0, c.cf[1]);  // bad imaginary part
+    KxJTPolynomialSolver solver;
+    solver.FindRoots(std::vector<double>{1, -1});  // leaves a zero behind
+    kxtest::ReportRecorder rec;
+    const KxJTPolynomialSolver::Roots real = solver.FindRoots(c.cf);
+    EXPECT_TRUE(std::isnan(solver.GetRootRadius(0)));
+    const KxJTPolynomialSolver::Roots cplx = solver.FindRoots(ccf);
+    EXPECT_TRUE(std::isnan(solver.GetRootRadius(0)));
+    for (const KxJTPolynomialSolver::Roots& r : {real, cplx}) {
+      EXPECT_EQ(r.found, -1);
+      EXPECT_TRUE(r.zeros.empty());
+      EXPECT_TRUE(r.radius.empty());
+    }
+    EXPECT_EQ(rec.size(), 2u);
+    EXPECT_EQ(rec.count("KxJTPolynomialSolver::FindRoots()", "InvalidCall", c.message), 2u);
+  }
+}
+
+namespace {
+
+// Coefficients of prod (x - z) for complex z, highest first.
+std::vector<Complex> ComplexFromZeros(const std::vector<Complex>& zeros) {
+  std::vector<Complex> cf{1.0};
+  for (const Complex& z : zeros) {
+    cf.push_back(0.0);
+    for (std::size_t i = cf.size() - 1; i > 0; --i) cf[i] -= z * cf[i - 1];
+  }
+  return cf;
+}
+
+// Relative backward error of z for complex coefficients, in long double.
+double ComplexBackwardError(const std::vector<Complex>& cf, Complex z) {
+  using CL = std::complex<long double>;
+  CL p = 0.0L;
+  const CL zz(z.real(), z.imag());
+  long double m = 0.0L;
+  for (const Complex& a : cf) {
+    p = p * zz + CL(a.real(), a.imag());
+    m = m * std::abs(zz) + std::abs(CL(a.real(), a.imag()));
+  }
+  return double(std::abs(p) / m);
+}
+
+}  // namespace
+
+TEST(JenkinsTraub, ComplexCoefficients) {
+  // Known zeros (Gaussian integers and halves, so the coefficients are exact):
+  // each zero found within its disc, the disc holding the known zero, all
+  // isolated. Random coefficients up to degree 300: every zero found, each a
+  // zero of a polynomial within a few eps of cf, each disc isolated.
+  const Complex i(0, 1);
+  const std::vector<std::vector<Complex>> known = {
+      {1.0 + 2.0 * i, 3.0, -i},
+      {2.0, -2.0, 0.5 * i, 4.0 - 1.5 * i, -3.0 + 3.0 * i},
+      {1.0, i, -1.0, -i, 0.0},  // x^5 - x
+      {10.0 * i, 0.25, -7.0 + i, 2.0 - 2.0 * i},
+  };
+  for (const std::vector<Complex>& zeros : known) {
+    SCOPED_TRACE(::testing::PrintToString(zeros));
+    const std::vector<Complex> cf = ComplexFromZeros(zeros);
+    KxJTPolynomialSolver solver;
+    const KxJTPolynomialSolver::Roots r = solver.FindRoots(cf);
+    ASSERT_EQ(r.found, int(zeros.size()));
+    for (int k = 0; k < r.found; ++k) {
+      const Complex z = r.zeros[std::size_t(k)];
+      double best = kInf;
+      for (const Complex& w : zeros) best = std::min(best, std::abs(z - w));
+      EXPECT_LE(best, r.radius[std::size_t(k)]) << z;
+      EXPECT_LE(best, 4 * eps * std::max(1.0, std::abs(z))) << z;
+      EXPECT_TRUE(solver.IsRootIsolated(k)) << z;
+    }
+  }
+  std::mt19937_64 rng(77);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int n : {4, 17, 60, 300}) {
+    SCOPED_TRACE(n);
+    std::vector<Complex> cf(std::size_t(n) + 1);
+    for (Complex& c : cf) c = Complex(unit(rng), unit(rng));
+    KxJTPolynomialSolver solver;
+    const KxJTPolynomialSolver::Roots r = solver.FindRoots(cf);
+    ASSERT_EQ(r.found, n);
+    for (int k = 0; k < n; ++k) {
+      EXPECT_LE(ComplexBackwardError(cf, r.zeros[std::size_t(k)]), 8 * eps) << k;
+      EXPECT_TRUE(solver.IsRootIsolated(k)) << k;
+    }
+  }
+  // Real coefficients given as complex: each disc meets one of the real
+  // form's.
+  const std::vector<double> real = {1, -5, 7, 3, -2};
+  KxJTPolynomialSolver a, b;
+  const KxJTPolynomialSolver::Roots rr = a.FindRoots(real);
+  const KxJTPolynomialSolver::Roots rc =
+      b.FindRoots(std::vector<Complex>(real.begin(), real.end()));
+  ASSERT_EQ(rc.found, rr.found);
+  for (std::size_t j = 0; j < rc.zeros.size(); ++j) {
+    double best = kInf;  // gap between this disc and the nearest real-form disc
+    for (std::size_t k = 0; k < rr.zeros.size(); ++k)
+      best = std::min(best, std::abs(rc.zeros[j] - rr.zeros[k]) - rr.radius[k] - rc.radius[j]);
+    EXPECT_LE(best, 0.0) << rc.zeros[j];
+  }
+}
+
+static_assert(std::is_nothrow_move_constructible<KxJTPolynomialSolver>::value &&
+                  std::is_nothrow_move_assignable<KxJTPolynomialSolver>::value,
+              "moves are noexcept");
+
+TEST(JenkinsTraub, PointerAndArrayFormsGiveTheSameBits) {
+  const std::array<double, 5> cf{0, 1, -5, 7, 3};
+  const std::array<Complex, 4> ccf{Complex(1, 1), 2.0, Complex(0, -3), 0.0};
+  KxJTPolynomialSolver a, b, c;
+  const KxJTPolynomialSolver::Roots v = a.FindRoots(std::vector<double>(cf.begin(), cf.end()));
+  const KxJTPolynomialSolver::Roots p = b.FindRoots(cf.data(), cf.size());
+  const KxJTPolynomialSolver::Roots r = c.FindRoots(cf);
+  for (const KxJTPolynomialSolver::Roots* x : {&p, &r}) {
+    EXPECT_EQ(x->found, v.found);
+    EXPECT_EQ(x->degree, v.degree);
+    EXPECT_EQ(x->zeros, v.zeros);
+    EXPECT_EQ(x->radius, v.radius);
+  }
+  const KxJTPolynomialSolver::Roots cv = a.FindRoots(std::vector<Complex>(ccf.begin(), ccf.end()));
+  const KxJTPolynomialSolver::Roots cp = b.FindRoots(ccf.data(), ccf.size());
+  const KxJTPolynomialSolver::Roots cr = c.FindRoots(ccf);
+  ASSERT_EQ(cv.found, 3);
+  for (const KxJTPolynomialSolver::Roots* x : {&cp, &cr}) {
+    EXPECT_EQ(x->found, cv.found);
+    EXPECT_EQ(x->zeros, cv.zeros);
+    EXPECT_EQ(x->radius, cv.radius);
+  }
+  // A degree no int holds: one report each, cf not read beyond its first
+  // element (the count is checked first), nothing stored.
+  const std::size_t huge = std::size_t(std::numeric_limits<int>::max()) + 2;
+  kxtest::ReportRecorder rec;
+  EXPECT_EQ(a.FindRoots(cf.data(), huge).found, -1);
+  EXPECT_EQ(a.FindRoots(ccf.data(), huge).found, -1);
+  EXPECT_EQ(a.FindRoots(static_cast<const double*>(nullptr), 3).found, -1);
+  EXPECT_EQ(rec.count("KxJTPolynomialSolver::FindRoots()", "InvalidCall", "Degree above INT_MAX !"),
+            2u);
+  EXPECT_EQ(
+      rec.count("KxJTPolynomialSolver::FindRoots()", "InvalidCall", "Empty coefficient vector !"),
+      1u);
+  EXPECT_EQ(rec.size(), 3u);
+  EXPECT_TRUE(std::isnan(a.GetRootRadius(0)));
 }
 
 TEST(JenkinsTraub, MovedSolverAnswersAsTheOriginal) {

@@ -73,6 +73,15 @@ int QuadWritten(const double* p, double (*r)[5]) {
     r[1][2] = b + dd;
     r[2][1] = 0;
     r[2][2] = 0;
+    // b and -+dd of opposite signs cancel: the written root loses the
+    // digits |b| / |root| takes away. The larger root b + sign(b) dd has no
+    // cancellation; the smaller then comes from the product c/a. Roots that
+    // keep at least half of |b| stay as written.
+    const int small = b > 0 ? 1 : 2;
+    if (std::fabs(r[1][small]) < 0.5 * std::fabs(b)) {
+      const double big = r[1][3 - small];
+      r[1][small] = big != 0 ? (p[2] / p[0]) / big : 0.0;
+    }
   } else {
     const double dd = std::sqrt(-d);
     r[1][1] = b;
@@ -81,6 +90,70 @@ int QuadWritten(const double* p, double (*r)[5]) {
     r[2][2] = -dd;
   }
   return 2;
+}
+
+// One real root y - s and the pair -y/2 - s +- i (A - B) sqrt(3)/2 of the
+// depressed cubic with R = rr, q and discriminant d >= 0.
+void CubicOneReal(double s, double q, double rr, double d, double (*r)[5]) {
+  const double u = std::pow(std::fabs(rr) + std::sqrt(d), kOneThird);
+  double a = 0;
+  double b = 0;
+  if (u != 0) {
+    a = rr > 0 ? -u : u;
+    b = q / a;
+  }
+  const double y = a + b;
+  const double re = -0.5 * y - s;
+  const double im = (a - b) * kHalfSqrt3;
+  r[1][2] = re;
+  r[2][2] = im;
+  if ((y > 0 && s <= 0) || (y < 0 && s > 0)) {
+    r[1][1] = re;
+    r[2][1] = -im;
+    r[1][3] = y - s;
+    r[2][3] = 0;
+  } else {
+    r[1][1] = y - s;
+    r[2][1] = 0;
+    r[1][3] = re;
+    r[2][3] = -im;
+  }
+}
+
+// Three real roots m cos(theta + 2 pi j / 3) - s (d < 0).
+void CubicThreeReal(double s, double q, double rr, double d, double (*r)[5]) {
+  double theta;
+  double m;
+  if (rr == 0) {
+    theta = 0.5235987755982988;
+    m = -2.0 * std::sqrt(q);
+  } else {
+    theta = std::atan(std::sqrt(-d) / std::fabs(rr)) / 3.0;
+    m = rr < 0 ? 2.0 * std::sqrt(q) : -2.0 * std::sqrt(q);
+  }
+  const double x1 = m * std::cos(theta);
+  const double x2 = std::sin(theta) * (-kHalfSqrt3) * m + x1 * (-0.5);
+  const double t1 = x1 - s;
+  const double t2 = x2 - s;
+  const double t3 = -x2 - x1 - s;
+  double w;
+  if (std::fabs(t1) > std::fabs(t2)) {
+    r[1][3] = t1;
+    w = t2;
+  } else {
+    r[1][3] = t2;
+    w = t1;
+  }
+  if (std::fabs(t3) > std::fabs(w)) {
+    r[1][2] = t3;
+    r[1][1] = w;
+  } else {
+    r[1][2] = w;
+    r[1][1] = t3;
+  }
+  r[2][1] = 0;
+  r[2][2] = 0;
+  r[2][3] = 0;
 }
 
 int CubicWritten(double* p, double (*r)[5]) {
@@ -93,68 +166,51 @@ int CubicWritten(double* p, double (*r)[5]) {
   const double q = (a1 * s - a2) / 3.0;
   const double rr = ((a1 * s / 1.5 - a2) * s + a3) * 0.5;
   const double d = rr * rr - q * q * q;
-
-  if (d >= 0) {
-    // One real root y - s and the pair -y/2 - s +- i (A - B) sqrt(3)/2.
-    const double u = std::pow(std::fabs(rr) + std::sqrt(d), kOneThird);
-    double a = 0;
-    double b = 0;
-    if (u != 0) {
-      a = rr > 0 ? -u : u;
-      b = q / a;
-    }
-    const double y = a + b;
-    const double re = -0.5 * y - s;
-    const double im = (a - b) * kHalfSqrt3;
-    r[1][2] = re;
-    r[2][2] = im;
-    if ((y > 0 && s <= 0) || (y < 0 && s > 0)) {
-      r[1][1] = re;
-      r[2][1] = -im;
-      r[1][3] = y - s;
-      r[2][3] = 0;
-    } else {
-      r[1][1] = y - s;
-      r[2][1] = 0;
-      r[1][3] = re;
-      r[2][3] = -im;
-    }
-  } else {
-    // Three real roots: m cos(theta + 2 pi j / 3) - s.
-    double theta;
-    double m;
-    if (rr == 0) {
-      theta = 0.5235987755982988;
-      m = -2.0 * std::sqrt(q);
-    } else {
-      theta = std::atan(std::sqrt(-d) / std::fabs(rr)) / 3.0;
-      m = rr < 0 ? 2.0 * std::sqrt(q) : -2.0 * std::sqrt(q);
-    }
-    const double x1 = m * std::cos(theta);
-    const double x2 = std::sin(theta) * (-kHalfSqrt3) * m + x1 * (-0.5);
-    const double t1 = x1 - s;
-    const double t2 = x2 - s;
-    const double t3 = -x2 - x1 - s;
-    double w;
-    if (std::fabs(t1) > std::fabs(t2)) {
-      r[1][3] = t1;
-      w = t2;
-    } else {
-      r[1][3] = t2;
-      w = t1;
-    }
-    if (std::fabs(t3) > std::fabs(w)) {
-      r[1][2] = t3;
-      r[1][1] = w;
-    } else {
-      r[1][2] = w;
-      r[1][1] = t3;
-    }
-    r[2][1] = 0;
-    r[2][2] = 0;
-    r[2][3] = 0;
-  }
+  if (d >= 0)
+    CubicOneReal(s, q, rr, d, r);
+  else
+    CubicThreeReal(s, q, rr, d, r);
   return 0;
+}
+
+// The factors from the first positive real root z of the resolvent in p
+// (its constant term negative): false when it has none.
+bool ResolventFactors(double* p, double (*r)[5], double ff, double gg, double hh, double* f) {
+  CubicWritten(p, r);
+  for (int j = 1; j <= 3; ++j) {
+    if (r[2][j] == 0 && r[1][j] > 0) {
+      const double z = r[1][j];
+      const double ww = ff + 4.0 * z;
+      double sigma = std::sqrt(4.0 * z);
+      if (!((ww >= 0 && gg >= 0) || (ww <= 0 && gg <= 0))) sigma = -sigma;
+      const double v = (gg / sigma + ww) * 0.5;
+      f[0] = sigma;
+      f[1] = hh / v;
+      f[2] = v;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The factors without the resolvent's roots, from K = kk: false for a
+// four-fold root (kappa = 0).
+bool PlainFactors(double kk, double ff, double hh, double* f) {
+  if (kk < 0) {
+    const double rho = std::sqrt(hh);
+    const double t = 2.0 * rho - ff;
+    f[0] = t > 0 ? std::sqrt(t) : 0.0;
+    f[1] = hh / rho;
+    f[2] = rho;
+    return true;
+  }
+  const double half = ff / 2.0;
+  const double kappa = half > 0 ? half + 2.0 * std::sqrt(kk) : half - 2.0 * std::sqrt(kk);
+  if (kappa == 0) return false;
+  f[0] = 0;
+  f[1] = hh / kappa;
+  f[2] = kappa;
+  return true;
 }
 
 int BiquadWritten(double* p, double (*r)[5]) {
@@ -177,49 +233,19 @@ int BiquadWritten(double* p, double (*r)[5]) {
   p[2] = (p[1] * p[1] - hh) * 0.25;
   p[3] = -0.015625 * gg * gg;
 
-  double sigma = 0;
-  double c1 = 0;  // constant of the first factor y^2 + sigma y + c1
-  double c2 = 0;  // constant of the second factor y^2 - sigma y + c2
-  bool factored = false;
-  if (p[3] < 0) {
-    CubicWritten(p, r);
-    for (int j = 1; j <= 3 && !factored; ++j) {
-      if (r[2][j] == 0 && r[1][j] > 0) {
-        const double z = r[1][j];
-        const double ww = ff + 4.0 * z;
-        sigma = std::sqrt(4.0 * z);
-        if (!((ww >= 0 && gg >= 0) || (ww <= 0 && gg <= 0))) sigma = -sigma;
-        const double v = (gg / sigma + ww) * 0.5;
-        c1 = hh / v;
-        c2 = v;
-        factored = true;
-      }
+  // f = (sigma, c1, c2): the factors y^2 + sigma y + c1 and y^2 - sigma y + c2.
+  double f[3] = {0, 0, 0};
+  if (!(p[3] < 0 && ResolventFactors(p, r, ff, gg, hh, f)) && !PlainFactors(p[2], ff, hh, f)) {
+    // A four-fold root at -e.
+    for (int j = 1; j <= 4; ++j) {
+      r[1][j] = -e;
+      r[2][j] = 0;
     }
+    return 0;
   }
-  if (!factored) {
-    const double kk = p[2];
-    if (kk < 0) {
-      const double rho = std::sqrt(hh);
-      const double t = 2.0 * rho - ff;
-      sigma = t > 0 ? std::sqrt(t) : 0.0;
-      c1 = hh / rho;
-      c2 = rho;
-    } else {
-      const double half = ff / 2.0;
-      const double kappa = half > 0 ? half + 2.0 * std::sqrt(kk) : half - 2.0 * std::sqrt(kk);
-      if (kappa == 0) {
-        // A four-fold root at -e.
-        for (int j = 1; j <= 4; ++j) {
-          r[1][j] = -e;
-          r[2][j] = 0;
-        }
-        return 0;
-      }
-      sigma = 0;
-      c1 = hh / kappa;
-      c2 = kappa;
-    }
-  }
+  const double sigma = f[0];
+  const double c1 = f[1];
+  const double c2 = f[2];
 
   p[1] = sigma;
   p[2] = c1;
@@ -348,15 +374,22 @@ double BackwardError(const double* c, int n, const Cx* z) {
 
 // True when the root z is certainly within the backward error kGoodEnough:
 // |q(z)| plus the running error bound of plain Horner below kGoodEnough
-// times sum |q_k| |z|^k. A cheap screen before the compensated evaluation.
-bool RootClearlyGood(const double* c, int n, Cx z) {
+// times sum |q_k| |z|^k. With `forward`, also within a quarter of eps |z| of
+// a zero to first order: (|q(z)| + bound) / |q'(z)| below it, so that a
+// simple root kept is within an ulp. A cheap screen before the compensated
+// evaluation.
+bool RootClearlyGood(const double* c, int n, Cx z, bool forward) {
   const double x = z.real();
   const double y = z.imag();
   const double az = std::sqrt(x * x + y * y);
   double m = 1.0;   // sum |q_k| |z|^k
   double mu = 0.0;  // running error bound, in units of eps
   double sr = 1.0, si = 0.0;
+  double dr = 0.0, di = 0.0;  // q'(z)
   for (int i = 0; i < n; ++i) {
+    const double ndr = dr * x - di * y + sr;
+    di = dr * y + di * x + si;
+    dr = ndr;
     // s z rounds within sqrt(5) u |s| |z|, the sum within u |s'| (u = eps/2);
     // the terms of order u^2 are covered by the factor 1.01 below.
     const double old = Modulus(sr, si);
@@ -367,17 +400,21 @@ bool RootClearlyGood(const double* c, int n, Cx z) {
     mu = mu * az + 1.1180340 * old * az + 0.5 * Modulus(sr, si);
   }
   // The max of Modulus may hide a NaN: checked apart.
-  return Modulus(sr, si) + 1.01 * kEps * mu <= kGoodEnough * m && !std::isnan(sr + si);
+  const double residual = Modulus(sr, si) + 1.01 * kEps * mu;
+  if (!(residual <= kGoodEnough * m) || std::isnan(sr + si)) return false;
+  // |q'| from below: the larger part; 1.01 covers its rounding to first order.
+  const double slope = std::max(std::fabs(dr), std::fabs(di));
+  return !forward || 1.01 * residual <= 0.25 * kEps * az * slope;
 }
 
 // RootClearlyGood for each root into good[k] (an exact conjugate of an
 // earlier root shares its verdict); true when every root passes. Stops at the
 // first failure unless every verdict is asked for.
-bool ClearlyGood(const double* c, int n, const Cx* z, bool* good, bool every) {
+bool ClearlyGood(const double* c, int n, const Cx* z, bool* good, bool every, bool forward) {
   bool all = true;
   for (int k = 0; k < n && k < 4; ++k) {
     const int mate = EarlierConjugate(z, k);
-    good[k] = mate >= 0 ? good[mate] : RootClearlyGood(c, n, z[k]);
+    good[k] = mate >= 0 ? good[mate] : RootClearlyGood(c, n, z[k], forward);
     all = all && good[k];
     if (!all && !every) return false;
   }
@@ -405,9 +442,10 @@ Cx NewtonStep(const double* c, int n, Cx z) {
 // conjugate); the new set replaces z when every root then passes and every
 // step is below a quarter of the distance from its root to the nearest other
 // one (no two roots drawn to the same zero). The cheap polish of simple
-// roots. True when z was replaced.
-bool NewtonAll(const double* c, int n, Cx* z, const bool* good) {
-  Cx next[4];
+// roots. True when z was replaced; *stepped tells whether next holds the
+// stepped set (every step that short), for a compensated comparison.
+bool NewtonAll(const double* c, int n, Cx* z, const bool* good, Cx* next, bool* stepped) {
+  *stepped = false;
   for (int k = 0; k < n && k < 4; ++k) {
     next[k] = z[k];
     if (good[k]) continue;
@@ -422,8 +460,9 @@ bool NewtonAll(const double* c, int n, Cx* z, const bool* good) {
       if (j != k) gap = std::fmin(gap, std::norm(z[k] - z[j]));
     if (!(16.0 * std::norm(next[k] - z[k]) < gap)) return false;
   }
+  *stepped = true;
   bool after[4];
-  if (!ClearlyGood(c, n, next, after, false)) return false;
+  if (!ClearlyGood(c, n, next, after, false, false)) return false;
   for (int k = 0; k < n && k < 4; ++k) z[k] = next[k];
   return true;
 }
@@ -559,6 +598,105 @@ int ScaleExponent(const double* c, int n) {
   return (e > 60 || (e < -60 && e != std::numeric_limits<int>::min())) ? e : 0;
 }
 
+// A zero constant term of the scaled b: 0 is a root, and the real root of
+// best nearest it is that one (a backward error relative to sum |q_k| |z|^k
+// stays near 1 at any z != 0), also in column k0 + 1 of r.
+void ZeroConstantRoot(const double* b, int n, Cx* best, double (*r)[5]) {
+  if (b[n - 1] != 0.0) return;
+  int k0 = -1;
+  for (int k = 0; k < n; ++k)
+    if (best[k].imag() == 0.0 && (k0 < 0 || std::fabs(best[k].real()) < std::fabs(best[k0].real())))
+      k0 = k;
+  if (k0 >= 0 && best[k0].real() != 0.0) {
+    best[k0] = 0.0;
+    r[1][k0 + 1] = 0.0;
+  }
+}
+
+// The steps the plain screen could not judge (a shifted cluster), kept in r
+// (scaled back by 2^e) when compensated Horner finds them no worse than
+// bestError and good enough; roots written far off (a widened zero test of a
+// genuine small m) get two more rounds of steps on every root first.
+bool KeepStepped(const double* b, int n, int e, Cx* stepped, double bestError, double (*r)[5]) {
+  double steppedError = BackwardError(b, n, stepped);
+  const bool none[4] = {false, false, false, false};
+  for (int round = 0; round < 2 && !(steppedError <= kGoodEnough); ++round) {
+    Cx again[4];
+    bool ok = false;
+    const bool screened = NewtonAll(b, n, stepped, none, again, &ok);
+    if (!screened && !ok) break;
+    if (!screened) std::copy(again, again + n, stepped);
+    steppedError = BackwardError(b, n, stepped);
+  }
+  if (!(steppedError <= bestError && steppedError <= kGoodEnough)) return false;
+  Cx z[4];
+  for (int k = 0; k < n; ++k)
+    z[k] = Cx(std::ldexp(stepped[k].real(), e), std::ldexp(stepped[k].imag(), e));
+  for (int k = 0; k < n; ++k) {
+    r[1][k + 1] = z[k].real();
+    r[2][k + 1] = z[k].imag();
+  }
+  return true;
+}
+
+// z replaces best when its backward error is lower (or equal and a number).
+void Consider(const double* b, int n, const Cx* z, Cx* best, double& bestError) {
+  const double err = BackwardError(b, n, z);
+  if (Better(err, bestError) || (err == bestError && err == err)) {
+    bestError = err;
+    std::copy(z, z + n, best);
+  }
+}
+
+// Quartic candidates: refined factors of best; if still not good enough, the
+// other form's roots and their refined factors.
+void QuarticCandidates(const double* b, int (*other)(double*, double (*)[5]), Cx* best,
+                       double& bestError) {
+  auto refine = [&](const Cx* from) {
+    double f[4];
+    if (!Factors(from, f)) return;
+    RefineFactors(b, f);
+    Cx z[4];
+    SolveFactor(f[0], f[1], z);
+    SolveFactor(f[2], f[3], z + 2);
+    Consider(b, 4, z, best, bestError);
+  };
+  refine(best);
+  if (bestError <= kGoodEnough) return;
+  double q[5] = {1.0, b[0], b[1], b[2], b[3]};
+  double rr[3][5] = {};
+  if (other(q, rr) == 4) {
+    Cx z[4];
+    for (int k = 0; k < 4; ++k) z[k] = Cx(rr[1][k + 1], rr[2][k + 1]);
+    Consider(b, 4, z, best, bestError);
+    refine(z);
+  }
+}
+
+// Cubic candidate: the real root of largest magnitude, one Newton step; the
+// other two from x^2 + B x + C = q / (x - t), B from whichever of its two
+// forms cancels less.
+void CubicCandidate(const double* b, Cx* best, double& bestError) {
+  int j = -1;
+  for (int k = 0; k < 3; ++k)
+    if (best[k].imag() == 0.0 && (j < 0 || std::fabs(best[k].real()) > std::fabs(best[j].real())))
+      j = k;
+  if (j < 0 || best[j].real() == 0.0) return;
+  const double t = NewtonStep(b, 3, best[j]).real();
+  const double c = -b[2] / t;
+  const double b1 = b[0] + t;
+  const double b2 = (c - b[1]) / t;
+  const double k1 = (std::fabs(b[0]) + std::fabs(t)) / std::fabs(b1);
+  const double k2 = (std::fabs(c) + std::fabs(b[1])) / std::fabs(c - b[1]);
+  const double bb = k2 < k1 ? b2 : b1;
+  Cx z[3];
+  z[0] = Cx(t, 0.0);
+  SolveFactor(bb, c, z + 1);
+  z[1] = NewtonStep(b, 3, z[1]);
+  z[2] = z[2].imag() == 0.0 ? NewtonStep(b, 3, z[2]) : std::conj(z[1]);
+  Consider(b, 3, z, best, bestError);
+}
+
 // The roots in r (columns 1 ... n) of the monic x^n + a[0] x^(n-1) + ... are
 // kept when their backward error is small. Otherwise, on the coefficients
 // scaled by a power of two, the better of: the written roots, the roots of
@@ -579,9 +717,12 @@ void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double
     best[k] = e == 0 ? written[k]
                      : Cx(std::ldexp(written[k].real(), -e), std::ldexp(written[k].imag(), -e));
   }
+  ZeroConstantRoot(b, n, best, r);
   bool good[4];
-  if (ClearlyGood(b, n, best, good, true)) return;
-  if (NewtonAll(b, n, best, good)) {
+  if (ClearlyGood(b, n, best, good, true, true)) return;
+  Cx stepped[4];
+  bool haveStepped = false;
+  if (NewtonAll(b, n, best, good, stepped, &haveStepped)) {
     for (int k = 0; k < n; ++k) {
       r[1][k + 1] = e == 0 ? best[k].real() : std::ldexp(best[k].real(), e);
       r[2][k + 1] = e == 0 ? best[k].imag() : std::ldexp(best[k].imag(), e);
@@ -589,62 +730,13 @@ void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double
     return;
   }
   double bestError = BackwardError(b, n, best);
+  if (haveStepped && KeepStepped(b, n, e, stepped, bestError, r)) return;
   if (bestError <= kGoodEnough) return;
   const double writtenError = bestError;
-
-  auto consider = [&](const Cx* z) {
-    const double err = BackwardError(b, n, z);
-    if (Better(err, bestError) || (err == bestError && err == err)) {
-      bestError = err;
-      std::copy(z, z + n, best);
-    }
-  };
-  if (n == 4) {
-    // Refined factors of the written roots; if still not good enough, the
-    // other form's roots and their refined factors.
-    auto refine = [&](const Cx* from) {
-      double f[4];
-      if (!Factors(from, f)) return;
-      RefineFactors(b, f);
-      Cx z[4];
-      SolveFactor(f[0], f[1], z);
-      SolveFactor(f[2], f[3], z + 2);
-      consider(z);
-    };
-    refine(best);
-    if (!(bestError <= kGoodEnough)) {
-      double q[5] = {1.0, b[0], b[1], b[2], b[3]};
-      double rr[3][5] = {};
-      if (other(q, rr) == 4) {
-        Cx z[4];
-        for (int k = 0; k < 4; ++k) z[k] = Cx(rr[1][k + 1], rr[2][k + 1]);
-        consider(z);
-        refine(z);
-      }
-    }
-  } else {
-    // The real root of largest magnitude, one Newton step; the other two from
-    // x^2 + B x + C = q / (x - t), B from whichever of its two forms cancels less.
-    int j = -1;
-    for (int k = 0; k < 3; ++k)
-      if (best[k].imag() == 0.0 && (j < 0 || std::fabs(best[k].real()) > std::fabs(best[j].real())))
-        j = k;
-    if (j >= 0 && best[j].real() != 0.0) {
-      const double t = NewtonStep(b, 3, best[j]).real();
-      const double c = -b[2] / t;
-      const double b1 = b[0] + t;
-      const double b2 = (c - b[1]) / t;
-      const double k1 = (std::fabs(b[0]) + std::fabs(t)) / std::fabs(b1);
-      const double k2 = (std::fabs(c) + std::fabs(b[1])) / std::fabs(c - b[1]);
-      const double bb = k2 < k1 ? b2 : b1;
-      Cx z[3];
-      z[0] = Cx(t, 0.0);
-      SolveFactor(bb, c, z + 1);
-      z[1] = NewtonStep(b, 3, z[1]);
-      z[2] = z[2].imag() == 0.0 ? NewtonStep(b, 3, z[2]) : std::conj(z[1]);
-      consider(z);
-    }
-  }
+  if (n == 4)
+    QuarticCandidates(b, other, best, bestError);
+  else
+    CubicCandidate(b, best, bestError);
   if (!(Better(bestError, writtenError))) return;
   Cx z[4];
   for (int k = 0; k < n; ++k)

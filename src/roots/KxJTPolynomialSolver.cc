@@ -1,11 +1,13 @@
 #include "KxJTPolynomialSolver.hh"
 
 #include "KxCompensatedHorner.hh"
+#include "KxException.hh"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -13,21 +15,26 @@ namespace {
 using Complex = std::complex<double>;
 constexpr double kEps = std::numeric_limits<double>::epsilon();
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// Smallest subnormal: a product that underflows carries an absolute error up
+// to half of it, which no relative bound covers (sums of subnormals are exact).
+constexpr double kTiny = std::numeric_limits<double>::denorm_min();
 constexpr double kSqrt5 = 2.23606797749979;
 constexpr int kMaxSweeps = 150;  // bound of the Ehrlich–Aberth iteration
-// Above this degree (zeros at the origin apart) the fast path is skipped: its
-// deflation drifts, and it was measured to fail the check in 53 of 60
-// polynomials of degrees 100 to 119 and in all 120 of degrees 150 to 169 and
-// 200 to 219 (zeros around the unit circle, random coefficients, x^n - 1).
-constexpr int kFastPathMaxDegree = 100;
+// Above this degree (zeros at the origin apart) the fast path is skipped: the
+// iteration alone was measured as fast at degree 30 and faster from 40 on
+// (2x at 100), where the fast path also fails its check more and more often
+// (53 of 60 polynomials of degrees 100 to 119, all 120 of degrees 150 to 169
+// and 200 to 219: zeros around the unit circle, random coefficients, x^n - 1).
+constexpr int kFastPathMaxDegree = 30;
 
 // p and p' at z, up to a common factor, with bounds of their rounding errors:
 // for |z| <= 1 P = p(z), D = p'(z); for |z| > 1, from the reversed polynomial
-// R(w) = w^n p(1/w) at w = 1/z, P = z^2 R(w) and D = n z R(w) - R'(w), which
-// is z^(2-n) times p and p' (no overflow for any z). eP and eD bound the
+// R(w) = w^n p(1/w) at w = 1/z, P = z R(w) and D = n R(w) - R'(w) / z, which
+// is z^(1-n) times p and p' (no overflow for any finite z, |z|^2 included). eP and eD bound the
 // rounding errors by the running error bounds of Horner's scheme (first
 // order, taken at twice the unit roundoff; that of p' includes what the
-// errors of the partial sums of p pass on).
+// errors of the partial sums of p pass on), plus the absolute errors of
+// products that underflow.
 struct Evaluation {
   Complex P;
   Complex D;
@@ -36,11 +43,14 @@ struct Evaluation {
   /// |p(z)| within the rounding of its evaluation: z is a zero of a
   /// polynomial within the rounding bound of the caller's.
   bool Passes() const { return std::abs(P) <= eP && eP < kInf; }
-  /// n (|p| + e) / (|p'| - e'): a disc radius that holds a zero of p.
+  /// n (|p| + e) / (|p'| - e'): a disc radius that holds a zero of p. The
+  /// additions of kTiny cover the roundings of the modulus, the product and
+  /// the quotient where they fall below the normal range.
   double Radius(int n) const {
-    const double den = std::abs(D) - eD;
+    const double den = std::abs(D) - eD - 2.0 * kTiny;
     if (!(den > 0.0)) return kInf;
-    const double r = double(n) * (std::abs(P) + eP) / den * (1.0 + 8.0 * kEps);
+    const double num = double(n) * (std::abs(P) + eP + 2.0 * kTiny) * (1.0 + 4.0 * kEps) + kTiny;
+    const double r = num / den * (1.0 + 8.0 * kEps) + 2.0 * kTiny;
     return std::isnan(r) ? kInf : r;
   }
 };
@@ -102,8 +112,45 @@ void Horner(const double* a, int n, int step, double x, double y, Complex& p, Co
   }
   p = {sr, si};
   dp = {dr, di};
-  ep = kEps * m;
-  edp = kEps * md;
+  // Underflowing products: at most four per step in each of p and p', each
+  // off by kTiny / 2 at most; |x + i y| <= 1, so step k's error reaches p
+  // times at most 1 and p' times at most n - k through the partial sums.
+  const double dn = double(n);
+  ep = kEps * m + 2.0 * kTiny * dn;
+  edp = kEps * md + 2.0 * kTiny * dn * (dn + 1.0);
+}
+
+// Horner for p, p' and the bounds as above, on complex coefficients.
+void Horner(const Complex* a, int n, int step, double x, double y, Complex& p, Complex& dp,
+            double& ep, double& edp) {
+  const double az = std::sqrt(x * x + y * y);  // |x + i y| <= 1 here
+  const Complex* c = step > 0 ? a : a + n;
+  double sr = c->real();
+  double si = c->imag();
+  double dr = 0.0;
+  double di = 0.0;
+  double m = 0.5 * (std::fabs(sr) + std::fabs(si));
+  double md = 0.0;
+  for (int k = 1; k <= n; ++k) {
+    c += step;
+    const double as = std::fabs(sr) + std::fabs(si);
+    md = md * az + m + kSqrt5 * (std::fabs(dr) + std::fabs(di)) * az;
+    const double ndr = dr * x - di * y + sr;
+    di = dr * y + di * x + si;
+    dr = ndr;
+    md += std::fabs(dr) + std::fabs(di);
+    const double pr = sr * x - si * y;
+    const double pi = sr * y + si * x;
+    m = m * az + kSqrt5 * as * az;
+    sr = pr + c->real();
+    si = pi + c->imag();
+    m += std::fabs(sr) + std::fabs(si);
+  }
+  p = {sr, si};
+  dp = {dr, di};
+  const double dn = double(n);
+  ep = kEps * m + 2.0 * kTiny * dn;
+  edp = kEps * md + 2.0 * kTiny * dn * (dn + 1.0);
 }
 
 // p and p' at two points at once without error bounds: Horner as above,
@@ -154,7 +201,8 @@ void LogDerivatives(const std::vector<double>& a, const Complex (&z)[2], Complex
     out[k] = !rev[k] ? dp[k] / p[k] : (double(n) * p[k] - x[k] * dp[k]) / (z[k] * p[k]);
 }
 
-Evaluation Evaluate(const std::vector<double>& a, Complex z) {
+template <class C>
+Evaluation Evaluate(const std::vector<C>& a, Complex z) {
   const int n = int(a.size()) - 1;
   Evaluation e;
   Complex p, dp;
@@ -170,18 +218,22 @@ Evaluation Evaluate(const std::vector<double>& a, Complex z) {
   }
   const Complex w = z.imag() == 0.0 ? Complex(1.0 / z.real(), 0.0) : Reciprocal(z);
   Horner(a.data(), n, -1, w.real(), w.imag(), p, dp, ep, edp);
-  const Complex zz = z * z;
-  e.P = zz * p;
-  e.D = double(n) * z * p - dp;
-  e.eP = az * az * ep + 4.0 * kEps * std::abs(e.P);
-  e.eD = double(n) * az * ep + edp + 4.0 * kEps * (double(n) * az * std::abs(p) + std::abs(dp));
+  const Complex dpz = z.imag() == 0.0 ? dp / z.real() : dp * w;
+  e.P = z * p;
+  e.D = double(n) * p - dpz;
+  e.eP = az * ep + 4.0 * kEps * std::abs(e.P) + 4.0 * kTiny;
+  // R'/z taken as R' w: w's rounding (Smith's form, within 4 eps) and the
+  // product's are in the 8 eps term.
+  e.eD = double(n) * ep + edp / az * (1.0 + 4.0 * kEps) + 4.0 * kEps * double(n) * std::abs(p) +
+         8.0 * kEps * std::abs(dpz) + 4.0 * kTiny;
   return e;
 }
 
 // One Newton step z - p(z)/p'(z) with p(z) by compensated Horner (p' plain),
 // on p directly where |z|^n stays far from overflow, else on the reversed
 // polynomial. Returns z unchanged when the step is not finite.
-Complex CompensatedNewton(const std::vector<double>& a, Complex z) {
+template <class C>
+Complex CompensatedNewton(const std::vector<C>& a, Complex z) {
   const int n = int(a.size()) - 1;
   const double az = std::abs(z);
   const bool reversed = az > 1.0 && double(n) * std::log2(az) > 900.0;
@@ -198,7 +250,22 @@ Complex CompensatedNewton(const std::vector<double>& a, Complex z) {
   }
   const Complex next = z - corr;
   if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) return z;
-  return z.imag() == 0.0 ? Complex(next.real(), 0.0) : next;
+  // Real coefficients: a real zero stays real.
+  if (std::is_same<C, double>::value && z.imag() == 0.0) return Complex(next.real(), 0.0);
+  return next;
+}
+
+// A zero z that passes the check, finished by a compensated Newton step:
+// kept when the step stays within its disc (it holds a zero), keeps a pair
+// member above the axis and passes the check again. To the last bits where
+// the zero is simple and p at z is above the rounding of compensated Horner.
+void FinishZero(const std::vector<double>& a, int n, bool pair, Complex& z, Evaluation& e) {
+  const Complex next = CompensatedNewton(a, z);
+  if (next == z || (pair && !(next.imag() > 0.0)) || !(std::abs(next - z) <= e.Radius(n))) return;
+  const Evaluation en = Evaluate(a, next);
+  if (!en.Passes()) return;
+  z = next;
+  e = en;
 }
 
 // Starting points of the Ehrlich–Aberth iteration: for each edge of the upper
@@ -308,10 +375,17 @@ void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps
         const double di = xi - z[j].imag();
         const double den = dr * dr + di * di;
         near = std::min(near, den);
-        if (den == 0.0 || !(den < kInf)) continue;
-        const double inv = 1.0 / den;
-        sr += dr * inv;
-        si -= di * inv;
+        if (den > 0.0 && den < kInf) {
+          const double inv = 1.0 / den;
+          sr += dr * inv;
+          si -= di * inv;
+        } else if ((dr != 0.0 || di != 0.0) && std::isfinite(dr) && std::isfinite(di)) {
+          // |z_i - z_j|^2 outside the range (zeros near 2^+-512 or beyond):
+          // Smith's form, as the term is of the order of the others there.
+          const Complex r = Reciprocal(Complex(dr, di));
+          sr += r.real();
+          si += r.imag();
+        }
       }
       Complex corr = 1.0 / (logd - Complex(sr, si));
       const double step = std::norm(corr);
@@ -338,9 +412,11 @@ void Aberth(const std::vector<double>& a, std::vector<Complex>& z, int maxSweeps
 }
 
 // Index order of the discs (centre re + i im, radius r) and, for each, whether
-// it meets another: a sweep over the discs sorted by their left edge.
+// it meets another: a sweep over the discs sorted by their left edge. The
+// members of one multiple zero (mult > 1, same centre and radius) share one
+// disc and do not count against each other.
 void MarkIsolated(const double* re, const double* im, const double* r, int count,
-                  std::vector<char>& isolated) {
+                  std::vector<char>& isolated, const std::vector<int>& mult) {
   isolated.assign(std::size_t(count), 1);
   std::vector<int> order(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) order[std::size_t(i)] = i;
@@ -355,9 +431,268 @@ void MarkIsolated(const double* re, const double* im, const double* r, int count
     for (std::size_t t = s + 1; t < order.size(); ++t) {
       const int j = order[t];
       if (left(j) > right) break;
-      if (std::hypot(re[i] - re[j], im[i] - im[j]) <= r[i] + r[j]) {
+      const std::size_t ui = std::size_t(i), uj = std::size_t(j);
+      const bool same = ui < mult.size() && uj < mult.size() && mult[ui] > 1 &&
+                        mult[ui] == mult[uj] && re[i] == re[j] && im[i] == im[j] && r[i] == r[j];
+      if (!same && std::hypot(re[i] - re[j], im[i] - im[j]) <= r[i] + r[j]) {
         isolated[std::size_t(i)] = 0;
         isolated[std::size_t(j)] = 0;
+      }
+    }
+  }
+}
+
+// Ehrlich–Aberth iteration with Gauss–Seidel updates on complex coefficients:
+// every step from an evaluation with error bounds; a zero that passes with a
+// step below 1e-3 of the distance to its nearest neighbour is frozen. Ends
+// when every zero passes in one sweep, or after maxSweeps sweeps.
+void AberthComplex(const std::vector<Complex>& a, std::vector<Complex>& z, int maxSweeps) {
+  const std::size_t n = z.size();
+  std::vector<char> frozen(n, 0);
+  for (int sweep = 0; sweep < maxSweeps; ++sweep) {
+    bool allPass = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (frozen[i]) continue;
+      const Evaluation e = Evaluate(a, z[i]);
+      if (e.P == 0.0) {
+        frozen[i] = 1;
+        continue;
+      }
+      const bool passes = e.Passes();
+      allPass = allPass && passes;
+      Complex sum = 0.0;   // sum of 1 / (z_i - z_j)
+      double near = kInf;  // squared distance to the nearest other zero
+      for (std::size_t j = 0; j < n; ++j) {
+        if (j == i) continue;
+        const Complex dz = z[i] - z[j];
+        const double den = std::norm(dz);
+        near = std::min(near, den);
+        if (den > 0.0 && den < kInf)
+          sum += std::conj(dz) / den;
+        else if (dz != 0.0 && std::isfinite(dz.real()) && std::isfinite(dz.imag()))
+          sum += Reciprocal(dz);  // |dz|^2 outside the range: Smith's form
+      }
+      const Complex corr = 1.0 / (e.D / e.P - sum);
+      if (passes && std::norm(corr) <= 1e-6 * near) frozen[i] = 1;
+      if (std::isfinite(corr.real()) && std::isfinite(corr.imag())) z[i] -= corr;
+    }
+    if (allPass) break;
+  }
+}
+
+// A zero of a (complex coefficients) after the iteration: a compensated
+// Newton step, kept when it stays in the disc and passes; a zero that fails
+// takes up to three plain Newton steps. Sets e to its evaluation.
+Complex FinishComplexZero(const std::vector<Complex>& a, Complex z, Evaluation& e) {
+  const int n = int(a.size()) - 1;
+  e = Evaluate(a, z);
+  for (int step = 0; step < 3 && !e.Passes(); ++step) {
+    const Complex next = z - e.P / e.D;
+    if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) break;
+    z = next;
+    e = Evaluate(a, z);
+  }
+  if (!e.Passes()) return z;
+  const Complex next = CompensatedNewton(a, z);
+  if (next == z || !(std::abs(next - z) <= e.Radius(n))) return z;
+  const Evaluation en = Evaluate(a, next);
+  if (!en.Passes()) return z;
+  e = en;
+  return next;
+}
+
+// Taylor coefficients t[k] = p^(k)(z) / k!, k = 0 ... kmax, of a[0 ... n] at z
+// by repeated synthetic division, and those of the magnitudes |a| at |z|
+// (the scale of their rounding) in m[k].
+void TaylorAt(const std::vector<double>& a, Complex z, int kmax, std::vector<Complex>& t,
+              std::vector<double>& m) {
+  const int n = int(a.size()) - 1;
+  const double az = std::abs(z);
+  std::vector<Complex> b(a.begin(), a.end());
+  std::vector<double> c(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) c[i] = std::fabs(a[i]);
+  t.assign(std::size_t(kmax) + 1, 0.0);
+  m.assign(std::size_t(kmax) + 1, 0.0);
+  for (int k = 0; k <= kmax && k <= n; ++k) {
+    // b[0 ... n-k] divided by (x - z): the remainder is t[k].
+    for (int i = 1; i <= n - k; ++i) {
+      b[std::size_t(i)] += b[std::size_t(i - 1)] * z;
+      c[std::size_t(i)] += c[std::size_t(i - 1)] * az;
+    }
+    t[std::size_t(k)] = b[std::size_t(n - k)];
+    m[std::size_t(k)] = c[std::size_t(n - k)];
+  }
+}
+
+// t = p^(k)(x) / k! at a real x, as if computed in twice the precision and
+// rounded: the repeated synthetic division of TaylorAt on double-double
+// partial values (k + 1 passes).
+double CompensatedTaylor(const std::vector<double>& a, double x, int k) {
+  const int n = int(a.size()) - 1;
+  if (k > n) return 0.0;
+  std::vector<double> hi = a;
+  std::vector<double> lo(hi.size(), 0.0);
+  for (int pass = 0; pass <= k; ++pass) {
+    for (int i = 1; i <= n - pass; ++i) {
+      // (hi, lo)[i] += (hi, lo)[i - 1] x
+      double p, ep, s, es;
+      kxdetail::TwoProduct(hi[std::size_t(i - 1)], x, p, ep);
+      kxdetail::TwoSum(hi[std::size_t(i)], p, s, es);
+      const double l = lo[std::size_t(i)] + lo[std::size_t(i - 1)] * x + ep + es;
+      kxdetail::TwoSum(s, l, hi[std::size_t(i)], lo[std::size_t(i)]);
+    }
+  }
+  return hi[std::size_t(n - k)] + lo[std::size_t(n - k)];
+}
+
+// Rounding bound of the Taylor coefficient t[k] of TaylorAt: each of the
+// n - k + 1 divisions that form it adds at most a few eps of m[k] (complex
+// products sqrt 5 u), with a margin of two.
+double TaylorBound(int n, double mk) {
+  return 8.0 * double(n + 2) * kEps * mk;
+}
+
+// Smallest rho (by halves from r0 down) for which Rouche's test proves
+// exactly mult zeros in |x - z| < rho: |t_m| rho^m exceeds the sum of all other
+// terms |t_k| rho^k with their rounding bounds. 0 when no rho passes.
+double MultipleZeroRadius(const std::vector<Complex>& t, const std::vector<double>& m, int mult,
+                          double r0) {
+  const int n = int(t.size()) - 1;
+  const double margin = 1.0 + 8.0 * double(n + 2) * kEps;
+  const double lead = std::abs(t[std::size_t(mult)]) - TaylorBound(n, m[std::size_t(mult)]);
+  if (!(lead > 0.0)) return 0.0;
+  double best = 0.0;
+  double rho = r0;
+  for (int j = 0; j < 200 && rho > 0.0; ++j, rho *= 0.5) {
+    double others = 0.0, pw = 1.0, top = 0.0;
+    for (int k = 0; k <= n; ++k) {
+      if (k == mult)
+        top = lead * pw;
+      else
+        others += (std::abs(t[std::size_t(k)]) + TaylorBound(n, m[std::size_t(k)])) * pw;
+      pw *= rho;
+    }
+    if (top > others * margin * margin && std::isfinite(top))
+      best = rho;
+    else if (best > 0.0)
+      break;
+  }
+  return best * margin;
+}
+
+// A set of overlapping discs (members idx, a conjugate-closed set or one
+// wholly above the axis) examined as a zero of multiplicity m = idx.size():
+// Newton's method on p^(m-1) from the centroid, accepted when p ... p^(m-1)
+// vanish there within their rounding bounds and Rouche's test proves m zeros
+// in a disc about it, searched from half the distance `gap` to the nearest
+// other zero down. Returns that disc's radius (0: not accepted) and the zero
+// in z.
+double ExamineCluster(const std::vector<double>& a, const std::vector<Complex>& member, bool real,
+                      double gap, Complex& z) {
+  const int mult = int(member.size());
+  const int n = int(a.size()) - 1;
+  if (mult > n) return 0.0;
+  Complex c = 0.0;
+  for (const Complex& w : member) c += w;
+  c /= double(mult);
+  if (real) c = Complex(c.real(), 0.0);
+  std::vector<Complex> t;
+  std::vector<double> m;
+  for (int it = 0; it < 8; ++it) {
+    TaylorAt(a, c, mult, t, m);
+    // On the axis p^(m-1) comes compensated: its zero to the last bits.
+    if (real && it > 0) t[std::size_t(mult - 1)] = CompensatedTaylor(a, c.real(), mult - 1);
+    const Complex step = t[std::size_t(mult - 1)] / (double(mult) * t[std::size_t(mult)]);
+    if (!std::isfinite(step.real()) || !std::isfinite(step.imag())) break;
+    c -= real ? Complex(step.real(), 0.0) : step;
+    if (std::abs(step) <= kEps * std::abs(c)) break;
+  }
+  TaylorAt(a, c, n, t, m);
+  for (int k = 0; k < mult; ++k)
+    if (!(std::abs(t[std::size_t(k)]) <= TaylorBound(n, m[std::size_t(k)]))) return 0.0;
+  z = c;
+  double start = 0.5 * gap;
+  if (!(start < kInf)) start = std::abs(c) + 1.0;
+  // Clear of the other zeros, but past the reach of the members.
+  for (const Complex& w : member) start = std::max(start, 2.0 * std::abs(w - c));
+  return MultipleZeroRadius(t, m, mult, start);
+}
+
+// Groups the stored zeros z0 ... stored-1 whose discs meet and examines each
+// group as a multiple zero; an accepted one replaces every member (and the
+// conjugates of members above the axis) by the zero found, with the proven
+// radius, and sets their multiplicity.
+void ResolveClusters(const std::vector<double>& a, int z0, int stored, double* re, double* im,
+                     double* radius, std::vector<int>& mult) {
+  const int count = stored - z0;
+  if (count < 2) return;
+  std::vector<int> group(static_cast<std::size_t>(stored));
+  for (int i = 0; i < stored; ++i) group[std::size_t(i)] = i;
+  auto root = [&](int i) {
+    while (group[std::size_t(i)] != i) i = group[std::size_t(i)];
+    return i;
+  };
+  bool any = false;
+  // Candidates: discs that meet, of zeros within a tenth of their size of
+  // each other (an infinite radius, p' = 0 at the zero, meets every disc).
+  for (int i = z0; i < stored; ++i)
+    for (int j = i + 1; j < stored; ++j) {
+      const double dist = std::hypot(re[i] - re[j], im[i] - im[j]);
+      const double size = std::max(std::hypot(re[i], im[i]), std::hypot(re[j], im[j]));
+      if (dist <= radius[i] + radius[j] && dist <= 0.1 * size) {
+        group[std::size_t(root(j))] = root(i);
+        any = true;
+      }
+    }
+  if (!any) return;
+  std::vector<char> done(std::size_t(stored), 0);
+  for (int i = z0; i < stored; ++i) {
+    const int g = root(i);
+    if (done[std::size_t(g)]) continue;
+    done[std::size_t(g)] = 1;
+    std::vector<int> idx;
+    for (int j = z0; j < stored; ++j)
+      if (root(j) == g) idx.push_back(j);
+    if (idx.size() < 2) continue;
+    bool above = true, closed = true;
+    for (int j : idx) {
+      above = above && im[j] > 0.0;
+      // The partner of an upper pair member sits next to it.
+      if (im[j] > 0.0 && std::find(idx.begin(), idx.end(), j + 1) == idx.end()) closed = false;
+    }
+    if (!above && !closed) continue;
+    if (!above) {
+      bool any_upper_or_real = false;
+      for (int j : idx) any_upper_or_real = any_upper_or_real || im[j] >= 0.0;
+      if (!any_upper_or_real) continue;  // the mirror of an upper group
+    }
+    std::vector<Complex> member;
+    for (int j : idx) member.emplace_back(re[j], im[j]);
+    // Distance from the group to the nearest zero outside it (the conjugate
+    // group of an upper one included).
+    double gap = kInf;
+    for (int j = 0; j < stored; ++j) {
+      if (root(j) == g || (above && std::find(idx.begin(), idx.end(), j - 1) != idx.end()))
+        continue;
+      for (const Complex& w : member)
+        gap = std::min(gap, std::hypot(w.real() - re[j], w.imag() - im[j]));
+    }
+    if (above)
+      for (const Complex& w : member) gap = std::min(gap, 2.0 * w.imag());
+    Complex z;
+    const double r = ExamineCluster(a, member, !above, gap, z);
+    if (!(r > 0.0)) continue;
+    const int m = int(idx.size());
+    for (int j : idx) {
+      re[j] = z.real();
+      im[j] = z.imag();
+      radius[j] = r;
+      mult[std::size_t(j)] = m;
+      if (above) {
+        re[j + 1] = z.real();
+        im[j + 1] = -z.imag();
+        radius[j + 1] = r;
+        mult[std::size_t(j + 1)] = m;
       }
     }
   }
@@ -401,6 +736,7 @@ KxJTPolynomialSolver& KxJTPolynomialSolver::operator=(KxJTPolynomialSolver&& oth
   fDegree = other.fDegree;
   fRadius = std::move(other.fRadius);
   fIsolated = std::move(other.fIsolated);
+  fMultiplicity = std::move(other.fMultiplicity);
   other.Reset();
   return *this;
 }
@@ -413,6 +749,8 @@ void KxJTPolynomialSolver::Reset() noexcept {
   }
   fIsolated.clear();
   fIsolated.shrink_to_fit();
+  fMultiplicity.clear();
+  fMultiplicity.shrink_to_fit();
   fShiftReal = fFactorU = fFactorV = 0.0;
   fPolyTailLast = fPolyTailPrev = fShiftTailLast = fShiftTailPrev = 0.0;
   fNextNorm = fNextWeightR = fNextWeightQ = 0.0;
@@ -426,17 +764,66 @@ double KxJTPolynomialSolver::GetRootRadius(int i) const {
   return fRadius[std::size_t(i)];
 }
 
+int KxJTPolynomialSolver::GetRootMultiplicity(int i) const {
+  if (i < 0 || std::size_t(i) >= fMultiplicity.size()) return 0;
+  return fMultiplicity[std::size_t(i)];
+}
+
 bool KxJTPolynomialSolver::IsRootIsolated(int i) const {
   if (i < 0 || std::size_t(i) >= fIsolated.size()) return false;
   return fIsolated[std::size_t(i)] != 0;
 }
 
+namespace {
+
+const char* const kFindRoots = "KxJTPolynomialSolver::FindRoots()";
+
+// Index of the first non-zero coefficient of cf, after one report when cf
+// cannot be solved (empty, only zeros, a NaN or infinite coefficient); -1
+// then. Also refuses a degree that an int cannot hold.
+template <class C>
+long FirstNonZero(const C* cf, std::size_t count) {
+  const char* why = nullptr;
+  if (count == 0 || cf == nullptr)
+    why = "Empty coefficient vector !";
+  else if (count - 1 > std::size_t(std::numeric_limits<int>::max()))
+    why = "Degree above INT_MAX !";
+  else if (!std::all_of(cf, cf + count, [](C c) { return std::isfinite(std::abs(c)); }))
+    why = "NaN or infinite coefficient !";
+  std::size_t lead = 0;
+  while (!why && lead < count && cf[lead] == C(0.0)) ++lead;
+  if (!why && lead == count) why = "All coefficients zero !";
+  if (why) {
+    KxException(kFindRoots, "InvalidCall", KxExceptionSeverity(0), why);
+    return -1;
+  }
+  return long(lead);
+}
+
+}  // namespace
+
 KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(const std::vector<double>& cf) {
+  return FindRoots(cf.data(), cf.size());
+}
+
+KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(
+    const std::vector<std::complex<double>>& cf) {
+  return FindRoots(cf.data(), cf.size());
+}
+
+KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(const double* cf, std::size_t count) {
+  fRadius.clear();
+  fIsolated.clear();
+  fMultiplicity.clear();
   Roots out;
-  const int degree = int(cf.size()) - 1;
-  const std::size_t m = degree > 0 ? std::size_t(degree) : 0;
-  std::vector<double> re(m), im(m);
-  out.found = FindRoots(cf.empty() ? nullptr : cf.data(), degree, re.data(), im.data());
+  const long lead = FirstNonZero(cf, count);
+  if (lead < 0) return out;
+  const int degree = int(count - 1 - std::size_t(lead));
+  out.degree = degree;
+  std::vector<double> re(static_cast<std::size_t>(degree)), im(re.size());
+  out.found = FindRoots(cf + lead, degree, re.data(), im.data());
+  // Only zeros at the origin (or none, for a constant): all of them found.
+  if (out.found < 0 && fRadius.size() == std::size_t(degree)) out.found = degree;
   for (std::size_t i = 0; i < fRadius.size(); ++i) {
     out.zeros.emplace_back(re[i], im[i]);
     out.radius.push_back(fRadius[i]);
@@ -444,99 +831,307 @@ KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(const std::vector<do
   return out;
 }
 
+KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(const std::complex<double>* cf,
+                                                            std::size_t count) {
+  fRadius.clear();
+  fIsolated.clear();
+  fMultiplicity.clear();
+  const long lead = FirstNonZero(cf, count);
+  if (lead < 0) return Roots{};
+  std::size_t end = count;
+  int z0 = 0;
+  while (end - 1 > std::size_t(lead) && cf[end - 1] == 0.0) --end, ++z0;
+  Roots out = SolveComplex(std::vector<Complex>(cf + lead, cf + end), z0);
+  out.degree = int(count - 1 - std::size_t(lead));
+  return out;
+}
+
+KxJTPolynomialSolver::Roots KxJTPolynomialSolver::SolveComplex(const std::vector<Complex>& cf,
+                                                               int z0) {
+  // a: cf scaled by the power of two that brings its largest part into
+  // [1, 2), when that is exact (zeros and checks unchanged).
+  std::vector<Complex> a = cf;
+  const int n = int(a.size()) - 1;
+  {
+    double big = 0.0;
+    for (const Complex& c : a) big = std::max({big, std::fabs(c.real()), std::fabs(c.imag())});
+    const int k = std::ilogb(big);
+    bool exact = k != 0;
+    for (std::size_t i = 0; i < a.size() && exact; ++i)
+      exact = std::ldexp(std::ldexp(a[i].real(), -k), k) == a[i].real() &&
+              std::ldexp(std::ldexp(a[i].imag(), -k), k) == a[i].imag();
+    if (exact)
+      for (Complex& c : a) c = {std::ldexp(c.real(), -k), std::ldexp(c.imag(), -k)};
+  }
+  std::vector<Complex> z;
+  if (n == 1) {
+    z.push_back(-a[1] / a[0]);
+  } else if (n > 1) {
+    std::vector<double> magnitude(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) magnitude[i] = std::abs(a[i]);
+    z = StartingPoints(magnitude);
+    AberthComplex(a, z, kMaxSweeps);
+  }
+  Roots out;
+  for (int i = 0; i < z0; ++i) {
+    out.zeros.emplace_back(0.0, 0.0);
+    out.radius.push_back(0.0);
+  }
+  for (const Complex& start : z) {
+    Evaluation e;
+    const Complex zi = FinishComplexZero(a, start, e);
+    if (!e.Passes()) continue;
+    out.zeros.push_back(zi);
+    out.radius.push_back(e.Radius(n));
+  }
+  const int stored = int(out.zeros.size());
+  out.found = stored;
+  fRadius = out.radius;
+  fMultiplicity.assign(std::size_t(stored), 1);
+  for (int i = 0; i < z0; ++i) fMultiplicity[std::size_t(i)] = z0;
+  std::vector<double> re(static_cast<std::size_t>(stored)), im(re.size());
+  for (std::size_t i = 0; i < re.size(); ++i)
+    re[i] = out.zeros[i].real(), im[i] = out.zeros[i].imag();
+  MarkIsolated(re.data(), im.data(), fRadius.data(), stored, fIsolated, fMultiplicity);
+  return out;
+}
+
+namespace {
+
+// Number of zeros of cf[0] x^n + ... + cf[n] (cf[n] != 0) that a double can
+// hold, by Pellet's test at R = 2^1024: when one term |a_j| R^j exceeds twice
+// the sum of all others, exactly j zeros lie in |z| < R and n - j beyond.
+// n when no term dominates so (zeros near R, or none beyond it).
+int StorableZeros(const double* cf, int n) {
+  std::vector<double> t(std::size_t(n) + 1, -kInf);  // log2 |a_k| R^k
+  int j = 0;
+  for (int k = 0; k <= n; ++k) {
+    const double c = cf[n - k];
+    if (c == 0.0) continue;
+    t[std::size_t(k)] = std::log2(std::fabs(c)) + 1024.0 * double(k);
+    if (t[std::size_t(k)] > t[std::size_t(j)]) j = k;
+  }
+  if (j == n) return n;
+  double others = 0.0;  // sum of the other terms over the largest
+  for (int k = 0; k <= n; ++k)
+    if (k != j) others += std::exp2(t[std::size_t(k)] - t[std::size_t(j)]);
+  return others < 0.5 ? j : n;
+}
+
+// Exponent s of a change of variable x = 2^s y that brings the geometric mean
+// of the zero moduli, |cf[n] / cf[0]|^(1/n), near 1; 0 where the zeros are not
+// so far from 1 that their powers approach the ends of the exponent range.
+int ZeroScaleExponent(const double* cf, int n) {
+  const double mean = (std::log2(std::fabs(cf[n])) - std::log2(std::fabs(cf[0]))) / double(n);
+  const double s = std::nearbyint(mean);
+  return std::fabs(s) * double(n) > 500.0 ? int(s) : 0;
+}
+
+// 2^t cf_k 2^(s k) (cf_k the coefficient of x^k of cf[0 ... degree], the
+// largest result in [1, 2)) into q: the polynomial in y of x = 2^s y, whose
+// zeros are those of cf times 2^-s. False when a coefficient would round.
+bool ScaleVariable(const double* cf, int degree, int s, std::vector<double>& q) {
+  int top = std::numeric_limits<int>::min();
+  for (int i = 0; i <= degree; ++i)
+    if (cf[i] != 0.0) top = std::max(top, std::ilogb(cf[i]) + s * (degree - i));
+  q.assign(cf, cf + degree + 1);
+  for (int i = 0; i <= degree; ++i) {
+    if (cf[i] == 0.0) continue;
+    const int e = s * (degree - i) - top;
+    q[std::size_t(i)] = std::ldexp(cf[i], e);
+    if (q[std::size_t(i)] == 0.0 || std::ldexp(q[std::size_t(i)], -e) != cf[i]) return false;
+  }
+  return true;
+}
+
+// 2^s r rounded up: a radius that still covers its disc after the scaling.
+double ScaleRadiusUp(double r, int s) {
+  const double x = std::ldexp(r, s);
+  return std::ldexp(x, -s) == r ? x : std::nextafter(x, kInf);
+}
+
+}  // namespace
+
 int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror, double* zeroi) {
   fRadius.clear();
   fIsolated.clear();
+  fMultiplicity.clear();
   const int d = degree;
   if (d < 0) {
     fDegree = d;
     return -1;
   }
+  if (!(cf[0] != 0.0) || !std::all_of(cf, cf + d + 1, [](double c) { return std::isfinite(c); }))
+    return -1;
   int z0 = 0;
-  if (cf[0] != 0.0 && std::all_of(cf, cf + d + 1, [](double c) { return std::isfinite(c); }))
-    while (z0 < d && cf[d - z0] == 0.0) ++z0;
-  else
-    return -1;
-  // A set of zeros in positions z0 ... d-1 (pairs adjacent, the positive
-  // imaginary part first), with the check of each: compacted to the zeros that
-  // pass, with their discs marked.
-  struct ZeroSet {
-    std::vector<double> re, im, radius;
-    std::vector<char> isolated;
-    int stored = 0;
-  };
-  // The three-stage pass stores the zeros at the origin and finds what it can
-  // of the others; above kFastPathMaxDegree only the zeros at the origin are
-  // stored and the fallback computes the others.
-  ZeroSet fast;
-  fast.re.assign(std::size_t(d), 0.0);
-  fast.im.assign(std::size_t(d), 0.0);
-  int got = z0;
-  if (d - z0 <= kFastPathMaxDegree)
-    got = ThreeStage(cf, d, fast.re.data(), fast.im.data());
-  else
-    fDegree = d - z0;
-  if (got < 0) {
-    // Only zeros at the origin: stored, exact.
-    for (int i = 0; i < z0; ++i) zeror[i] = zeroi[i] = 0.0;
-    fRadius.assign(std::size_t(z0), 0.0);
-    fIsolated.assign(std::size_t(z0), z0 == 1 ? 1 : 0);
-    return -1;
-  }
-
-  // The caller's polynomial without its zeros at the origin, scaled by a
-  // power of two when that is exact (zeros and checks unchanged).
+  while (z0 < d && cf[d - z0] == 0.0) ++z0;
   const int n = d - z0;
-  std::vector<double> a(cf, cf + n + 1);
-  {
-    double big = 0.0;
-    for (double c : a) big = std::max(big, std::fabs(c));
-    const int k = std::ilogb(big);
-    // |x| <= 1 in Horner: the largest coefficient in [1, 2) keeps every sum
-    // far from overflow. Skipped when no scaling is needed or it is inexact.
-    bool exact = k != 0;
-    for (std::size_t i = 0; i < a.size() && exact; ++i)
-      exact = std::ldexp(std::ldexp(a[i], -k), k) == a[i];
-    if (exact)
-      for (double& c : a) c = std::ldexp(c, -k);
+  if (n > 0) {
+    // These paths may drop zeros after they are computed: they work on copies
+    // so that nothing is written past the count.
+    std::vector<double> re(std::size_t(d), 0.0), im(std::size_t(d), 0.0);
+    auto deliver = [&](int got) {
+      std::copy(re.begin(), re.begin() + std::max(got, 0), zeror);
+      std::copy(im.begin(), im.begin() + std::max(got, 0), zeroi);
+      return got;
+    };
+    const int m = StorableZeros(cf, n);
+    if (m < n) return deliver(SolveStorable(cf, d, z0, m, re.data(), im.data()));
+    const int s = ZeroScaleExponent(cf, n);
+    std::vector<double> q;
+    if (s != 0 && ScaleVariable(cf, d, s, q)) {
+      const int got = Solve(q.data(), d, z0, re.data(), im.data());
+      return deliver(got < 0 ? got : UnscaleZeros(s, z0, re.data(), im.data()));
+    }
+  }
+  return Solve(cf, d, z0, zeror, zeroi);
+}
+
+int KxJTPolynomialSolver::UnscaleZeros(int s, int z0, double* zeror, double* zeroi) {
+  // Each zero times 2^s; its radius rounded up, plus the rounding of the zero
+  // where it falls below the normal range. A zero past the largest double is
+  // dropped with its conjugate.
+  const int stored = int(fRadius.size());
+  int w = z0;
+  for (int i = z0; i < stored; ++i) {
+    const bool pair = zeroi[i] > 0.0 && i + 1 < stored;
+    const double re = std::ldexp(zeror[i], s);
+    const double im = std::ldexp(zeroi[i], s);
+    if (std::isfinite(re) && std::isfinite(im)) {
+      const bool exact = std::ldexp(re, -s) == zeror[i] && std::ldexp(im, -s) == zeroi[i];
+      const double r = ScaleRadiusUp(fRadius[std::size_t(i)], s) + (exact ? 0.0 : 2.0 * kTiny);
+      const int count = pair ? 2 : 1;
+      const int m = fMultiplicity[std::size_t(i)];
+      for (int k = 0; k < count; ++k) {
+        zeror[w + k] = re;
+        zeroi[w + k] = k == 0 ? im : -im;
+        fRadius[std::size_t(w + k)] = r;
+        fMultiplicity[std::size_t(w + k)] = m;
+      }
+      w += count;
+    }
+    if (pair) ++i;
+  }
+  fRadius.resize(std::size_t(w));
+  fMultiplicity.resize(std::size_t(w));
+  MarkIsolated(zeror, zeroi, fRadius.data(), w, fIsolated, fMultiplicity);
+  return w;
+}
+
+int KxJTPolynomialSolver::SolveStorable(const double* cf, int d, int z0, int m, double* zeror,
+                                        double* zeroi) {
+  // The zeros below 2^1024 are near those of the terms of degree m and below
+  // (the others hold far beyond): found on that part, then checked on the
+  // whole polynomial after at most three Newton steps there.
+  const int n = d - z0;
+  std::vector<double> low(cf + (n - m), cf + d + 1);
+  const int got = FindRoots(low.data(), m + z0, zeror, zeroi);
+  const int stored = got < 0 ? z0 : got;
+  const std::vector<double> a(cf, cf + n + 1);
+  fRadius.resize(std::size_t(stored));
+  int w = z0;
+  for (int i = z0; i < stored; ++i) {
+    const bool pair = zeroi[i] > 0.0 && i + 1 < stored;
+    Complex z(zeror[i], zeroi[i]);
+    Evaluation e = Evaluate(a, z);
+    for (int step = 0; step < 3 && !e.Passes(); ++step) {
+      const Complex next = z - e.P / e.D;
+      if (!std::isfinite(next.real()) || !std::isfinite(next.imag())) break;
+      if (pair && !(next.imag() > 0.0)) break;
+      z = pair ? next : Complex(next.real(), 0.0);
+      e = Evaluate(a, z);
+    }
+    if (e.Passes()) {
+      const int count = pair ? 2 : 1;
+      for (int k = 0; k < count; ++k) {
+        zeror[w + k] = z.real();
+        zeroi[w + k] = k == 0 ? z.imag() : -z.imag();
+        fRadius[std::size_t(w + k)] = e.Radius(n);
+      }
+      w += count;
+    }
+    if (pair) ++i;
+  }
+  // Newton on the whole polynomial moved them: each counts once.
+  fRadius.resize(std::size_t(w));
+  fMultiplicity.assign(std::size_t(w), 1);
+  for (int i = 0; i < z0; ++i) fMultiplicity[std::size_t(i)] = z0;
+  MarkIsolated(zeror, zeroi, fRadius.data(), w, fIsolated, fMultiplicity);
+  return w;
+}
+
+namespace {
+
+// A set of zeros in positions z0 ... d-1 (pairs adjacent, the positive
+// imaginary part first), with the check of each: compacted to the zeros that
+// pass, with their discs marked.
+struct ZeroSet {
+  std::vector<double> re, im, radius;
+  std::vector<char> isolated;
+  int stored = 0;
+
+  explicit ZeroSet(int d)
+      : re(std::size_t(d), 0.0), im(std::size_t(d), 0.0), radius(std::size_t(d), 0.0) {}
+
+  // Zero z (and its conjugate in u + 1 for a pair) into place u, its check
+  // into pass.
+  void Store(std::size_t u, Complex z, const Evaluation& e, bool pair, int n,
+             std::vector<char>& pass) {
+    re[u] = z.real();
+    im[u] = z.imag();
+    radius[u] = e.Radius(n);
+    pass[u] = e.Passes() ? 1 : 0;
+    if (pair) {
+      re[u + 1] = z.real();
+      im[u + 1] = -z.imag();
+      radius[u + 1] = radius[u];
+      pass[u + 1] = pass[u];
+    }
   }
 
-  auto compact = [&](ZeroSet& s, const std::vector<char>& pass, int end) {
+  // Keeps the zeros z0 ... end-1 that pass (a pair together), in order.
+  void Compact(const std::vector<char>& pass, int z0, int end) {
     int w = z0;
     for (int i = z0; i < end; ++i) {
       const std::size_t u = std::size_t(i);
-      const bool pair = s.im[u] > 0.0 && i + 1 < end;
+      const bool pair = im[u] > 0.0 && i + 1 < end;
       if (pass[u]) {
         const std::size_t v = std::size_t(w);
-        s.re[v] = s.re[u], s.im[v] = s.im[u], s.radius[v] = s.radius[u], ++w;
+        re[v] = re[u], im[v] = im[u], radius[v] = radius[u], ++w;
         if (pair) {
-          s.re[v + 1] = s.re[u + 1], s.im[v + 1] = s.im[u + 1];
-          s.radius[v + 1] = s.radius[u + 1], ++w;
+          re[v + 1] = re[u + 1], im[v + 1] = im[u + 1];
+          radius[v + 1] = radius[u + 1], ++w;
         }
       }
       if (pair) ++i;
     }
-    s.stored = w;
-    MarkIsolated(s.re.data(), s.im.data(), s.radius.data(), w, s.isolated);
-  };
+    stored = w;
+    MarkIsolated(re.data(), im.data(), radius.data(), w, isolated, {});
+  }
+};
 
-  // Zero z (and its conjugate in u + 1 for a pair) into place u, checked.
-  std::vector<char> pass(std::size_t(d), 1);
-  auto store = [&](ZeroSet& s, std::size_t u, Complex z, const Evaluation& e, bool pair) {
-    s.re[u] = z.real();
-    s.im[u] = z.imag();
-    s.radius[u] = e.Radius(n);
-    pass[u] = e.Passes() ? 1 : 0;
-    if (pair) {
-      s.re[u + 1] = z.real();
-      s.im[u + 1] = -z.imag();
-      s.radius[u + 1] = s.radius[u];
-      pass[u + 1] = pass[u];
-    }
-  };
+// cf[0 ... n] scaled by a power of two when that is exact (zeros and checks
+// unchanged): the largest coefficient in [1, 2) keeps every sum of Horner's
+// scheme at |x| <= 1 far from overflow.
+std::vector<double> ScaledCopy(const double* cf, int n) {
+  std::vector<double> a(cf, cf + n + 1);
+  double big = 0.0;
+  for (double c : a) big = std::max(big, std::fabs(c));
+  const int k = std::ilogb(big);
+  // Skipped when no scaling is needed or it is inexact.
+  bool exact = k != 0;
+  for (std::size_t i = 0; i < a.size() && exact; ++i)
+    exact = std::ldexp(std::ldexp(a[i], -k), k) == a[i];
+  if (exact)
+    for (double& c : a) c = std::ldexp(c, -k);
+  return a;
+}
 
-  // Check of the fast path: at most two Newton steps for a zero that fails.
-  fast.radius.assign(std::size_t(d), 0.0);
+// Check of the fast path's zeros z0 ... got-1 on a: at most two Newton steps
+// for a zero that fails, a compensated finish for one that passes. True when
+// every zero passes.
+bool CheckFastPath(const std::vector<double>& a, int n, int z0, int got, ZeroSet& fast,
+                   std::vector<char>& pass) {
   bool allPass = true;
   for (int i = z0; i < got; ++i) {
     const std::size_t u = std::size_t(i);
@@ -550,107 +1145,156 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
       z = pair ? next : Complex(next.real(), 0.0);
       e = Evaluate(a, z);
     }
-    store(fast, u, z, e, pair);
+    if (e.Passes()) FinishZero(a, n, pair, z, e);
+    fast.Store(u, z, e, pair, n, pass);
     allPass = allPass && pass[u];
     if (pair) ++i;
   }
-  compact(fast, pass, got);
+  return allPass;
+}
+
+// Conjugate symmetry of the iteration's zeros z: real zeros made exactly
+// real, the others paired with the nearest conjugate and averaged (the upper
+// member first).
+std::vector<Complex> ConjugateSymmetric(const std::vector<double>& a, int n,
+                                        const std::vector<Complex>& z,
+                                        const std::vector<double>& lastRadius) {
+  std::vector<int> upper, lower;
+  std::vector<Complex> zs;
+  zs.reserve(std::size_t(n));
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    // Real when its disc meets the axis and its real part passes the check
+    // (not so for a member of a complex pair in a cluster).
+    // The radius is the one of the last check in the iteration (one step
+    // back, a step below it), or evaluated here when there was none.
+    const Complex x(z[i].real(), 0.0);
+    const double ri = std::isnan(lastRadius[i]) ? Evaluate(a, z[i]).Radius(n) : lastRadius[i];
+    if (z[i].imag() == 0.0 || (std::fabs(z[i].imag()) <= ri && Evaluate(a, x).Passes()))
+      zs.push_back(x);
+    else
+      (z[i].imag() > 0.0 ? upper : lower).push_back(int(i));
+  }
+  std::vector<char> used(lower.size(), 0);
+  for (int iu : upper) {
+    const Complex zu = z[std::size_t(iu)];
+    std::size_t best = lower.size();
+    double dist = kInf;
+    for (std::size_t k = 0; k < lower.size(); ++k) {
+      if (used[k]) continue;
+      const double dk = std::abs(zu - std::conj(z[std::size_t(lower[k])]));
+      if (best == lower.size() || dk < dist) dist = dk, best = k;
+    }
+    if (best == lower.size()) {
+      zs.emplace_back(zu.real(), 0.0);
+      continue;
+    }
+    used[best] = 1;
+    const Complex mean = 0.5 * (zu + std::conj(z[std::size_t(lower[best])]));
+    zs.push_back(mean);
+    zs.push_back(std::conj(mean));
+  }
+  for (std::size_t k = 0; k < lower.size(); ++k)
+    if (!used[k]) zs.emplace_back(z[std::size_t(lower[k])].real(), 0.0);
+  return zs;
+}
+
+// Finishes each zero of zs (the upper member of a pair) by a compensated
+// Newton step, checks it and stores it into slow from position z0.
+void FinishFallback(const std::vector<double>& a, int n, int z0, const std::vector<Complex>& zs,
+                    ZeroSet& slow, std::vector<char>& pass) {
+  for (std::size_t i = 0; i < zs.size(); ++i) {
+    const std::size_t u = std::size_t(z0) + i;
+    const bool pair = zs[i].imag() > 0.0;
+    Complex zi = CompensatedNewton(a, zs[i]);
+    if (pair && !(zi.imag() > 0.0)) zi = zs[i];  // the step crossed the axis
+    Evaluation e = Evaluate(a, zi);
+    if (!e.Passes()) {
+      // In a cluster the step may leave the region where the check holds.
+      const Evaluation before = Evaluate(a, zs[i]);
+      if (before.Passes()) zi = zs[i], e = before;
+    }
+    // A zero made real without a partner (a cluster split unevenly across
+    // the axis): a few real Newton steps, linear on a multiple zero.
+    for (int step = 0; step < 8 && !pair && !e.Passes(); ++step) {
+      const double next = zi.real() - (e.P / e.D).real();
+      if (!std::isfinite(next)) break;
+      zi = Complex(next, 0.0);
+      e = Evaluate(a, zi);
+    }
+    slow.Store(u, zi, e, pair, n, pass);
+    if (pair) ++i;
+  }
+}
+
+// True when a disc of slow meets none of fast's (a zero the fast path
+// missed, having found another twice).
+bool SeesMore(const ZeroSet& slow, const ZeroSet& fast, int z0) {
+  for (int i = z0; i < slow.stored; ++i) {
+    const std::size_t u = std::size_t(i);
+    bool meets = false;
+    for (int j = 0; j < fast.stored && !meets; ++j) {
+      const std::size_t v = std::size_t(j);
+      meets = std::hypot(slow.re[u] - fast.re[v], slow.im[u] - fast.im[v]) <=
+              slow.radius[u] + fast.radius[v];
+    }
+    if (!meets) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int KxJTPolynomialSolver::Solve(const double* cf, int d, int z0, double* zeror, double* zeroi) {
+  // The three-stage pass stores the zeros at the origin and finds what it can
+  // of the others; above kFastPathMaxDegree only the zeros at the origin are
+  // stored and the fallback computes the others.
+  ZeroSet fast(d);
+  int got = z0;
+  if (d - z0 <= kFastPathMaxDegree)
+    got = ThreeStage(cf, d, fast.re.data(), fast.im.data());
+  else
+    fDegree = d - z0;
+  if (got < 0) {
+    // Only zeros at the origin: stored, exact.
+    for (int i = 0; i < z0; ++i) zeror[i] = zeroi[i] = 0.0;
+    fRadius.assign(std::size_t(z0), 0.0);
+    fIsolated.assign(std::size_t(z0), 1);
+    fMultiplicity.assign(std::size_t(z0), z0);
+    return -1;
+  }
+
+  // The caller's polynomial without its zeros at the origin.
+  const int n = d - z0;
+  const std::vector<double> a = ScaledCopy(cf, n);
+  std::vector<char> pass(std::size_t(d), 1);
+  const bool allPass = CheckFastPath(a, n, z0, got, fast, pass);
+  fast.Compact(pass, z0, got);
   ZeroSet* chosen = &fast;
 
-  ZeroSet slow;
+  ZeroSet slow(0);
   if (!(got == d && allPass &&
         std::all_of(fast.isolated.begin(), fast.isolated.end(), [](char c) { return c != 0; }))) {
     // Fallback: all zeros at once on the caller's polynomial.
     std::vector<Complex> z = StartingPoints(a);
     std::vector<double> lastRadius;  // radius at the last checked position
     Aberth(a, z, kMaxSweeps, lastRadius);
-    // Conjugate symmetry: real zeros made exactly real, the others paired
-    // with the nearest conjugate and averaged.
-    std::vector<int> upper, lower;
-    std::vector<Complex> zs;
-    zs.reserve(std::size_t(n));
-    for (std::size_t i = 0; i < z.size(); ++i) {
-      // Real when its disc meets the axis and its real part passes the check
-      // (not so for a member of a complex pair in a cluster).
-      // The radius is the one of the last check in the iteration (one step
-      // back, a step below it), or evaluated here when there was none.
-      const Complex x(z[i].real(), 0.0);
-      const double ri = std::isnan(lastRadius[i]) ? Evaluate(a, z[i]).Radius(n) : lastRadius[i];
-      if (z[i].imag() == 0.0 || (std::fabs(z[i].imag()) <= ri && Evaluate(a, x).Passes()))
-        zs.push_back(x);
-      else
-        (z[i].imag() > 0.0 ? upper : lower).push_back(int(i));
-    }
-    std::vector<char> used(lower.size(), 0);
-    for (int iu : upper) {
-      const Complex zu = z[std::size_t(iu)];
-      std::size_t best = lower.size();
-      double dist = kInf;
-      for (std::size_t k = 0; k < lower.size(); ++k) {
-        if (used[k]) continue;
-        const double dk = std::abs(zu - std::conj(z[std::size_t(lower[k])]));
-        if (best == lower.size() || dk < dist) dist = dk, best = k;
-      }
-      if (best == lower.size()) {
-        zs.emplace_back(zu.real(), 0.0);
-        continue;
-      }
-      used[best] = 1;
-      const Complex mean = 0.5 * (zu + std::conj(z[std::size_t(lower[best])]));
-      zs.push_back(mean);
-      zs.push_back(std::conj(mean));
-    }
-    for (std::size_t k = 0; k < lower.size(); ++k)
-      if (!used[k]) zs.emplace_back(z[std::size_t(lower[k])].real(), 0.0);
-
-    // Finish each zero (the upper member of a pair) by a compensated Newton
-    // step, then check it.
-    slow.re.assign(std::size_t(d), 0.0);
-    slow.im.assign(std::size_t(d), 0.0);
-    slow.radius.assign(std::size_t(d), 0.0);
+    slow = ZeroSet(d);
     std::fill(pass.begin(), pass.end(), 1);
-    for (std::size_t i = 0; i < zs.size(); ++i) {
-      const std::size_t u = std::size_t(z0) + i;
-      const bool pair = zs[i].imag() > 0.0;
-      Complex zi = CompensatedNewton(a, zs[i]);
-      if (pair && !(zi.imag() > 0.0)) zi = zs[i];  // the step crossed the axis
-      Evaluation e = Evaluate(a, zi);
-      if (!e.Passes()) {
-        // In a cluster the step may leave the region where the check holds.
-        const Evaluation before = Evaluate(a, zs[i]);
-        if (before.Passes()) zi = zs[i], e = before;
-      }
-      // A zero made real without a partner (a cluster split unevenly across
-      // the axis): a few real Newton steps, linear on a multiple zero.
-      for (int step = 0; step < 8 && !pair && !e.Passes(); ++step) {
-        const double next = zi.real() - (e.P / e.D).real();
-        if (!std::isfinite(next)) break;
-        zi = Complex(next, 0.0);
-        e = Evaluate(a, zi);
-      }
-      store(slow, u, zi, e, pair);
-      if (pair) ++i;
-    }
-    compact(slow, pass, d);
-    // The fallback wins with more zeros that pass, or with as many when one
-    // of its discs meets none of the fast path's (a zero the fast path missed,
-    // having found another twice). Otherwise the fast path stays: on a
+    FinishFallback(a, n, z0, ConjugateSymmetric(a, n, z, lastRadius), slow, pass);
+    slow.Compact(pass, z0, d);
+    // The fallback wins with more zeros that pass, or with as many when it
+    // sees a zero the fast path missed. Otherwise the fast path stays: on a
     // multiple zero its deflation keeps the cluster tighter.
-    bool slowSeesMore = false;
-    for (int i = z0; i < slow.stored && !slowSeesMore; ++i) {
-      const std::size_t u = std::size_t(i);
-      bool meets = false;
-      for (int j = 0; j < fast.stored && !meets; ++j) {
-        const std::size_t v = std::size_t(j);
-        meets = std::hypot(slow.re[u] - fast.re[v], slow.im[u] - fast.im[v]) <=
-                slow.radius[u] + fast.radius[v];
-      }
-      slowSeesMore = !meets;
-    }
-    if (slow.stored > fast.stored || (slow.stored == fast.stored && slowSeesMore)) chosen = &slow;
+    if (slow.stored > fast.stored || (slow.stored == fast.stored && SeesMore(slow, fast, z0)))
+      chosen = &slow;
   }
 
-  const ZeroSet& s = *chosen;
+  ZeroSet& s = *chosen;
+  std::vector<int> mult(std::size_t(s.stored), 1);
+  for (int i = 0; i < z0 && i < s.stored; ++i) mult[std::size_t(i)] = z0;
+  ResolveClusters(a, z0, s.stored, s.re.data(), s.im.data(), s.radius.data(), mult);
+  MarkIsolated(s.re.data(), s.im.data(), s.radius.data(), s.stored, s.isolated, mult);
+  fMultiplicity = std::move(mult);
   for (int i = 0; i < s.stored; ++i) {
     const std::size_t u = std::size_t(i);
     zeror[i] = (i < z0) ? 0.0 : s.re[u];
@@ -661,10 +1305,90 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
   return s.stored;
 }
 
+namespace {
+
+using Solver = KxJTPolynomialSolver;
+
+// Scales P[0 ... n] by a power of two when the coefficients are very small,
+// or large enough to risk overflow in the iterations. The zeros are unchanged.
+void ScaleWorking(std::vector<double>& P, int n) {
+  double max = 0.0;
+  double min = Solver::infin;
+  for (int i = 0; i <= n; ++i) {
+    const double x = std::fabs(P[i]);
+    if (x > max) max = x;
+    if (x != 0.0 && x < min) min = x;
+  }
+  double sc = Solver::lo / min;
+  if ((sc > 1.0 && Solver::infin / sc >= max) || (sc <= 1.0 && max >= 10.0)) {
+    if (sc == 0.0) sc = Solver::smalno;
+    int l = int(std::log(sc) / std::log(2.0) + 0.5);
+    double factor = std::pow(Solver::base, l);
+    // Rounding sc up to a power of two must not carry max past infin.
+    if (factor > 1.0 && max > Solver::infin / factor) factor = std::pow(Solver::base, l - 1);
+    if (factor != 1.0) {
+      for (int i = 0; i <= n; ++i) P[i] *= factor;
+    }
+  }
+}
+
+// Lower bound of the zero moduli of P[0 ... n]: the positive root of
+// |P[0]| x^n + ... + |P[n-1]| x - |P[n]|, from the geometric mean or the
+// Newton step at 0, chopped by tenths and refined by Newton. pt is work space.
+double LowerBound(const std::vector<double>& P, int n, std::vector<double>& pt) {
+  for (int i = 0; i <= n; ++i) pt[i] = std::fabs(P[i]);
+  pt[n] = -pt[n];
+  double x = std::exp((std::log(-pt[n]) - std::log(pt[0])) / n);
+  if (pt[n - 1] != 0.0) {
+    const double xm = -pt[n] / pt[n - 1];
+    if (x > xm) x = xm;
+  }
+  for (;;) {
+    const double xm = x * 0.1;
+    double f = pt[0];
+    for (int i = 1; i <= n; ++i) f = f * xm + pt[i];
+    if (f <= 0.0) break;
+    x = xm;
+  }
+  double dx = x;
+  while (std::fabs(dx / x) > 0.005) {
+    double f = pt[0];
+    double df = f;
+    for (int i = 1; i < n; ++i) {
+      f = f * x + pt[i];
+      df = df * x + f;
+    }
+    f = f * x + pt[n];
+    dx = f / df;
+    x -= dx;
+  }
+  return x;
+}
+
+// Stage one: K = P' / n, then five unshifted steps.
+void StageOne(const std::vector<double>& P, std::vector<double>& K, int n) {
+  for (int i = 1; i < n; ++i) K[i] = double(n - i) * P[i] / double(n);
+  K[0] = P[0];
+  const double pa = P[n];
+  const double pb = P[n - 1];
+  bool zerok = (K[n - 1] == 0.0);
+  for (int step = 0; step < 5; ++step) {
+    if (zerok) {
+      for (int j = n - 1; j >= 1; --j) K[j] = K[j - 1];
+      K[0] = 0.0;
+      zerok = (K[n - 1] == 0.0);
+    } else {
+      const double t = -pa / K[n - 1];
+      for (int j = n - 1; j >= 1; --j) K[j] = t * K[j - 1] + P[j];
+      K[0] = P[0];
+      zerok = (std::fabs(pb) * Solver::eta * 10.0 >= std::fabs(K[n - 1]));
+    }
+  }
+}
+
+}  // namespace
+
 int KxJTPolynomialSolver::ThreeStage(const double* cf, int degree, double* zeror, double* zeroi) {
-  // 94 degrees: the rotation of the shift point between attempts.
-  const double cs = std::cos(1.6406094968746698);
-  const double sn = std::sin(1.6406094968746698);
   const int d = degree;
   int n = d;
   fDegree = n;
@@ -693,7 +1417,6 @@ int KxJTPolynomialSolver::ThreeStage(const double* cf, int degree, double* zeror
   std::vector<double> sk(size, 0.0);  // K after stage one
   std::vector<double> pt(size, 0.0);  // moduli of P
   std::vector<double>& P = fPoly;
-  std::vector<double>& K = fShiftPoly;
   for (int i = 0; i <= n; ++i) P[i] = cf[i];
 
   double xx = 0.7071067811865476;
@@ -712,114 +1435,50 @@ int KxJTPolynomialSolver::ThreeStage(const double* cf, int degree, double* zeror
       fDegree = 0;
       return d;
     }
-
-    // Scale by a power of two when the coefficients are very small, or large
-    // enough to risk overflow in the iterations. The zeros are unchanged.
-    double max = 0.0;
-    double min = infin;
-    for (int i = 0; i <= n; ++i) {
-      const double x = std::fabs(P[i]);
-      if (x > max) max = x;
-      if (x != 0.0 && x < min) min = x;
-    }
-    double sc = lo / min;
-    if ((sc > 1.0 && infin / sc >= max) || (sc <= 1.0 && max >= 10.0)) {
-      if (sc == 0.0) sc = smalno;
-      int l = int(std::log(sc) / std::log(2.0) + 0.5);
-      double factor = std::pow(base, l);
-      // Rounding sc up to a power of two must not carry max past infin.
-      if (factor > 1.0 && max > infin / factor) factor = std::pow(base, l - 1);
-      if (factor != 1.0) {
-        for (int i = 0; i <= n; ++i) P[i] *= factor;
-      }
-    }
-
-    // Lower bound of the zero moduli: the positive root of
-    // |P[0]| x^n + ... + |P[n-1]| x - |P[n]|, from the geometric mean or the
-    // Newton step at 0, chopped by tenths and refined by Newton.
-    for (int i = 0; i <= n; ++i) pt[i] = std::fabs(P[i]);
-    pt[n] = -pt[n];
-    double x = std::exp((std::log(-pt[n]) - std::log(pt[0])) / n);
-    if (pt[n - 1] != 0.0) {
-      const double xm = -pt[n] / pt[n - 1];
-      if (x > xm) x = xm;
-    }
-    for (;;) {
-      const double xm = x * 0.1;
-      double f = pt[0];
-      for (int i = 1; i <= n; ++i) f = f * xm + pt[i];
-      if (f <= 0.0) break;
-      x = xm;
-    }
-    double dx = x;
-    while (std::fabs(dx / x) > 0.005) {
-      double f = pt[0];
-      double df = f;
-      for (int i = 1; i < n; ++i) {
-        f = f * x + pt[i];
-        df = df * x + f;
-      }
-      f = f * x + pt[n];
-      dx = f / df;
-      x -= dx;
-    }
-    const double bnd = x;
-
-    // Stage one: K = P' / n, then five unshifted steps.
-    for (int i = 1; i < n; ++i) K[i] = double(n - i) * P[i] / double(n);
-    K[0] = P[0];
-    const double pa = P[n];
-    const double pb = P[n - 1];
-    bool zerok = (K[n - 1] == 0.0);
-    for (int step = 0; step < 5; ++step) {
-      if (zerok) {
-        for (int j = n - 1; j >= 1; --j) K[j] = K[j - 1];
-        K[0] = 0.0;
-        zerok = (K[n - 1] == 0.0);
-      } else {
-        const double t = -pa / K[n - 1];
-        for (int j = n - 1; j >= 1; --j) K[j] = t * K[j - 1] + P[j];
-        K[0] = P[0];
-        zerok = (std::fabs(pb) * eta * 10.0 >= std::fabs(K[n - 1]));
-      }
-    }
-    for (int i = 0; i < n; ++i) sk[i] = K[i];
-
-    // Stage two and three with up to 20 shifts rotated on the circle |s| = bnd.
-    bool found = false;
-    for (int attempt = 1; attempt <= 20; ++attempt) {
-      const double xxx = cs * xx - sn * yy;
-      yy = sn * xx + cs * yy;
-      xx = xxx;
-      fShiftReal = bnd * xx;
-      fFactorU = -2.0 * fShiftReal;
-      fFactorV = bnd;
-
-      int nz = 0;
-      ComputeFixedShiftPolynomial(20 * attempt, &nz);
-      if (nz > 0) {
-        const int j = d - n;
-        zeror[j] = fRoot1Re;
-        zeroi[j] = fRoot1Im;
-        fDegree = n - nz;
-        for (int i = 0; i <= n - nz; ++i) P[i] = fPolyQuotient[i];
-        if (nz == 2) {
-          zeror[j + 1] = fRoot2Re;
-          zeroi[j + 1] = fRoot2Im;
-        }
-        found = true;
-        break;
-      }
-      for (int i = 0; i < n; ++i) K[i] = sk[i];
-    }
-    if (!found) return d - fDegree;
+    ScaleWorking(P, n);
+    const double bnd = LowerBound(P, n, pt);
+    StageOne(P, fShiftPoly, n);
+    for (int i = 0; i < n; ++i) sk[i] = fShiftPoly[i];
+    if (!ShiftAttempts(bnd, sk, xx, yy, zeror + (d - n), zeroi + (d - n))) return d - fDegree;
   }
+}
+
+bool KxJTPolynomialSolver::ShiftAttempts(double bnd, const std::vector<double>& sk, double& xx,
+                                         double& yy, double* zeror, double* zeroi) {
+  // 94 degrees: the rotation of the shift point between attempts.
+  const double cs = std::cos(1.6406094968746698);
+  const double sn = std::sin(1.6406094968746698);
+  const int n = fDegree;
+  // Stage two and three with up to 20 shifts rotated on the circle |s| = bnd.
+  for (int attempt = 1; attempt <= 20; ++attempt) {
+    const double xxx = cs * xx - sn * yy;
+    yy = sn * xx + cs * yy;
+    xx = xxx;
+    fShiftReal = bnd * xx;
+    fFactorU = -2.0 * fShiftReal;
+    fFactorV = bnd;
+
+    int nz = 0;
+    ComputeFixedShiftPolynomial(20 * attempt, &nz);
+    if (nz > 0) {
+      zeror[0] = fRoot1Re;
+      zeroi[0] = fRoot1Im;
+      fDegree = n - nz;
+      for (int i = 0; i <= n - nz; ++i) fPoly[i] = fPolyQuotient[i];
+      if (nz == 2) {
+        zeror[1] = fRoot2Re;
+        zeroi[1] = fRoot2Im;
+      }
+      return true;
+    }
+    for (int i = 0; i < n; ++i) fShiftPoly[i] = sk[i];
+  }
+  return false;
 }
 
 void KxJTPolynomialSolver::ComputeFixedShiftPolynomial(int l2, int* nz) {
   const int n = fDegree;
   std::vector<double>& K = fShiftPoly;
-  std::vector<double>& S = fShiftSaved;
   *nz = 0;
   double betav = 0.25;
   double betas = 0.25;
@@ -850,69 +1509,79 @@ void KxJTPolynomialSolver::ComputeFixedShiftPolynomial(int l2, int* nz) {
       const double tss = (ts < ots) ? ts * ots : 1.0;
       const bool vpass = (tvv < betav);
       const bool spass = (tss < betas);
-      if (vpass || spass) {
-        const double svu = fFactorU;
-        const double svv = fFactorV;
-        for (int i = 0; i < n; ++i) S[i] = K[i];
-        double s = ss;
-        bool vtry = false;
-        bool stry = false;
-        enum class Next { kQuadratic, kLinear, kRestore, kDone };
-        Next next = ((spass && !vpass) || tss < tvv) ? Next::kLinear : Next::kQuadratic;
-        while (next != Next::kDone) {
-          switch (next) {
-            case Next::kQuadratic:
-              QuadraticPolynomialIteration(&ui, &vi, nz);
-              if (*nz > 0) return;
-              vtry = true;
-              betav *= 0.25;
-              if (stry || !spass) {
-                next = Next::kRestore;
-              } else {
-                for (int i = 0; i < n; ++i) K[i] = S[i];
-                next = Next::kLinear;
-              }
-              break;
-            case Next::kLinear: {
-              int flag = 0;
-              RealPolynomialIteration(&s, nz, &flag);
-              if (*nz > 0) return;
-              stry = true;
-              betas *= 0.25;
-              if (flag == 0) {
-                next = Next::kRestore;
-              } else {
-                // A stalled real iteration hints at a double zero: try (x - s)^2.
-                ui = -2.0 * s;
-                vi = s * s;
-                next = Next::kQuadratic;
-              }
-              break;
-            }
-            case Next::kRestore:
-              fFactorU = svu;
-              fFactorV = svv;
-              for (int i = 0; i < n; ++i) K[i] = S[i];
-              if (vpass && !vtry) {
-                next = Next::kQuadratic;
-              } else {
-                QuadraticSyntheticDivision(n, &fFactorU, &fFactorV, fPoly, fPolyQuotient,
-                                           &fPolyTailLast, &fPolyTailPrev);
-                ComputeScalarFactors(&type);
-                next = Next::kDone;
-              }
-              break;
-            case Next::kDone:
-              break;
-          }
-        }
-      }
+      const bool linearFirst = (spass && !vpass) || tss < tvv;
+      if ((vpass || spass) &&
+          TryIterations(ui, vi, ss, vpass, spass, linearFirst, betav, betas, &type, nz))
+        return;
     }
     ovv = vv;
     oss = ss;
     otv = tv;
     ots = ts;
   }
+}
+
+bool KxJTPolynomialSolver::TryIterations(double ui, double vi, double s, bool vpass, bool spass,
+                                         bool linearFirst, double& betav, double& betas, int* type,
+                                         int* nz) {
+  const int n = fDegree;
+  std::vector<double>& K = fShiftPoly;
+  std::vector<double>& S = fShiftSaved;
+  const double svu = fFactorU;
+  const double svv = fFactorV;
+  for (int i = 0; i < n; ++i) S[i] = K[i];
+  bool vtry = false;
+  bool stry = false;
+  enum class Next { kQuadratic, kLinear, kRestore, kDone };
+  Next next = linearFirst ? Next::kLinear : Next::kQuadratic;
+  while (next != Next::kDone) {
+    switch (next) {
+      case Next::kQuadratic:
+        QuadraticPolynomialIteration(&ui, &vi, nz);
+        if (*nz > 0) return true;
+        vtry = true;
+        betav *= 0.25;
+        if (stry || !spass) {
+          next = Next::kRestore;
+        } else {
+          for (int i = 0; i < n; ++i) K[i] = S[i];
+          next = Next::kLinear;
+        }
+        break;
+      case Next::kLinear: {
+        int flag = 0;
+        RealPolynomialIteration(&s, nz, &flag);
+        if (*nz > 0) return true;
+        stry = true;
+        betas *= 0.25;
+        if (flag == 0) {
+          next = Next::kRestore;
+        } else {
+          // A stalled real iteration hints at a double zero: try (x - s)^2.
+          ui = -2.0 * s;
+          vi = s * s;
+          next = Next::kQuadratic;
+        }
+        break;
+      }
+      case Next::kRestore:
+        fFactorU = svu;
+        fFactorV = svv;
+        for (int i = 0; i < n; ++i) K[i] = S[i];
+        if (vpass && !vtry) {
+          next = Next::kQuadratic;
+        } else {
+          QuadraticSyntheticDivision(n, &fFactorU, &fFactorV, fPoly, fPolyQuotient, &fPolyTailLast,
+                                     &fPolyTailPrev);
+          ComputeScalarFactors(type);
+          next = Next::kDone;
+        }
+        break;
+      case Next::kDone:
+        break;
+    }
+  }
+  return false;
 }
 
 void KxJTPolynomialSolver::QuadraticPolynomialIteration(double* uu, double* vv, int* nz) {
@@ -961,16 +1630,7 @@ void KxJTPolynomialSolver::QuadraticPolynomialIteration(double* uu, double* vv, 
     ++j;
     if (j > 20) return;
     if (j >= 2 && relstp <= 0.01 && omp <= mp && !tried) {
-      // Stalled: perturb the factor and take five more fixed-shift steps.
-      const double r = std::sqrt(relstp > eta ? relstp : eta);
-      fFactorU -= fFactorU * r;
-      fFactorV += fFactorV * r;
-      QuadraticSyntheticDivision(n, &fFactorU, &fFactorV, fPoly, fPolyQuotient, &fPolyTailLast,
-                                 &fPolyTailPrev);
-      for (int i = 0; i < 5; ++i) {
-        ComputeScalarFactors(&type);
-        ComputeNextPolynomial(&type);
-      }
+      PerturbStalledFactor(relstp, &type);
       tried = true;
       j = 0;
     }
@@ -986,6 +1646,19 @@ void KxJTPolynomialSolver::QuadraticPolynomialIteration(double* uu, double* vv, 
     relstp = std::fabs((vi - fFactorV) / vi);
     fFactorU = ui;
     fFactorV = vi;
+  }
+}
+
+void KxJTPolynomialSolver::PerturbStalledFactor(double relstp, int* type) {
+  // Stalled: perturb the factor and take five more fixed-shift steps.
+  const double r = std::sqrt(relstp > eta ? relstp : eta);
+  fFactorU -= fFactorU * r;
+  fFactorV += fFactorV * r;
+  QuadraticSyntheticDivision(fDegree, &fFactorU, &fFactorV, fPoly, fPolyQuotient, &fPolyTailLast,
+                             &fPolyTailPrev);
+  for (int i = 0; i < 5; ++i) {
+    ComputeScalarFactors(type);
+    ComputeNextPolynomial(type);
   }
 }
 

@@ -79,6 +79,36 @@ inline void CompensatedHorner(const double* c, int n, int step, double x, double
   dp = std::complex<double>(dr, di);
 }
 
+/// p(x + i y) for complex coefficients c[0] x^n + ... + c[n] (stride as
+/// above), as if computed in twice the precision and rounded; dp = p' in
+/// plain arithmetic. O(n).
+inline void CompensatedHorner(const std::complex<double>* c, int n, int step, double x, double y,
+                              std::complex<double>& p, std::complex<double>& dp) {
+  double sr = c->real(), si = c->imag(), cr = 0.0, ci = 0.0, dr = 0.0, di = 0.0;
+  for (int k = 1; k <= n; ++k) {
+    c += step;
+    const double ndr = dr * x - di * y + sr;
+    di = dr * y + di * x + si;
+    dr = ndr;
+    double p1, e1, p2, e2, p3, e3, p4, e4, h1, e5, h2, e6, g1, e7, g2, e8;
+    TwoProduct(sr, x, p1, e1);
+    TwoProduct(si, y, p2, e2);
+    TwoProduct(sr, y, p3, e3);
+    TwoProduct(si, x, p4, e4);
+    TwoSum(p1, -p2, h1, e5);
+    TwoSum(h1, c->real(), h2, e6);
+    TwoSum(p3, p4, g1, e7);
+    TwoSum(g1, c->imag(), g2, e8);
+    const double ncr = cr * x - ci * y + (e1 - e2 + e5 + e6);
+    ci = cr * y + ci * x + (e3 + e4 + e7 + e8);
+    cr = ncr;
+    sr = h2;
+    si = g2;
+  }
+  p = std::complex<double>(sr + cr, si + ci);
+  dp = std::complex<double>(dr, di);
+}
+
 }  // namespace kxdetail
 
 #endif
