@@ -23,10 +23,11 @@
 /// stored, GetRootRadius NaN, every operation usable).
 ///
 /// Choices:
-/// - All operations are public. The working state is protected: the stage
-///   operations read and write it as FindRoots prepares it, and a subclass may
-///   prepare it to drive one stage by itself. The class-wide constants are
-///   public and read-only.
+/// - FindRoots, the root queries and Quadratic are public. The stage
+///   operations and the working state they read and write as FindRoots
+///   prepares it are protected: a caller needs FindRoots alone, and a subclass
+///   may still prepare the state to drive one stage by itself. The class-wide
+///   constants are public and read-only.
 /// - A NaN or infinite coefficient among cf[0 ... degree] gives -1 before
 ///   anything is written (the lower-bound search would otherwise never end).
 /// - A negative degree gives -1 without reading cf or writing anything.
@@ -152,6 +153,16 @@ class KxJTPolynomialSolver {
   /// linear root -c/b1 (0 for b1 = 0) as first root and 0 as second.
   void Quadratic(double a, double b1, double c, double* sr, double* si, double* lr, double* li);
 
+  // Class-wide constants, fixed at compile time.
+  static constexpr double base = 2.0;                        ///< radix of the scale factors
+  static constexpr double eta = 2.220446049250313e-16;       ///< 2^-52, spacing of doubles at 1
+  static constexpr double infin = 1.7976931348623157e308;    ///< largest finite double
+  static constexpr double smalno = 2.2250738585072014e-308;  ///< smallest normalised double
+  static constexpr double are = eta;                         ///< error bound of additions
+  static constexpr double mre = eta;                         ///< error bound of multiplications
+  static constexpr double lo = smalno / eta;                 ///< 2^-970, scaling threshold
+
+ protected:
   // Stages two and three. They work on the state a FindRoots pass prepares
   // (P of degree n = fDegree >= 3, K, the shift and the factor) and are not
   // validated: they require 3 <= fDegree and arrays of at least fDegree + 1
@@ -183,16 +194,6 @@ class KxJTPolynomialSolver {
   void QuadraticSyntheticDivision(int nn, double* u, double* v, std::vector<double>& p,
                                   std::vector<double>& q, double* a, double* b);
 
-  // Class-wide constants, fixed at compile time.
-  static constexpr double base = 2.0;                        ///< radix of the scale factors
-  static constexpr double eta = 2.220446049250313e-16;       ///< 2^-52, spacing of doubles at 1
-  static constexpr double infin = 1.7976931348623157e308;    ///< largest finite double
-  static constexpr double smalno = 2.2250738585072014e-308;  ///< smallest normalised double
-  static constexpr double are = eta;                         ///< error bound of additions
-  static constexpr double mre = eta;                         ///< error bound of multiplications
-  static constexpr double lo = smalno / eta;                 ///< 2^-970, scaling threshold
-
- protected:
   std::vector<double> fPoly;           ///< P, working polynomial, P[0] leading
   std::vector<double> fPolyQuotient;   ///< Q, last synthetic division of P
   std::vector<double> fShiftPoly;      ///< K, the K polynomial, degree n - 1

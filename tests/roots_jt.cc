@@ -177,30 +177,6 @@ void RunBounded(const char* what, double seconds, F f) {
   worker.join();
 }
 
-// Exposes the working state so that one stage can be run on a prepared state.
-class Probe : public KxJTPolynomialSolver {
- public:
-  // P = p (degree n = p.size() - 1), all other arrays zero of the same size.
-  void Prepare(const std::vector<double>& p) {
-    fDegree = int(p.size()) - 1;
-    fPoly = p;
-    fPolyQuotient.assign(p.size(), 0.0);
-    fShiftPoly.assign(p.size(), 0.0);
-    fShiftQuotient.assign(p.size(), 0.0);
-    fShiftSaved.assign(p.size(), 0.0);
-  }
-  std::vector<double>& P() { return fPoly; }
-  std::vector<double>& Q() { return fPolyQuotient; }
-  std::vector<double>& K() { return fShiftPoly; }
-  std::vector<double>& R() { return fShiftQuotient; }
-  void SetFactor(double u, double v) {
-    fFactorU = u;
-    fFactorV = v;
-  }
-  Complex Root1() const { return {fRoot1Re, fRoot1Im}; }
-  Complex Root2() const { return {fRoot2Re, fRoot2Im}; }
-};
-
 }  // namespace
 
 TEST(JenkinsTraub, ClassConstants) {
@@ -1152,6 +1128,36 @@ TEST(JenkinsTraubQuadratic, CarefulFormula) {
   }
 }
 
+// Exposes the working state so that one stage can be run on a prepared state.
+class Probe : public KxJTPolynomialSolver {
+ public:
+  using KxJTPolynomialSolver::ComputeNewEstimate;
+  using KxJTPolynomialSolver::ComputeNextPolynomial;
+  using KxJTPolynomialSolver::ComputeScalarFactors;
+  using KxJTPolynomialSolver::QuadraticPolynomialIteration;
+  using KxJTPolynomialSolver::QuadraticSyntheticDivision;
+  using KxJTPolynomialSolver::RealPolynomialIteration;
+  // P = p (degree n = p.size() - 1), all other arrays zero of the same size.
+  void Prepare(const std::vector<double>& p) {
+    fDegree = int(p.size()) - 1;
+    fPoly = p;
+    fPolyQuotient.assign(p.size(), 0.0);
+    fShiftPoly.assign(p.size(), 0.0);
+    fShiftQuotient.assign(p.size(), 0.0);
+    fShiftSaved.assign(p.size(), 0.0);
+  }
+  std::vector<double>& P() { return fPoly; }
+  std::vector<double>& Q() { return fPolyQuotient; }
+  std::vector<double>& K() { return fShiftPoly; }
+  std::vector<double>& R() { return fShiftQuotient; }
+  void SetFactor(double u, double v) {
+    fFactorU = u;
+    fFactorV = v;
+  }
+  Complex Root1() const { return {fRoot1Re, fRoot1Im}; }
+  Complex Root2() const { return {fRoot2Re, fRoot2Im}; }
+};
+
 TEST(JenkinsTraubStages, QuadraticSyntheticDivision) {
   struct Case {
     const char* name;
@@ -1166,7 +1172,7 @@ TEST(JenkinsTraubStages, QuadraticSyntheticDivision) {
       // (x^2 + x + 1)(2x - 1) + 3x + 4: remainder prev (x + u) + last.
       {"with remainder", {2, 1, 4, 3}, 1, 1, {2, -1, 3, 1}, 3, 1},
   };
-  KxJTPolynomialSolver solver;
+  Probe solver;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<double> a = c.a;
