@@ -164,19 +164,24 @@ class KxAdaptiveIntegration {
   // A piece is integrated by the 7/15 Gauss-Kronrod pair (whatever the rule
   // chosen at construction) or, where the weight is oscillatory, singular or
   // nearly so, by a 25-point Chebyshev interpolation of f at the interior
-  // Chebyshev nodes times the exact moments of the weight; the error of that
-  // rule is the sum of |coefficient x moment| over degrees 13 to 24. The
-  // piece of largest error is bisected next. No limit is ever sampled, nor
-  // is c. Tolerances, maxCalls, statuses and the one report per failing call
-  // are as for Integrate, with the form's own origin
+  // Chebyshev nodes times the exact moments of the weight. The error of that
+  // rule is the larger of sum |c_k m_k| and (integral of |weight|) sum |c_k|
+  // over degrees 13 to 24, so slowly decaying coefficients are never hidden
+  // by small moments. The piece of largest error is bisected next. No limit
+  // is ever sampled, nor is c. Tolerances, maxCalls, statuses and the one
+  // report per failing call are as for Integrate, with the form's own origin
   // ("KxAdaptiveIntegration::IntegrateOscillatory()" and so on); maxCalls
-  // below 50 is BadInput.
+  // below 50 is BadInput. Each call allocates its piece list.
  public:
   /// Integral of f(x) cos(omega x) (or sin) over [a, b], a and b finite, in
   /// either order. Pieces with omega h > 2 (h their half-length) use the
-  /// Chebyshev moments, computed once per bisection level, so the cost hardly
-  /// grows with omega; shorter pieces use Kronrod. NaN or infinite a, b or
-  /// omega, or an unknown which: BadInput. a = b gives 0 with 0 calls.
+  /// Chebyshev moments, computed once per bisection level; shorter pieces use
+  /// Kronrod, except that a piece at a limit, once bisected there, uses the
+  /// double-exponential rule, which meets end singularities of f (log x,
+  /// x^alpha). The cost grows like log(omega) for such f, not with omega.
+  /// The phase omega x is rounded to eps |omega x|, which the error counts.
+  /// NaN or infinite a, b or omega, or an unknown which: BadInput. a = b
+  /// gives 0 with 0 calls.
   template <class F>
   KxIntegrationResult IntegrateOscillatory(F&& f, double a, double b, double omega,
                                            KxOscillation which) const {
@@ -193,7 +198,10 @@ class KxAdaptiveIntegration {
   /// infinity: cycles of (2 floor|omega| + 1) pi / |omega| are integrated as
   /// by IntegrateOscillatory, to tolerances shrinking by 0.9 per cycle, and
   /// their series is summed by Wynn's epsilon algorithm (at most 50 cycles).
-  /// a NaN or infinite, omega NaN, infinite or 0, an unknown which: BadInput.
+  /// Converged needs the last three cycles to shrink: a growing f is never
+  /// summed to a value. The error adds the cycle errors to the spread of the
+  /// last three extrapolations. a NaN or infinite, omega NaN, infinite or 0,
+  /// an unknown which: BadInput.
   template <class F>
   KxIntegrationResult IntegrateFourier(F&& f, double a, double omega, KxOscillation which) const {
     using G = std::remove_reference_t<F>;

@@ -23,9 +23,9 @@
 /// Choices:
 ///  - Reversed limits give the negated integral; a = b gives 0 with 0 calls.
 ///  - A NaN or negative tolerance, both tolerances zero, a NaN limit, or
-///    maxCalls below the 13 nodes of level 0: status BadInput, value NaN, no
-///    call, one report (origin "KxDoubleExponentialIntegration::Integrate()",
-///    code "InvalidCall").
+///    maxCalls below the 13 nodes of level 0, or an object moved from: status
+///    BadInput, value NaN, no call, one report (origin
+///    "KxDoubleExponentialIntegration::Integrate()", code "InvalidCall").
 ///  - A NaN or infinite integrand value: status NotFinite, value NaN, error
 ///    inf. Levels stop with CallLimit when the next one would exceed maxCalls,
 ///    and with Roundoff when the estimate stops shrinking (rounding, or a tail

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KxAdaptiveIntegration.hh"
+#include "KxDoubleExponentialCore.hh"
 #include "KxException.hh"
 #include "KxKronrod15.hh"
 
@@ -16,6 +17,7 @@ constexpr int kN = 25;           // Chebyshev nodes of the moment rule
 constexpr int kLow = 13;         // coefficients of the lower-degree comparison
 constexpr int kPieceCalls = 25;  // most calls one piece estimate makes
 constexpr int kMinCalls = 2 * kPieceCalls;
+constexpr int kEndCalls = 1000;  // most calls of one double-exponential end piece
 
 struct Estimate {
   double value;
@@ -99,18 +101,26 @@ bool Coefficients(G& g, double centre, double h, double* coef, int& calls) {
   return true;
 }
 
-// scale sum c_k m_k, with the error sum over degrees 13 to 24 of |c_k m_k|
+// scale sum c_k m_k. The error is scale times the larger of sum |c_k m_k|
+// and mass sum |c_k| over degrees 13 to 24 (mass bounds the integral of |w|,
+// so coefficients that have not decayed are not hidden by small moments),
 // plus 50 eps of the whole absolute sum and the given extra absolute term.
-Estimate Combine(const double* coef, const double* moment, double scale, double extra) {
-  double value = 0.0, high = 0.0, absolute = 0.0;
+Estimate Combine(const double* coef, const double* moment, double scale, double mass,
+                 double extra) {
+  double value = 0.0, high = 0.0, highCoef = 0.0, absolute = 0.0;
   for (int k = 0; k < kN; ++k) {
     const double term = coef[k] * moment[k];
     value += term;
     absolute += std::fabs(term);
-    if (k >= kLow) high += std::fabs(term);
+    if (k >= kLow) {
+      high += std::fabs(term);
+      highCoef += std::fabs(coef[k]);
+    }
   }
   const double s = std::fabs(scale);
-  Estimate e{scale * value, s * (high + 50.0 * DBL_EPSILON * absolute) + extra, true};
+  const double error =
+      s * (std::max(high, mass * highCoef) + 50.0 * DBL_EPSILON * absolute) + extra;
+  Estimate e{scale * value, error, true};
   e.finite = std::isfinite(e.value) && std::isfinite(e.error);
   return e;
 }
@@ -265,21 +275,37 @@ Outcome Bisect(Rule& rule, Split& split, const double* edges, int nEdges, double
     const Estimate e2 = rule(m, p.b, p.depth + 1, calls);
     if (!e1.finite || !e2.finite) return {NAN, HUGE_VAL, KxIntegrationStatus::NotFinite};
     const double v12 = e1.value + e2.value, r12 = e1.error + e2.error;
-    // A bisection that changes neither value nor error: rounding dominates.
-    if (std::fabs(p.value - v12) <= 1e-5 * std::fabs(v12) && r12 >= 0.99 * p.error) ++stuck;
-    if (stuck >= 10) {
-      sums();
-      return {area, errsum, KxIntegrationStatus::Roundoff};
-    }
     area += v12 - p.value;
     errsum += r12 - p.error;
     heap.push_back({p.a, m, e1.value, e1.error, p.depth + 1});
     std::push_heap(heap.begin(), heap.end(), Smaller);
     heap.push_back({m, p.b, e2.value, e2.error, p.depth + 1});
     std::push_heap(heap.begin(), heap.end(), Smaller);
+    // A bisection that changes neither value nor error, at the rounding
+    // level of the sum: rounding dominates.
+    if (std::fabs(p.value - v12) <= 1e-5 * std::fabs(v12) && r12 >= 0.99 * p.error &&
+        p.error <= 1e3 * DBL_EPSILON * (std::fabs(area) + std::fabs(p.value)))
+      ++stuck;
+    if (stuck >= 10) {
+      sums();
+      return {area, errsum, KxIntegrationStatus::Roundoff};
+    }
   }
   sums();
   return {area, errsum, KxIntegrationStatus::CallLimit};
+}
+
+// The double-exponential estimate of g on [a, b] to a quarter of the
+// tolerances, within budget calls; its error, honest, whatever its status.
+template <class G>
+Estimate EndPiece(G& g, double a, double b, double epsabs, double epsrel, int budget, int& calls) {
+  static const std::vector<double> table = kxde::Table();
+  auto two = [&g](double x, double) { return g(x); };
+  const KxIntegrationResult r =
+      kxde::Integrate(table.data(), two, false, a, b, 0.25 * epsabs, 0.25 * epsrel, budget);
+  calls += r.calls;
+  if (r.status == KxIntegrationStatus::NotFinite) return {NAN, HUGE_VAL, false};
+  return {r.value, r.error, std::isfinite(r.value)};
 }
 
 double Midpoint(const Piece& p) {
@@ -288,8 +314,8 @@ double Midpoint(const Piece& p) {
 
 // f(x) cos(omega x) or sin over [a, b], a < b, omega >= 0.
 template <class F>
-Outcome Oscillatory(F& f, double a, double b, double omega, bool sine, double epsabs, double epsrel,
-                    int maxCalls, int& calls) {
+Outcome Oscillatory(F& f, double a, double b, double omega, bool sine, bool endA, bool endB,
+                    double epsabs, double epsrel, int maxCalls, int& calls) {
   // Moments per bisection level: pieces of one level share their length.
   std::vector<double> moments;  // per depth: 25 cos-moments, 25 sin-moments
   std::vector<char> known;
@@ -301,7 +327,14 @@ Outcome Oscillatory(F& f, double a, double b, double omega, bool sine, double ep
   auto rule = [&](double p, double q, int depth, int& n) -> Estimate {
     const double h = 0.5 * q - 0.5 * p;
     const double theta = omega * h;
-    if (!(theta > 2.0)) return Kronrod15(weighted, p, q, n);
+    if (!(theta > 2.0)) {
+      // A piece at an end of the range, once bisected there, is where an end
+      // singularity of f shows: the double-exponential rule meets it.
+      const int budget = std::min(kEndCalls, maxCalls - n - kPieceCalls);
+      if (depth >= 1 && ((endA && p == a) || (endB && q == b)) && budget >= kxde::kLevel0)
+        return EndPiece(weighted, p, q, epsabs, epsrel, budget, n);
+      return Kronrod15(weighted, p, q, n);
+    }
     if (size_t(depth) >= known.size()) {
       known.resize(size_t(depth) + 1, 0);
       moments.resize(known.size() * 2 * kN);
@@ -324,7 +357,7 @@ Outcome Oscillatory(F& f, double a, double b, double omega, bool sine, double ep
     for (int k = 0; k < kN; ++k)
       absolute += std::fabs(coef[k]) * (std::fabs(mc[k]) + std::fabs(ms[k]));
     const double phase = DBL_EPSILON * omega * std::max(std::fabs(p), std::fabs(q)) * h * absolute;
-    return Combine(coef, w, h, phase);
+    return Combine(coef, w, h, 2.0, phase);
   };
   const double edges[2] = {a, b};
   return Bisect(rule, Midpoint, edges, 2, epsabs, epsrel, maxCalls, calls);
@@ -432,8 +465,8 @@ KxIntegrationResult KxAdaptiveIntegration::RunOscillatory(FunctionRef f, double 
   // sin(-omega x) = -sin(omega x); reversed limits negate.
   const double sign = (a < b ? 1.0 : -1.0) * (sine && omega < 0.0 ? -1.0 : 1.0);
   int calls = 0;
-  const Outcome out = Oscillatory(f, std::min(a, b), std::max(a, b), std::fabs(omega), sine,
-                                  fAbsTolerance, fRelTolerance, fMaxCalls, calls);
+  const Outcome out = Oscillatory(f, std::min(a, b), std::max(a, b), std::fabs(omega), sine, true,
+                                  true, fAbsTolerance, fRelTolerance, fMaxCalls, calls);
   return Report(origin, out, sign, calls);
 }
 
@@ -460,6 +493,8 @@ KxIntegrationResult KxAdaptiveIntegration::RunFourier(FunctionRef f, double a, d
   double goal = fAbsTolerance;  // absolute goal of the whole series
   double value = 0.0, error = HUGE_VAL;
   double scale = 1.0 - p;
+  double last = HUGE_VAL;  // the previous cycle
+  int shrinking = 0;       // bits: whether each of the last three cycles shrank
   KxIntegrationStatus status = KxIntegrationStatus::Roundoff;
   for (int k = 0; k < kMaxCycles; ++k, scale *= p) {
     const double lo = a + k * cycle, hi = a + (k + 1) * cycle;
@@ -470,7 +505,8 @@ KxIntegrationResult KxAdaptiveIntegration::RunFourier(FunctionRef f, double a, d
     const double epsabs = target > 0.0 ? target * scale : 0.0;
     const double epsrel = target > 0.0 ? 0.0 : fRelTolerance;
     int used = 0;
-    const Outcome piece = Oscillatory(f, lo, hi, w, sine, epsabs, epsrel, fMaxCalls - calls, used);
+    const Outcome piece =
+        Oscillatory(f, lo, hi, w, sine, k == 0, false, epsabs, epsrel, fMaxCalls - calls, used);
     calls += used;
     if (piece.status == KxIntegrationStatus::NotFinite) return Report(origin, piece, sign, calls);
     partial += piece.value;
@@ -483,7 +519,14 @@ KxIntegrationResult KxAdaptiveIntegration::RunFourier(FunctionRef f, double a, d
       status = piece.status;
       break;
     }
-    if (k >= 2 && error <= std::max(fAbsTolerance, fRelTolerance * std::fabs(value))) {
+    // A decaying f gives cycles that shrink: a growing series has no limit,
+    // whatever the extrapolation says.
+    const bool shrank =
+        std::fabs(piece.value) <= 0.999 * std::fabs(last) || std::fabs(piece.value) <= piece.error;
+    shrinking = shrinking * 2 % 8 + (shrank ? 1 : 0);
+    last = piece.value;
+    if (k >= 3 && shrinking == 7 &&
+        error <= std::max(fAbsTolerance, fRelTolerance * std::fabs(value))) {
       status = KxIntegrationStatus::Converged;
       break;
     }
@@ -513,7 +556,7 @@ KxIntegrationResult KxAdaptiveIntegration::RunCauchy(FunctionRef f, double a, do
     double coef[kN], m[kN];
     if (!Coefficients(f, centre, h, coef, n)) return {NAN, HUGE_VAL, false};
     CauchyMoments(std::max(-1.0 + DBL_EPSILON, std::min(1.0 - DBL_EPSILON, (c - centre) / h)), m);
-    return Combine(coef, m, 1.0, 0.0);
+    return Combine(coef, m, 1.0, 0.0, 0.0);
   };
   // A piece holding c near its middle is cut at the quarter point away from
   // c, so that c is never an end and the other half lies clear of it.
@@ -582,7 +625,10 @@ KxIntegrationResult KxAdaptiveIntegration::RunAlgebraicLog(FunctionRef f, double
       m[k] = log ? lh * r[k] + g[k] : r[k];
       if (!atA && (k & 1)) m[k] = -m[k];
     }
-    return Combine(coef, m, h * std::pow(h, e), 0.0);
+    // |log(h (1 + t))| <= |log h| + |log(1 + t) - log 2| + log 2.
+    const double mass =
+        log ? (std::fabs(lh) + 2.0 * 0.6931471805599453) * r[0] + std::fabs(g[0]) : r[0];
+    return Combine(coef, m, h * std::pow(h, e), mass, 0.0);
   };
   int calls = 0;
   const double edges[3] = {a, 0.5 * a + 0.5 * b, b};
