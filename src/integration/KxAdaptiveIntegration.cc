@@ -652,10 +652,3 @@ KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b
   }
   return result;
 }
-
-// ---- Access to the 7/15 pair for KxWeightedIntegration.cc -------------------
-#include "KxKronrod15.hh"
-
-KxKronrod15Pair KxKronrod15() {
-  return {kXk15, kWk15, kWg7};
-}
