@@ -14,11 +14,21 @@
 /// the constructor; finer levels compute theirs on the fly.
 ///
 /// The error estimate is the sum of: the change of the sum from the previous
-/// level; a bound of the tail cut off where nodes can no longer approach an
-/// end (x rounds onto a finite limit, or t reaches 6.5), from the decay of the
-/// last two terms; and 4 eps times the integral of |f|. Converged is claimed
-/// only from level 2 on, when that sum is within max(absTolerance,
-/// relTolerance |value|).
+/// level, but never less than the square of the previous change over the
+/// integral of |f| (once the levels converge double-exponentially each change
+/// is about that square, so a smaller one is a chance agreement of sums that
+/// do not converge yet); a bound of the tail cut off where nodes can no
+/// longer approach an end (x rounds onto a finite limit, or t reaches 6.5),
+/// from the decay of the last two terms; and 4 eps times the integral of |f|.
+/// Converged is claimed only from level 2 on, when that sum is within
+/// max(absTolerance, relTolerance |value|).
+///
+/// Known limitation: the rule is made for integrands analytic inside the
+/// range. An interior singularity, kink or peak narrower than the node
+/// spacing makes the level sums wander; a chance agreement of three of them
+/// can still pass a loose tolerance (|x - 1/3|^-1/2 on [0, 1] "converges" at
+/// 1e-2 with 10 % error) or a kink meet its estimate only just. For those,
+/// KxAdaptiveIntegration with the point as a break point is the right tool.
 ///
 /// Choices:
 ///  - Reversed limits give the negated integral; a = b gives 0 with 0 calls.

@@ -220,6 +220,31 @@ TEST(DoubleExponentialIntegration, FailuresReportOnceAndStayHonest) {
   }
 }
 
+// Integrands outside the rule's domain (an interior singularity or peak): the
+// level sums wander, and two of them may agree by chance. Whatever the status,
+// a Converged result must hold its error.
+TEST(DoubleExponentialIntegration, ChanceAgreementOfWanderingLevelsIsNotConvergence) {
+  kxtest::ReportRecorder recorder;
+  const Case cases[] = {
+      {"|x-1/3|^-1/2", [](double x) { return 1.0 / std::sqrt(std::fabs(x - 1.0 / 3.0)); }, 0, 1,
+       2.0 * (std::sqrt(1.0 / 3.0) + std::sqrt(2.0 / 3.0))},
+      {"sech^6 peak", [](double x) { return std::pow(1.0 / std::cosh(1000.0 * (x - 0.6)), 6); }, 0,
+       1, 16.0 / 15.0 / 1000.0},
+  };
+  size_t failures = 0;
+  for (const Case& c : cases)
+    for (double tol : {3e-3, 1e-3, 1e-4, 1e-6, 1e-8}) {
+      SCOPED_TRACE(std::string(c.name) + " tol " + std::to_string(tol));
+      KxDoubleExponentialIntegration integration(0.0, tol);
+      const KxIntegrationResult r = integration.Integrate(c.f, c.a, c.b);
+      if (r.status == KxIntegrationStatus::Converged)
+        EXPECT_LE(std::fabs(r.value - c.exact), r.error) << "value " << r.value;
+      else
+        ++failures;
+    }
+  EXPECT_EQ(recorder.size(), failures);
+}
+
 TEST(DoubleExponentialIntegration, MovedObjectKeepsItsSettingsAndTables) {
   KxDoubleExponentialIntegration first(1e-9, 1e-11, 5000);
   const KxIntegrationResult before =

@@ -152,6 +152,7 @@ KxIntegrationResult Integrate(const double* table, F& f, bool two, double a, dou
   double acc = 0.0;     // sum of w f over every node so far
   double accAbs = 0.0;  // sum of |w f|
   double previous = 0.0;
+  double changePrevious = 0.0;
   double errPrevious = HUGE_VAL;
   double value = 0.0;
   double error = HUGE_VAL;
@@ -220,7 +221,13 @@ KxIntegrationResult Integrate(const double* table, F& f, bool two, double a, dou
     value = h * acc;
     const double tails = sides[0].Tail(h, negligible) + sides[1].Tail(h, negligible);
     value = h * acc;
-    error = level == 0 ? HUGE_VAL : std::fabs(value - previous) + tails + 4.0 * DBL_EPSILON * l1;
+    const double change = std::fabs(value - previous);
+    // Once the levels converge double-exponentially, each change is about
+    // the square of the previous one over l1; a change far below that is a
+    // coincidence of a sum not yet converging (an interior singularity), so
+    // the previous change's square bounds it from below.
+    const double expected = level >= 2 && l1 > 0.0 ? changePrevious * (changePrevious / l1) : 0.0;
+    error = level == 0 ? HUGE_VAL : std::max(change, expected) + tails + 4.0 * DBL_EPSILON * l1;
     const double tol = std::max(absTol, relTol * std::fabs(value));
     if (level >= 2 && error <= tol) {
       status = KxIntegrationStatus::Converged;
@@ -231,6 +238,7 @@ KxIntegrationResult Integrate(const double* table, F& f, bool two, double a, dou
     // Nodes beyond the outermost significant one, plus one step, are skipped from now on.
     for (Side& s : sides) s.limit = std::min(s.limit, s.significant + h);
     previous = value;
+    changePrevious = level == 0 ? 0.0 : change;
     errPrevious = error;
   }
 
