@@ -164,8 +164,8 @@ KxIntegrationResult Integrate(const double* table, F& f, bool two, double a, dou
   KxIntegrationStatus status = KxIntegrationStatus::Roundoff;
 
   // Evaluates the node (level, k) on side s; false once the side is exhausted.
-  auto visit = [&](int level, int k, int s) -> bool {
-    const double t = std::ldexp(double(std::abs(k)), -level);
+  auto visit = [&](int level, double step, int k, int s) -> bool {
+    const double t = double(std::abs(k)) * step;  // exact: step is a power of 2
     if (t > sides[s].limit) return false;
     const Placed p = place(node(level, k), k > 0);
     if (!p.ok) {
@@ -200,11 +200,11 @@ KxIntegrationResult Integrate(const double* table, F& f, bool two, double a, dou
     }
     const int stride = level == 0 ? 1 : 2;
     if (level == 0) {
-      visit(0, 0, 1);
+      visit(0, 1.0, 0, 1);
       if (notFinite) break;
     }
     for (int s = 0; s < 2 && !notFinite; ++s)
-      for (int k = 1; visit(level, s == 0 ? -k : k, s); k += stride) {
+      for (int k = 1; visit(level, h, s == 0 ? -k : k, s); k += stride) {
       }
     if (notFinite) break;
     const double l1 = h * accAbs;
