@@ -154,17 +154,26 @@ void TrigMoments(double theta, double* c, double* s) {
     return;
   }
   constexpr int n = 64;
+  // cos(j (i + 1/2) pi / n), computed once.
+  struct Basis {
+    double w[n][n];
+    Basis() {
+      for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) w[j][i] = std::cos(j * (i + 0.5) * kPi / n);
+    }
+  };
+  static const Basis basis;
   double bc[n], bs[n];
   double vc[n], vs[n];
   for (int i = 0; i < n; ++i) {
-    const double t = std::cos((i + 0.5) * kPi / n);
+    const double t = basis.w[1][i];
     vc[i] = std::cos(theta * t);
     vs[i] = std::sin(theta * t);
   }
   for (int j = 0; j < n; ++j) {
     double sc = 0.0, ss = 0.0;
     for (int i = 0; i < n; ++i) {
-      const double w = std::cos(j * (i + 0.5) * kPi / n);
+      const double w = basis.w[j][i];
       sc += vc[i] * w;
       ss += vs[i] * w;
     }
