@@ -110,7 +110,7 @@ KxIntegrationResult Integrate(const double* table, F& f, bool two, double a, dou
   auto node = [&](int level, int k) -> Node {
     if (level <= kStored) {
       const double* entry =
-          &table[(size_t(map) * kRow + size_t((k << (kStored - level)) + kJ)) * 2];
+          &table[(size_t(map) * kRow + size_t(k * (1 << (kStored - level)) + kJ)) * 2];
       return {entry[0], entry[1]};
     }
     return MapNode(map, std::ldexp(double(k), -level));
