@@ -176,7 +176,7 @@ class KxAdaptiveIntegration {
   /// Integral of f(x) cos(omega x) (or sin) over [a, b], a and b finite, in
   /// either order. Pieces with omega h > 2 (h their half-length) use the
   /// Chebyshev moments, computed once per bisection level; shorter pieces use
-  /// Kronrod, except that a piece at a limit, once bisected there, uses the
+  /// Kronrod, except that a piece at a limit, bisected there twice, uses the
   /// double-exponential rule, which meets end singularities of f (log x,
   /// x^alpha). The cost grows like log(omega) for such f, not with omega.
   /// The phase omega x is rounded to eps |omega x|, which the error counts.

@@ -337,10 +337,11 @@ Outcome Oscillatory(F& f, double a, double b, double omega, bool sine, bool endA
     const double h = 0.5 * q - 0.5 * p;
     const double theta = omega * h;
     if (!(theta > 2.0)) {
-      // A piece at an end of the range, once bisected there, is where an end
-      // singularity of f shows: the double-exponential rule meets it.
+      // A piece at an end of the range, bisected there twice, is where an end
+      // singularity of f shows (a smooth f is usually done on Kronrod pieces
+      // by then): the double-exponential rule meets it.
       const int budget = std::min(kEndCalls, maxCalls - n - kPieceCalls);
-      if (depth >= 1 && ((endA && p == a) || (endB && q == b)) && budget >= kxde::kLevel0)
+      if (depth >= 2 && ((endA && p == a) || (endB && q == b)) && budget >= kxde::kLevel0)
         return EndPiece(weighted, p, q, epsabs, epsrel, budget, n);
       return Kronrod15(weighted, p, q, n);
     }
