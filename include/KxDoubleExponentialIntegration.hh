@@ -81,7 +81,7 @@ class KxDoubleExponentialIntegration {
   /// that round onto a finite limit are dropped and their tail bounded. With
   /// two, such nodes are still taken (x may then equal the limit, d tells the
   /// true place), so 1/sqrt(d) near b is integrated to full precision.
-  /// Smooth integrands need about 50 calls at 1e-10; bad input and failures
+  /// Smooth integrands need 50 to 110 calls at 1e-10; bad input and failures
   /// as in the class notes.
   template <class F>
   KxIntegrationResult Integrate(F&& f, double a, double b) const {
