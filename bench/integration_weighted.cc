@@ -95,6 +95,8 @@ std::vector<Case> Battery() {
   cauchy("e^x c=0.5 [0,1]", KX_F(std::exp(x)), 0, 1, 0.5);
   cauchy("peak c=0.5 [0,1]", KX_F(1.0 / ((x - 0.6) * (x - 0.6) + 1e-3)), 0, 1, 0.5);
   cauchy("cos x c=0.001 [0,1]", KX_F(std::cos(x)), 0, 1, 0.001);
+  cauchy("e^x c=1e-12 [0,1]", KX_F(std::exp(x)), 0, 1, 1e-12);
+  cauchy("e^x c=1e-30 [0,1]", KX_F(std::exp(x)), 0, 1, 1e-30);
   cauchy("x^2 c=2.9999 [1,3]", KX_F(x * x), 1, 3, 2.9999);
   const std::pair<const char*, Fn> fs[] = {{"1/(1+x)", KX_F(1.0 / (1.0 + x))},
                                            {"cos 3x", KX_F(std::cos(3.0 * x))}};

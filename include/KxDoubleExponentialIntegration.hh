@@ -36,9 +36,12 @@
 ///    maxCalls below the 13 nodes of level 0, or an object moved from: status
 ///    BadInput, value NaN, no call, one report (origin
 ///    "KxDoubleExponentialIntegration::Integrate()", code "InvalidCall").
-///  - A NaN or infinite integrand value: status NotFinite, value NaN, error
-///    inf. Levels stop with CallLimit when the next one would exceed maxCalls,
-///    and with Roundoff when the estimate stops shrinking (rounding, or a tail
+///  - A NaN or infinite integrand value, or finite terms whose level-0 sum
+///    overflows: status NotFinite, value NaN, error inf. When the sum of a
+///    finer level would overflow (an integral near the largest double at a
+///    tight tolerance), the last level's value and error are returned with
+///    Roundoff. Levels stop with CallLimit when the next one would
+///    exceed maxCalls, and with Roundoff when the estimate stops shrinking (rounding, or a tail
 ///    that cannot be bounded) or after level 12. Each of these makes exactly
 ///    one report (code "Error") and returns the last sum and its error;
 ///    Converged makes none.

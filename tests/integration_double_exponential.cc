@@ -211,6 +211,22 @@ TEST(DoubleExponentialIntegration, FailuresReportOnceAndStayHonest) {
     EXPECT_EQ(recorder.count(kOrigin, "Error", "Integrand is not finite at a node"), 1u);
   }
   recorder.clear();
+  // An integral of 2.1e307 at a tolerance finer levels cannot reach before
+  // their sums (about the integral over the step) overflow: never Converged
+  // with an infinite value; the last level stands.
+  {
+    KxDoubleExponentialIntegration integration(0.0, 1e-300);
+    const double exact = 2.9e101 * 1.2e103 * 0.6e103;
+    const KxIntegrationResult r =
+        integration.Integrate([](double x) { return 2.9e101 * x; }, 0.0, 1.2e103);
+    EXPECT_EQ(r.status, KxIntegrationStatus::Roundoff);
+    EXPECT_LE(std::fabs(r.value - exact), r.error);
+    EXPECT_LE(r.error, 1e-9 * exact);
+    EXPECT_EQ(recorder.count(kOrigin, "Error",
+                             "Rounding error or an unbounded end tail prevents the tolerance"),
+              1u);
+  }
+  recorder.clear();
   // Not integrable: 1/x on [0, 1] never converges, and never claims to.
   {
     KxDoubleExponentialIntegration integration(0.0, 1e-8);

@@ -137,6 +137,8 @@ TEST(WeightedIntegration, CauchyMeetsMpmathHonestly) {
       {"peak c=0.5 [0,1]", [](double x) { return 1.0 / ((x - 0.6) * (x - 0.6) + 1e-3); }, 0, 1,
        0.5},
       {"cos x c=0.001 [0,1]", [](double x) { return std::cos(x); }, 0, 1, 0.001},
+      {"e^x c=1e-12 [0,1]", [](double x) { return std::exp(x); }, 0, 1, 1e-12},
+      {"e^x c=1e-30 [0,1]", [](double x) { return std::exp(x); }, 0, 1, 1e-30},
       {"x^2 c=2.9999 [1,3]", [](double x) { return x * x; }, 1, 3, 2.9999},
   };
   kxtest::ReportRecorder recorder;
@@ -153,9 +155,32 @@ TEST(WeightedIntegration, CauchyMeetsMpmathHonestly) {
           },
           c.a, c.b, c.c);
       ExpectHonest(r, exact, 0.0, tol);
+      EXPECT_FALSE(onPole);
       EXPECT_EQ(integration.IntegrateCauchy(c.f, c.b, c.a, c.c).value, -r.value);
     }
   EXPECT_EQ(recorder.size(), 0u);
+}
+
+// A range of a few doubles around c: nodes round onto c, yet f is never
+// sampled there, and PV of 1/(x - c) is log((b - c)/(c - a)) = -log 2.
+TEST(WeightedIntegration, CauchyOnARangeOfAFewUlpsNeverSamplesThePole) {
+  const double a = 1.0, u = std::nextafter(1.0, 2.0) - 1.0;
+  const double b = a + 6 * u, c = a + 4 * u;
+  kxtest::ReportRecorder recorder;
+  bool onPole = false;
+  const KxIntegrationResult r = KxAdaptiveIntegration(0.0, 1e-10)
+                                    .IntegrateCauchy(
+                                        [&](double x) {
+                                          onPole = onPole || x == c;
+                                          return 1.0;
+                                        },
+                                        a, b, c);
+  EXPECT_FALSE(onPole);
+  EXPECT_TRUE(std::isfinite(r.value));
+  if (r.status == KxIntegrationStatus::Converged)
+    EXPECT_LE(std::fabs(r.value + std::log(2.0)), r.error);
+  else
+    EXPECT_EQ(recorder.size(), 1u);
 }
 
 TEST(WeightedIntegration, AlgebraicLogMeetsMpmathHonestlyForEveryWeight) {
@@ -300,6 +325,19 @@ TEST(WeightedIntegration, FailuresReportOnceAndStayHonest) {
         integration.IntegrateFourier([](double x) { return x; }, 0.0, 1.0, KxOscillation::Cosine);
     EXPECT_NE(r.status, KxIntegrationStatus::Converged);
     EXPECT_EQ(recorder.size(), 1u);
+  }
+  recorder.clear();
+  {
+    // Finite pieces whose sum overflows (PV = -3e306 log(1e227)): out of
+    // range, not Converged with an infinite value.
+    KxAdaptiveIntegration integration(0.0, 1e-10);
+    const KxIntegrationResult r =
+        integration.IntegrateCauchy([](double) { return -3e306; }, 0.0, 1e150, 1e-77);
+    EXPECT_EQ(r.status, KxIntegrationStatus::NotFinite);
+    EXPECT_TRUE(std::isnan(r.value));
+    EXPECT_EQ(recorder.count("KxAdaptiveIntegration::IntegrateCauchy()", "Error",
+                             "Integrand is not finite on part of the range"),
+              1u);
   }
 }
 

@@ -72,6 +72,9 @@ rows.append(("cauchy", "e^x c=0.5 [0,1]", mp.exp(0.5) * (mp.ei(0.5) - mp.ei(-0.5
 rows.append(("cauchy", "peak c=0.5 [0,1]",
              cauchy(lambda x: 1 / ((x - mp.mpf(0.6)) ** 2 + mp.mpf(1e-3)), 0, 1, mp.mpf(0.5))))
 rows.append(("cauchy", "cos x c=0.001 [0,1]", cauchy(mp.cos, 0, 1, mp.mpf(0.001))))
+for c in ["1e-12", "1e-30"]:  # a pole far closer to an end than eps times the range
+    cc = mp.mpf(float(c))
+    rows.append(("cauchy", "e^x c=%s [0,1]" % c, mp.exp(cc) * (mp.ei(1 - cc) - mp.ei(-cc))))
 rows.append(("cauchy", "x^2 c=2.9999 [1,3]", cauchy(lambda x: x * x, 1, 3, mp.mpf(2.9999))))
 # Algebraic-logarithmic end weights.
 fs = {"1/(1+x)": lambda x: 1 / (1 + x), "cos 3x": lambda x: mp.cos(3 * x)}

@@ -208,6 +208,13 @@ KxIntegrationResult Integrate(const double* table, F& f, bool two, double a, dou
       }
     if (notFinite) break;
     const double l1 = h * accAbs;
+    if (!std::isfinite(acc) || !std::isfinite(l1)) {
+      // Finite terms whose sum overflows. On level 0 the integral itself is
+      // out of range; later, the sum of a finer level (about the integral
+      // over h): the last level's value and error stand, with Roundoff.
+      notFinite = level == 0;
+      break;
+    }
     // A term is negligible when h |term| < eps l1.
     const double negligible = DBL_EPSILON * l1 / h;
     if (level == 0)

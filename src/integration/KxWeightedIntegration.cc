@@ -193,8 +193,10 @@ void TrigMoments(double theta, double* c, double* s) {
 
 // Principal values of int T_k(t) / (t - s) over [-1, 1], |s| < 1:
 // M_0 = log((1 - s)/(1 + s)), M_1 = 2 + s M_0, M_{k+1} = 2 s M_k - M_{k-1} + 2 int T_k.
-void CauchyMoments(double s, double* m) {
-  m[0] = std::log1p(-s) - std::log1p(s);
+// M_0 is given: from the distances of the pole to the piece's ends, 1 - s and
+// 1 + s lose no digits when the pole is near an end.
+void CauchyMoments(double s, double m0, double* m) {
+  m[0] = m0;
   m[1] = 2.0 + s * m[0];
   for (int k = 1; k + 1 < kN; ++k) m[k + 1] = 2.0 * s * m[k] - m[k - 1] + 2.0 * PlainMoment(k);
 }
@@ -267,6 +269,8 @@ Outcome Bisect(Rule& rule, Split& split, const double* edges, int nEdges, double
   for (;;) {
     if (errsum <= std::max(epsabs, epsrel * std::fabs(area))) {
       sums();  // free of the increments' drift
+      // Finite pieces whose sum overflows: the integral is out of range.
+      if (!std::isfinite(area)) return {NAN, HUGE_VAL, KxIntegrationStatus::NotFinite};
       if (errsum <= std::max(epsabs, epsrel * std::fabs(area)))
         return {area, errsum, KxIntegrationStatus::Converged};
     }
@@ -521,6 +525,8 @@ KxIntegrationResult KxAdaptiveIntegration::RunFourier(FunctionRef f, double a, d
     if (piece.status == KxIntegrationStatus::NotFinite) return Report(origin, piece, sign, calls);
     partial += piece.value;
     cycleErrors += piece.error;
+    if (!std::isfinite(partial) || !std::isfinite(cycleErrors))
+      return Report(origin, {NAN, HUGE_VAL, KxIntegrationStatus::NotFinite}, sign, calls);
     double extError = 0.0;
     const double extrapolated = limit.Add(partial, extError);
     value = extrapolated;
@@ -558,14 +564,25 @@ KxIntegrationResult KxAdaptiveIntegration::RunCauchy(FunctionRef f, double a, do
   const double lo = std::min(a, b), hi = std::max(a, b);
   if (!(c > lo && c < hi))
     return Refuse(origin, "Invalid pole: c must lie strictly between the limits");
-  auto divided = [&](double x) { return f(x) / (x - c); };
+  // On a range of a few ulps a node may round onto c: it is moved to the
+  // neighbouring double inside the range, so f is never sampled at c.
+  const double beside = std::nextafter(c, hi) < hi ? std::nextafter(c, hi) : std::nextafter(c, lo);
+  auto offPole = [&](double x) { return f(x == c ? beside : x); };
+  auto divided = [&](double x) {
+    const double y = x == c ? beside : x;
+    return f(y) / (y - c);
+  };
   auto rule = [&](double p, double q, int, int& n) -> Estimate {
     const double h = 0.5 * q - 0.5 * p;
     const double centre = 0.5 * p + 0.5 * q;
     if (!(c > p && c < q)) return Kronrod15(divided, p, q, n);
     double coef[kN], m[kN];
-    if (!Coefficients(f, centre, h, coef, n)) return {NAN, HUGE_VAL, false};
-    CauchyMoments(std::max(-1.0 + DBL_EPSILON, std::min(1.0 - DBL_EPSILON, (c - centre) / h)), m);
+    if (!Coefficients(offPole, centre, h, coef, n)) return {NAN, HUGE_VAL, false};
+    const double right = q - c, left = c - p;  // both > 0
+    const double ratio = right / left;
+    const double m0 =
+        std::isfinite(ratio) && ratio > 0.0 ? std::log(ratio) : std::log(right) - std::log(left);
+    CauchyMoments(std::max(-1.0, std::min(1.0, (c - centre) / h)), m0, m);
     return Combine(coef, m, 1.0, 0.0, 0.0);
   };
   // A piece holding c near its middle is cut at the quarter point away from
