@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "KxAdaptiveIntegration.hh"
+#include "KxDoubleExponentialIntegration.hh"
 #include "KxException.hh"
 #include "integration_battery.hh"
 
@@ -349,7 +350,9 @@ void Plot(const char* file) {
     const Case* c = nullptr;
     for (const Case& k : cases)
       if (std::strcmp(k.name, name) == 0) c = &k;
-    std::fprintf(out, "# %s\n# tol  Kx_calls Kx_err  QAGS_calls QAGS_err  Boost_calls Boost_err\n",
+    std::fprintf(out,
+                 "# %s\n# tol  Kx_calls Kx_err  QAGS_calls QAGS_err  Boost_calls Boost_err  "
+                 "KxDE_calls KxDE_err\n",
                  name);
     for (int e = 1; e <= 14; ++e) {
       const double tol = std::pow(10.0, -e);
@@ -364,8 +367,12 @@ void Plot(const char* file) {
       auto err = [c](const Run& run) {
         return std::max(std::fabs(run.value - c->exact), 1e-17 * std::fabs(c->exact));
       };
-      std::fprintf(out, "%.0e %ld %.3e %ld %.3e %ld %.3e\n", tol, r.calls, err(r), g.calls, err(g),
-                   o.calls, err(o));
+      const KxDoubleExponentialIntegration de(0.0, tol, kMaxCalls);
+      gCalls = 0;
+      const KxIntegrationResult dr = de.Integrate(c->f, c->a, c->b);
+      const Run d{dr.value, dr.error, gCalls, dr.status == KxIntegrationStatus::Converged};
+      std::fprintf(out, "%.0e %ld %.3e %ld %.3e %ld %.3e %ld %.3e\n", tol, r.calls, err(r), g.calls,
+                   err(g), o.calls, err(o), d.calls, err(d));
     }
     std::fprintf(out, "\n\n");
   }

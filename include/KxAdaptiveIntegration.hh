@@ -71,6 +71,13 @@ enum class KxKronrodRule {
   GK31   ///< 15-point Gauss, 31-point Kronrod (exact to degree 46)
 };
 
+/// Trigonometric factor of KxAdaptiveIntegration::IntegrateOscillatory and
+/// IntegrateFourier.
+enum class KxOscillation {
+  Cosine,  ///< cos(omega x)
+  Sine     ///< sin(omega x)
+};
+
 class KxAdaptiveIntegration {
  public:
   /// Integrates until the error estimate is at most
@@ -152,6 +159,99 @@ class KxAdaptiveIntegration {
   double fRelTolerance;
   int fMaxCalls;
   KxKronrodRule fRule;
+
+  // ---- Weighted forms -------------------------------------------------------
+  // A piece is integrated by the 7/15 Gauss-Kronrod pair (whatever the rule
+  // chosen at construction) or, where the weight is oscillatory, singular or
+  // nearly so, by a 25-point Chebyshev interpolation of f at the interior
+  // Chebyshev nodes times the exact moments of the weight. The error of that
+  // rule is the larger of sum |c_k m_k| and (integral of |weight|) sum |c_k|
+  // over degrees 13 to 24, so slowly decaying coefficients are never hidden
+  // by small moments. The piece of largest error is bisected next. No limit
+  // is ever sampled, nor is c. Tolerances, maxCalls, statuses and the one
+  // report per failing call are as for Integrate, with the form's own origin
+  // ("KxAdaptiveIntegration::IntegrateOscillatory()" and so on); maxCalls
+  // below 50 is BadInput. Each call allocates its piece list.
+ public:
+  /// Integral of f(x) cos(omega x) (or sin) over [a, b], a and b finite, in
+  /// either order. Pieces with omega h > 2 (h their half-length) use the
+  /// Chebyshev moments, computed once per bisection level; shorter pieces use
+  /// Kronrod, except that a piece at a limit, bisected there twice, uses the
+  /// double-exponential rule, which meets end singularities of f (log x,
+  /// x^alpha). The cost grows like log(omega) for such f, not with omega.
+  /// The phase omega x is rounded to eps |omega x|, which the error counts.
+  /// NaN or infinite a, b or omega, or an unknown which: BadInput. a = b
+  /// gives 0 with 0 calls.
+  template <class F>
+  KxIntegrationResult IntegrateOscillatory(F&& f, double a, double b, double omega,
+                                           KxOscillation which) const {
+    using G = std::remove_reference_t<F>;
+    if constexpr (std::is_function<G>::value) {
+      G* pointer = &f;
+      return RunOscillatory(FunctionRef(pointer), a, b, omega, which);
+    } else {
+      return RunOscillatory(FunctionRef(f), a, b, omega, which);
+    }
+  }
+
+  /// Integral of f(x) cos(omega x) (or sin) over [a, inf) for f decaying at
+  /// infinity: cycles of (2 floor|omega| + 1) pi / |omega| are integrated as
+  /// by IntegrateOscillatory, to tolerances shrinking by 0.9 per cycle, and
+  /// their series is summed by Wynn's epsilon algorithm (at most 50 cycles).
+  /// Converged needs the last three cycles to shrink: a growing f is never
+  /// summed to a value. The error adds the cycle errors to the spread of the
+  /// last three extrapolations. a NaN or infinite, omega NaN, infinite or 0,
+  /// an unknown which: BadInput.
+  template <class F>
+  KxIntegrationResult IntegrateFourier(F&& f, double a, double omega, KxOscillation which) const {
+    using G = std::remove_reference_t<F>;
+    if constexpr (std::is_function<G>::value) {
+      G* pointer = &f;
+      return RunFourier(FunctionRef(pointer), a, omega, which);
+    } else {
+      return RunFourier(FunctionRef(f), a, omega, which);
+    }
+  }
+
+  /// Cauchy principal value of the integral of f(x) / (x - c) over [a, b],
+  /// limits finite and in either order, c strictly between them. Pieces
+  /// holding c use the moments of 1/(t - s); c never becomes an end of a
+  /// piece. A limit or c NaN or infinite, or c not strictly inside: BadInput.
+  template <class F>
+  KxIntegrationResult IntegrateCauchy(F&& f, double a, double b, double c) const {
+    using G = std::remove_reference_t<F>;
+    if constexpr (std::is_function<G>::value) {
+      G* pointer = &f;
+      return RunCauchy(FunctionRef(pointer), a, b, c);
+    } else {
+      return RunCauchy(FunctionRef(f), a, b, c);
+    }
+  }
+
+  /// Integral of (x - a)^alpha (b - x)^beta log^mu(x - a) log^nu(b - x) f(x)
+  /// over [a, b], for f smooth on [a, b]. The two end pieces use the exact
+  /// moments of their singular factor, so f is never sampled at a or b.
+  /// a, b not finite with a < b, alpha or beta not finite and > -1, mu or nu
+  /// not 0 or 1: BadInput.
+  template <class F>
+  KxIntegrationResult IntegrateAlgebraicLog(F&& f, double a, double b, double alpha, double beta,
+                                            int mu, int nu) const {
+    using G = std::remove_reference_t<F>;
+    if constexpr (std::is_function<G>::value) {
+      G* pointer = &f;
+      return RunAlgebraicLog(FunctionRef(pointer), a, b, alpha, beta, mu, nu);
+    } else {
+      return RunAlgebraicLog(FunctionRef(f), a, b, alpha, beta, mu, nu);
+    }
+  }
+
+ private:
+  KxIntegrationResult RunOscillatory(FunctionRef f, double a, double b, double omega,
+                                     KxOscillation which) const;
+  KxIntegrationResult RunFourier(FunctionRef f, double a, double omega, KxOscillation which) const;
+  KxIntegrationResult RunCauchy(FunctionRef f, double a, double b, double c) const;
+  KxIntegrationResult RunAlgebraicLog(FunctionRef f, double a, double b, double alpha, double beta,
+                                      int mu, int nu) const;
 };
 
 #endif
