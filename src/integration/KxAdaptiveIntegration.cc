@@ -286,249 +286,329 @@ class Workspace {
   std::vector<Piece>* fPieces;
 };
 
+// The last four areas of the extrapolated sequence, oldest first: the
+// one-sided test reads no further back.
+class RecentAreas {
+ public:
+  void Append(double s) {
+    if (fN == 4) {
+      std::copy(fS + 1, fS + 4, fS);
+      --fN;
+    }
+    fS[fN++] = s;
+  }
+  int Size() const { return fN; }
+  // Singular ends give sums that approach their limit from one side; sums
+  // whose steps change sign (a jump, whose place in the dyadic pieces
+  // shifts at every level) can fit a geometric series by accident.
+  bool OneSided() const {
+    for (int j = 1; j + 1 < fN; ++j)
+      if ((fS[j + 1] - fS[j]) * (fS[j] - fS[j - 1]) < 0.0) return false;
+    return true;
+  }
+
+ private:
+  double fS[4];
+  int fN = 0;
+};
+
 // Globally adaptive integration of g over the pieces between consecutive
 // edges. `calls` counts the samples; maxCalls is never exceeded.
 template <class G>
-Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double epsabs, double epsrel,
-              int maxCalls, int& calls) {
-  const int points = Points(rule);
-  Workspace workspace;
-  std::vector<Piece>& heap = workspace.Pieces();
-  double area = 0.0;    // sum over the unmarked pieces
-  double errsum = 0.0;  // sum of their errors
-  int nBad = 0;
-  Estimate first{};
-  for (int i = 0; i + 1 < nEdges; ++i) {
-    first = Kronrod(g, rule, edges[i], edges[i + 1]);
-    calls += points;
-    heap.push_back(MakePiece(first, edges[i], edges[i + 1], 0, 0));
-    if (heap.back().bad) {
-      ++nBad;
-    } else {
-      area += first.value;
-      errsum += first.error;
+class Adaptor {
+ public:
+  Adaptor(G& g, const Rule& rule, double epsabs, double epsrel, int maxCalls, int& calls)
+      : fG(g),
+        fRule(rule),
+        fPoints(Points(rule)),
+        fEpsabs(epsabs),
+        fEpsrel(epsrel),
+        fMaxCalls(maxCalls),
+        fCalls(calls),
+        fHeap(fWorkspace.Pieces()) {}
+
+  Outcome Integrate(const double* edges, int nEdges) {
+    const Estimate first = FirstPass(edges, nEdges);
+    fTol = Tolerance(fArea);
+    if (fNBad == 0) {
+      if (nEdges == 2) {
+        // One pass: accept unless the estimate is saturated; stop if rounding dominates.
+        if ((first.error <= fTol && first.error != first.resasc) || first.error == 0.0)
+          return {fArea, fErrsum, KxIntegrationStatus::Converged};
+        if (first.error <= 100.0 * DBL_EPSILON * first.resabs && first.error > fTol)
+          return {fArea, fErrsum, KxIntegrationStatus::Roundoff};
+      } else if (fErrsum <= fTol) {
+        return {fArea, fErrsum, KxIntegrationStatus::Converged};
+      }
     }
+    StartSequence();
+    const KxIntegrationStatus status = Loop();
+    return Finish(status);
   }
-  std::make_heap(heap.begin(), heap.end(), Before);
-  auto sums = [&heap](double& value, double& error) {
+
+ private:
+  // One pass of the rule over each initial piece; returns the last estimate.
+  Estimate FirstPass(const double* edges, int nEdges) {
+    Estimate first{};
+    for (int i = 0; i + 1 < nEdges; ++i) {
+      first = Kronrod(fG, fRule, edges[i], edges[i + 1]);
+      fCalls += fPoints;
+      fHeap.push_back(MakePiece(first, edges[i], edges[i + 1], 0, 0));
+      if (fHeap.back().bad) {
+        ++fNBad;
+      } else {
+        fArea += first.value;
+        fErrsum += first.error;
+      }
+    }
+    std::make_heap(fHeap.begin(), fHeap.end(), Before);
+    return first;
+  }
+
+  double Tolerance(double value) const { return std::max(fEpsabs, fEpsrel * std::fabs(value)); }
+
+  // Value and error summed afresh over the unmarked pieces.
+  void Sums(double& value, double& error) const {
     value = 0.0;
     error = 0.0;
-    for (const Piece& p : heap)
+    for (const Piece& p : fHeap)
       if (!p.bad) {
         value += p.value;
         error += p.error;
       }
-  };
+  }
 
-  double tol = std::max(epsabs, epsrel * std::fabs(area));
-  if (nBad == 0) {
-    if (nEdges == 2) {
-      // One pass: accept unless the estimate is saturated; stop if rounding dominates.
-      if ((first.error <= tol && first.error != first.resasc) || first.error == 0.0)
-        return {area, errsum, KxIntegrationStatus::Converged};
-      if (first.error <= 100.0 * DBL_EPSILON * first.resabs && first.error > tol)
-        return {area, errsum, KxIntegrationStatus::Roundoff};
-    } else if (errsum <= tol) {
-      return {area, errsum, KxIntegrationStatus::Converged};
+  // Sum of the errors of the pieces still large at the current level.
+  double LargeErrors() const {
+    double e = 0.0;
+    for (const Piece& q : fHeap)
+      if (q.depth < fLevel) e += q.error;
+    return e;
+  }
+
+  void StartSequence() {
+    fRecent.Append(fArea);
+    fEpsilon.Add(fArea);
+    fErlarge = fErrsum;
+    fErtest = fTol;
+    fExt = {fArea, HUGE_VAL};
+  }
+
+  enum class Step { Next, Stop };
+
+  KxIntegrationStatus Loop() {
+    for (int iter = 1;; ++iter) {
+      if (fCalls > fMaxCalls - 2 * fPoints) return KxIntegrationStatus::CallLimit;
+      // Choose the piece: a marked one, else the largest large one while the
+      // large pieces are being settled, else the largest.
+      const size_t at = fNBad == 0 && fPickLarge ? fLargeAt : 0;
+      const Piece p = fHeap[at];
+      const double mid = 0.5 * p.a + 0.5 * p.b;
+      if (std::max(std::fabs(p.a), std::fabs(p.b)) <=
+              (1.0 + 100.0 * DBL_EPSILON) * (std::fabs(mid) + 1000.0 * DBL_MIN) ||
+          !(p.a < mid && mid < p.b))
+        return KxIntegrationStatus::Roundoff;  // the piece cannot be bisected usefully
+      Remove(at);
+      Piece c1, c2;
+      Estimate e1, e2;
+      Bisect(p, mid, c1, c2, e1, e2);
+      if (c1.bad > 2 || c2.bad > 2) return KxIntegrationStatus::NotFinite;
+      Insert(p, c1, c2);
+      CountRoundoff(iter, p, c1, c2, e1, e2);
+      if (fNBad > 0) {
+        fErlargeStale = true;
+        continue;
+      }
+      if (fErlargeStale) {
+        // Pieces were marked, or the increments cancelled: recompute the sums.
+        Sums(fArea, fErrsum);
+        fErlarge = LargeErrors();
+        fErlargeStale = false;
+      }
+      fTol = Tolerance(fArea);
+      if (fErrsum <= fTol) {
+        // Converged on the sum: confirm with sums free of the increments' drift.
+        Sums(fArea, fErrsum);
+        fTol = Tolerance(fArea);
+        if (fErrsum <= fTol) return KxIntegrationStatus::Converged;
+      }
+      if (fIroff1 + fIroff2 >= 10 || fIroff3 >= 20) return KxIntegrationStatus::Roundoff;
+      if (fIroff2 >= 5) fRoundoffExt = true;
+      if (fRecent.Size() == 1) {
+        // First bisection: its area starts the sequence.
+        fRecent.Append(fArea);
+        fEpsilon.Add(fArea);
+        fErlarge = fErrsum;
+        fErtest = fTol;
+        continue;
+      }
+      if (!fExtrapolating) {
+        fPickLarge = false;
+        if (p.depth + 1 < fLevel) continue;  // the halves are still large
+        fExtrapolating = true;
+      }
+      if (!fRoundoffExt && fErlarge > fErtest && PickLargest()) continue;
+      if (Extrapolate() == Step::Stop) return KxIntegrationStatus::Converged;
     }
   }
 
-  // Extrapolation state: pieces of depth < level are "large"; once they are
-  // within ertest the current area is appended to the epsilon table.
-  // The last four areas of the sequence, oldest first: the one-sided test
-  // below reads no further back.
-  double recent[4];
-  int nRecent = 0;
-  auto append = [&](double s) {
-    if (nRecent == 4) {
-      std::copy(recent + 1, recent + 4, recent);
-      --nRecent;
-    }
-    recent[nRecent++] = s;
-  };
-  append(area);
-  EpsilonTable epsilon;
-  epsilon.Add(area);
-  double last3[3];
-  int nres = 0;
-  int level = 2;
-  bool extrapolating = false;
-  bool roundoffExt = false;
-  bool pickLarge = false;
-  size_t largeAt = 0;  // the largest large piece, while pickLarge
-  double erlarge = errsum;
-  bool erlargeStale = false;
-  double ertest = tol;
-  double correc = 0.0;
-  Extrapolated ext{area, HUGE_VAL};
-  int iroff1 = 0, iroff2 = 0, iroff3 = 0;
-  bool extConverged = false;
-  KxIntegrationStatus status = KxIntegrationStatus::Converged;
-
-  for (int iter = 1;; ++iter) {
-    if (calls > maxCalls - 2 * points) {
-      status = KxIntegrationStatus::CallLimit;
-      break;
-    }
-    // Choose the piece: a marked one, else the largest large one while the
-    // large pieces are being settled, else the largest.
-    const size_t at = nBad == 0 && pickLarge ? largeAt : 0;
-    const Piece p = heap[at];
-    const double mid = 0.5 * p.a + 0.5 * p.b;
-    if (std::max(std::fabs(p.a), std::fabs(p.b)) <=
-            (1.0 + 100.0 * DBL_EPSILON) * (std::fabs(mid) + 1000.0 * DBL_MIN) ||
-        !(p.a < mid && mid < p.b)) {
-      status = KxIntegrationStatus::Roundoff;  // the piece cannot be bisected usefully
-      break;
-    }
+  void Remove(size_t at) {
     if (at == 0) {
-      std::pop_heap(heap.begin(), heap.end(), Before);
-      heap.pop_back();
+      std::pop_heap(fHeap.begin(), fHeap.end(), Before);
+      fHeap.pop_back();
     } else {
-      heap[at] = heap.back();
-      heap.pop_back();
-      std::make_heap(heap.begin(), heap.end(), Before);
+      fHeap[at] = fHeap.back();
+      fHeap.pop_back();
+      std::make_heap(fHeap.begin(), fHeap.end(), Before);
     }
-    const Estimate e1 = Kronrod(g, rule, p.a, mid);
-    const Estimate e2 = Kronrod(g, rule, mid, p.b);
-    calls += 2 * points;
-    const Piece c1 = MakePiece(e1, p.a, mid, p.depth + 1, p.bad);
-    const Piece c2 = MakePiece(e2, mid, p.b, p.depth + 1, p.bad);
-    if (c1.bad > 2 || c2.bad > 2) {
-      status = KxIntegrationStatus::NotFinite;
-      break;
-    }
-    heap.push_back(c1);
-    std::push_heap(heap.begin(), heap.end(), Before);
-    heap.push_back(c2);
-    std::push_heap(heap.begin(), heap.end(), Before);
-    const bool clean = !p.bad && !c1.bad && !c2.bad;
+  }
+
+  void Bisect(const Piece& p, double mid, Piece& c1, Piece& c2, Estimate& e1, Estimate& e2) {
+    e1 = Kronrod(fG, fRule, p.a, mid);
+    e2 = Kronrod(fG, fRule, mid, p.b);
+    fCalls += 2 * fPoints;
+    c1 = MakePiece(e1, p.a, mid, p.depth + 1, p.bad);
+    c2 = MakePiece(e2, mid, p.b, p.depth + 1, p.bad);
+  }
+
+  // Puts the halves c1, c2 of p on the heap and updates the running sums.
+  void Insert(const Piece& p, const Piece& c1, const Piece& c2) {
+    fHeap.push_back(c1);
+    std::push_heap(fHeap.begin(), fHeap.end(), Before);
+    fHeap.push_back(c2);
+    std::push_heap(fHeap.begin(), fHeap.end(), Before);
     if (p.bad) {
-      --nBad;
+      --fNBad;
     } else {
-      area -= p.value;
-      errsum -= p.error;
+      fArea -= p.value;
+      fErrsum -= p.error;
     }
     for (const Piece* c : {&c1, &c2}) {
       if (c->bad) {
-        ++nBad;
+        ++fNBad;
       } else {
-        area += c->value;
-        errsum += c->error;
+        fArea += c->value;
+        fErrsum += c->error;
       }
     }
     // A removed piece that dwarfs the totals leaves only rounding in them.
-    if (!p.bad && (std::fabs(p.value) > 1e8 * std::fabs(area) || p.error > 1e8 * errsum))
-      erlargeStale = true;
+    if (!p.bad && (std::fabs(p.value) > 1e8 * std::fabs(fArea) || p.error > 1e8 * fErrsum))
+      fErlargeStale = true;
+    const bool clean = !p.bad && !c1.bad && !c2.bad;
+    if (clean && !fErlargeStale) {
+      if (p.depth < fLevel) fErlarge -= p.error;
+      if (p.depth + 1 < fLevel) fErlarge += c1.error + c2.error;
+    }
+  }
+
+  // Counts bisections that leave value and error unchanged (rounding dominates).
+  void CountRoundoff(int iter, const Piece& p, const Piece& c1, const Piece& c2, const Estimate& e1,
+                     const Estimate& e2) {
+    const bool clean = !p.bad && !c1.bad && !c2.bad;
+    if (!clean || e1.resasc == e1.error || e2.resasc == e2.error) return;
     const double area12 = c1.value + c2.value;
     const double erro12 = c1.error + c2.error;
-    if (clean && !erlargeStale) {
-      if (p.depth < level) erlarge -= p.error;
-      if (p.depth + 1 < level) erlarge += erro12;
-    }
-    if (clean && e1.resasc != e1.error && e2.resasc != e2.error) {
-      // Bisection that leaves value and error unchanged: rounding dominates.
-      if (std::fabs(p.value - area12) <= 1e-5 * std::fabs(area12) && erro12 >= 0.99 * p.error)
-        ++(extrapolating ? iroff2 : iroff1);
-      if (iter > 10 && erro12 > p.error) ++iroff3;
-    }
-    if (nBad > 0) {
-      erlargeStale = true;
-      continue;
-    }
-    if (erlargeStale) {
-      // Pieces were marked, or the increments cancelled: recompute the sums.
-      sums(area, errsum);
-      erlarge = 0.0;
-      for (const Piece& q : heap)
-        if (q.depth < level) erlarge += q.error;
-      erlargeStale = false;
-    }
-    tol = std::max(epsabs, epsrel * std::fabs(area));
-    if (errsum <= tol) {
-      // Converged on the sum: confirm with sums free of the increments' drift.
-      sums(area, errsum);
-      tol = std::max(epsabs, epsrel * std::fabs(area));
-      if (errsum <= tol) break;
-    }
-    if (iroff1 + iroff2 >= 10 || iroff3 >= 20) {
-      status = KxIntegrationStatus::Roundoff;
-      break;
-    }
-    if (iroff2 >= 5) roundoffExt = true;
-    if (nRecent == 1) {
-      // First bisection: its area starts the sequence.
-      append(area);
-      epsilon.Add(area);
-      erlarge = errsum;
-      ertest = tol;
-      continue;
-    }
-    if (!extrapolating) {
-      pickLarge = false;
-      if (p.depth + 1 < level) continue;  // the halves are still large
-      extrapolating = true;
-    }
-    if (!roundoffExt && erlarge > ertest) {
-      bool found = false;
-      for (size_t i = 0; i < heap.size(); ++i)
-        if (heap[i].depth < level && (!found || heap[i].error > heap[largeAt].error)) {
-          largeAt = i;
-          found = true;
-        }
-      if (found) {
-        pickLarge = true;
-        continue;
+    if (std::fabs(p.value - area12) <= 1e-5 * std::fabs(area12) && erro12 >= 0.99 * p.error)
+      ++(fExtrapolating ? fIroff2 : fIroff1);
+    if (iter > 10 && erro12 > p.error) ++fIroff3;
+  }
+
+  // Points fLargeAt at the large piece of largest error; false if none is left.
+  bool PickLargest() {
+    bool found = false;
+    for (size_t i = 0; i < fHeap.size(); ++i)
+      if (fHeap[i].depth < fLevel && (!found || fHeap[i].error > fHeap[fLargeAt].error)) {
+        fLargeAt = i;
+        found = true;
       }
-    }
-    // Every large piece is settled: extrapolate the sequence of areas.
-    append(area);
-    Extrapolated now = epsilon.Add(area);
+    fPickLarge = found;
+    return found;
+  }
+
+  // Every large piece is settled: extrapolates the sequence of areas, keeps
+  // the result if it is the best so far, and moves to the next level.
+  Step Extrapolate() {
+    fRecent.Append(fArea);
+    Extrapolated now = fEpsilon.Add(fArea);
     // Spread of the last three extrapolated values, once there are three.
-    if (nres >= 3) {
+    if (fNres >= 3) {
       now.error =
-          std::max(now.error, std::fabs(now.value - last3[0]) + std::fabs(now.value - last3[1]) +
-                                  std::fabs(now.value - last3[2]));
+          std::max(now.error, std::fabs(now.value - fLast3[0]) + std::fabs(now.value - fLast3[1]) +
+                                  std::fabs(now.value - fLast3[2]));
     } else {
       now.error = HUGE_VAL;
     }
     // The extrapolation removes the error of the small pieces only.
-    now.error += erlarge;
-    last3[nres % 3] = now.value;
-    ++nres;
-    // Singular ends give sums that approach their limit from one side; sums
-    // whose steps change sign (a jump, whose place in the dyadic pieces
-    // shifts at every level) can fit a geometric series by accident.
-    bool oneSided = true;
-    for (int j = 1; j + 1 < nRecent; ++j)
-      if ((recent[j + 1] - recent[j]) * (recent[j] - recent[j - 1]) < 0.0) oneSided = false;
-    if (oneSided && std::isfinite(now.value) && now.error < ext.error) {
-      ext = now;
-      correc = erlarge;
-      ertest = std::max(epsabs, epsrel * std::fabs(ext.value));
-      if (ext.error <= ertest) {
-        extConverged = true;
-        break;
+    now.error += fErlarge;
+    fLast3[fNres % 3] = now.value;
+    ++fNres;
+    if (fRecent.OneSided() && std::isfinite(now.value) && now.error < fExt.error) {
+      fExt = now;
+      fCorrec = fErlarge;
+      fErtest = Tolerance(fExt.value);
+      if (fExt.error <= fErtest) {
+        fExtConverged = true;
+        return Step::Stop;
       }
     }
-    extrapolating = false;
-    pickLarge = false;
-    ++level;
-    erlarge = 0.0;
-    for (const Piece& q : heap)
-      if (q.depth < level) erlarge += q.error;
+    fExtrapolating = false;
+    fPickLarge = false;
+    ++fLevel;
+    fErlarge = LargeErrors();
+    return Step::Next;
   }
 
-  if (status == KxIntegrationStatus::NotFinite || nBad > 0)
-    return {NAN, HUGE_VAL, KxIntegrationStatus::NotFinite};
-  sums(area, errsum);
-  if (extConverged) return {ext.value, ext.error, KxIntegrationStatus::Converged};
-  if (status != KxIntegrationStatus::Converged) {
-    // Out of calls or precision: return the better of the sum and the extrapolation.
-    const double extError = roundoffExt ? ext.error + correc : ext.error;
-    if (extError < errsum) return {ext.value, extError, status};
+  Outcome Finish(KxIntegrationStatus status) {
+    if (status == KxIntegrationStatus::NotFinite || fNBad > 0)
+      return {NAN, HUGE_VAL, KxIntegrationStatus::NotFinite};
+    Sums(fArea, fErrsum);
+    if (fExtConverged) return {fExt.value, fExt.error, KxIntegrationStatus::Converged};
+    if (status != KxIntegrationStatus::Converged) {
+      // Out of calls or precision: return the better of the sum and the extrapolation.
+      const double extError = fRoundoffExt ? fExt.error + fCorrec : fExt.error;
+      if (extError < fErrsum) return {fExt.value, extError, status};
+    }
+    return {fArea, fErrsum, status};
   }
-  return {area, errsum, status};
+
+  G& fG;
+  const Rule& fRule;
+  const int fPoints;
+  const double fEpsabs;
+  const double fEpsrel;
+  const int fMaxCalls;
+  int& fCalls;
+  Workspace fWorkspace;
+  std::vector<Piece>& fHeap;
+  double fArea = 0.0;    // sum over the unmarked pieces
+  double fErrsum = 0.0;  // sum of their errors
+  int fNBad = 0;
+  double fTol = 0.0;
+  // Extrapolation state: pieces of depth < fLevel are "large"; once they are
+  // within fErtest the current area is appended to the epsilon table.
+  RecentAreas fRecent;
+  EpsilonTable fEpsilon;
+  double fLast3[3];
+  int fNres = 0;
+  int fLevel = 2;
+  bool fExtrapolating = false;
+  bool fRoundoffExt = false;
+  bool fPickLarge = false;
+  size_t fLargeAt = 0;  // the largest large piece, while fPickLarge
+  double fErlarge = 0.0;
+  bool fErlargeStale = false;
+  double fErtest = 0.0;
+  double fCorrec = 0.0;
+  Extrapolated fExt{0.0, HUGE_VAL};
+  int fIroff1 = 0, fIroff2 = 0, fIroff3 = 0;
+  bool fExtConverged = false;
+};
+
+template <class G>
+Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double epsabs, double epsrel,
+              int maxCalls, int& calls) {
+  Adaptor<G> adaptor(g, rule, epsabs, epsrel, maxCalls, calls);
+  return adaptor.Integrate(edges, nEdges);
 }
 
 }  // namespace
@@ -537,89 +617,85 @@ KxAdaptiveIntegration::KxAdaptiveIntegration(double absTolerance, double relTole
                                              KxKronrodRule rule)
     : fAbsTolerance(absTolerance), fRelTolerance(relTolerance), fMaxCalls(maxCalls), fRule(rule) {}
 
-KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b,
-                                               const double* points, int nPoints) const {
-  auto refuse = [](const char* message) {
-    KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0), message);
-    return KxIntegrationResult{NAN, HUGE_VAL, 0, KxIntegrationStatus::BadInput};
-  };
-  if (!(fAbsTolerance >= 0.0) || !(fRelTolerance >= 0.0) ||
-      (fAbsTolerance == 0.0 && fRelTolerance == 0.0))
-    return refuse("Invalid tolerances: both must be >= 0 and not both 0");
-  if (std::isnan(a) || std::isnan(b)) return refuse("Invalid limits: NaN");
-  if (a == b) return {0.0, 0.0, 0, KxIntegrationStatus::Converged};
+namespace {
+
+// The reason a call is refused, or null if its settings and limits are valid.
+const char* Refusal(double epsabs, double epsrel, double a, double b, const double* points,
+                    int nPoints, int maxCalls, const Rule& rule) {
+  if (!(epsabs >= 0.0) || !(epsrel >= 0.0) || (epsabs == 0.0 && epsrel == 0.0))
+    return "Invalid tolerances: both must be >= 0 and not both 0";
+  if (std::isnan(a) || std::isnan(b)) return "Invalid limits: NaN";
+  if (a == b) return nullptr;
   if (nPoints < 0 || (nPoints > 0 && points == nullptr))
-    return refuse("Invalid break points: negative count or null array");
-  const double sign = a < b ? 1.0 : -1.0;
+    return "Invalid break points: negative count or null array";
   const double lo = std::min(a, b);
   const double hi = std::max(a, b);
   for (int i = 0; i < nPoints; ++i)
     if (!(points[i] > lo && points[i] < hi) || std::isinf(points[i]))
-      return refuse("Invalid break points: each must be finite and inside the range");
-  const Rule rule = RuleOf(fRule);
-  if (fMaxCalls / Points(rule) < nPoints + 1)
-    return refuse("Invalid maxCalls: below one pass of the rule over every piece");
+      return "Invalid break points: each must be finite and inside the range";
+  if (maxCalls / Points(rule) < nPoints + 1)
+    return "Invalid maxCalls: below one pass of the rule over every piece";
+  return nullptr;
+}
 
-  // The variable t of the pieces and the integrand in it.
-  enum class Map { Finite, Upper, Lower, Both };
-  const Map map = std::isinf(lo) ? (std::isinf(hi) ? Map::Both : Map::Lower)
-                                 : (std::isinf(hi) ? Map::Upper : Map::Finite);
-  auto toT = [&](double x) {
-    switch (map) {
-      case Map::Upper:
-        return 1.0 / (1.0 + (x - lo));
-      case Map::Lower:
-        return 1.0 / (1.0 + (hi - x));
-      case Map::Both:
-        return 2.0 * x / (1.0 + std::sqrt(1.0 + 4.0 * x * x));
-      case Map::Finite:
-        break;
-    }
-    return x;
-  };
-  // Edges of the initial pieces in t: the ends and the mapped break points,
-  // sorted, without repeats or points that map onto an end.
-  double small[16];
-  std::vector<double> large;
-  double* edges = small;
-  if (nPoints + 2 > 16) {
-    large.resize(size_t(nPoints) + 2);
-    edges = large.data();
+// The variable t of the pieces: x itself on a finite range, else
+// [a, inf) by x = a + (1 - t)/t, (-inf, b] by x = b - (1 - t)/t, both by x = t/(1 - t^2).
+enum class Map { Finite, Upper, Lower, Both };
+
+Map MapOf(double lo, double hi) {
+  return std::isinf(lo) ? (std::isinf(hi) ? Map::Both : Map::Lower)
+                        : (std::isinf(hi) ? Map::Upper : Map::Finite);
+}
+
+double ToT(Map map, double lo, double hi, double x) {
+  switch (map) {
+    case Map::Upper:
+      return 1.0 / (1.0 + (x - lo));
+    case Map::Lower:
+      return 1.0 / (1.0 + (hi - x));
+    case Map::Both:
+      return 2.0 * x / (1.0 + std::sqrt(1.0 + 4.0 * x * x));
+    case Map::Finite:
+      break;
   }
+  return x;
+}
+
+// Edges of the initial pieces in t: the ends and the mapped break points,
+// sorted, without repeats or points that map onto an end. Returns their count.
+int MakeEdges(Map map, double lo, double hi, const double* points, int nPoints, double* edges) {
   const double t0 = map == Map::Finite ? lo : (map == Map::Both ? -1.0 : 0.0);
   const double t1 = map == Map::Finite ? hi : 1.0;
-  for (int i = 0; i < nPoints; ++i) edges[i + 1] = toT(points[i]);
+  for (int i = 0; i < nPoints; ++i) edges[i + 1] = ToT(map, lo, hi, points[i]);
   std::sort(edges + 1, edges + 1 + nPoints);
   int nEdges = 1;
   edges[0] = t0;
   for (int i = 1; i <= nPoints; ++i)
     if (edges[i] > edges[nEdges - 1] && edges[i] < t1) edges[nEdges++] = edges[i];
   edges[nEdges++] = t1;
+  return nEdges;
+}
 
-  // The integrand in t. Where f has decayed to 0 the product is 0, even if
-  // the jacobian overflowed.
-  int calls = 0;
-  Outcome out;
-  const double e0 = fAbsTolerance, e1 = fRelTolerance;
+// Integrates f in the variable t of `map` over the pieces between the edges.
+// Where f has decayed to 0 the product with the jacobian is 0, even if the
+// jacobian overflowed.
+template <class F>
+Outcome AdaptMapped(F& f, Map map, double lo, double hi, const Rule& rule, const double* edges,
+                    int nEdges, double epsabs, double epsrel, int maxCalls, int& calls) {
   switch (map) {
-    case Map::Finite:
-      out = Adapt(f, rule, edges, nEdges, e0, e1, fMaxCalls, calls);
-      break;
     case Map::Upper: {
       auto g = [&](double t) {
         const double fx = f(lo + (1.0 - t) / t);
         return fx == 0.0 ? 0.0 : fx / (t * t);
       };
-      out = Adapt(g, rule, edges, nEdges, e0, e1, fMaxCalls, calls);
-      break;
+      return Adapt(g, rule, edges, nEdges, epsabs, epsrel, maxCalls, calls);
     }
     case Map::Lower: {
       auto g = [&](double t) {
         const double fx = f(hi - (1.0 - t) / t);
         return fx == 0.0 ? 0.0 : fx / (t * t);
       };
-      out = Adapt(g, rule, edges, nEdges, e0, e1, fMaxCalls, calls);
-      break;
+      return Adapt(g, rule, edges, nEdges, epsabs, epsrel, maxCalls, calls);
     }
     case Map::Both: {
       auto g = [&](double t) {
@@ -627,13 +703,17 @@ KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b
         const double fx = f(t / u);
         return fx == 0.0 ? 0.0 : fx * ((1.0 + t * t) / (u * u));
       };
-      out = Adapt(g, rule, edges, nEdges, e0, e1, fMaxCalls, calls);
-      break;
+      return Adapt(g, rule, edges, nEdges, epsabs, epsrel, maxCalls, calls);
     }
+    case Map::Finite:
+      break;
   }
-  if (!std::isfinite(out.value)) out = {NAN, HUGE_VAL, KxIntegrationStatus::NotFinite};
-  KxIntegrationResult result{sign * out.value, out.error, calls, out.status};
-  switch (out.status) {
+  return Adapt(f, rule, edges, nEdges, epsabs, epsrel, maxCalls, calls);
+}
+
+// The one report of a call that did not converge.
+void ReportFailure(KxIntegrationStatus status) {
+  switch (status) {
     case KxIntegrationStatus::Converged:
     case KxIntegrationStatus::BadInput:
       break;
@@ -650,5 +730,35 @@ KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b
                   "Integrand is not finite on part of the range");
       break;
   }
-  return result;
+}
+
+}  // namespace
+
+KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b,
+                                               const double* points, int nPoints) const {
+  const Rule rule = RuleOf(fRule);
+  if (const char* message =
+          Refusal(fAbsTolerance, fRelTolerance, a, b, points, nPoints, fMaxCalls, rule)) {
+    KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0), message);
+    return KxIntegrationResult{NAN, HUGE_VAL, 0, KxIntegrationStatus::BadInput};
+  }
+  if (a == b) return {0.0, 0.0, 0, KxIntegrationStatus::Converged};
+  const double sign = a < b ? 1.0 : -1.0;
+  const double lo = std::min(a, b);
+  const double hi = std::max(a, b);
+  const Map map = MapOf(lo, hi);
+  double small[16];
+  std::vector<double> large;
+  double* edges = small;
+  if (nPoints + 2 > 16) {
+    large.resize(size_t(nPoints) + 2);
+    edges = large.data();
+  }
+  const int nEdges = MakeEdges(map, lo, hi, points, nPoints, edges);
+  int calls = 0;
+  Outcome out = AdaptMapped(f, map, lo, hi, rule, edges, nEdges, fAbsTolerance, fRelTolerance,
+                            fMaxCalls, calls);
+  if (!std::isfinite(out.value)) out = {NAN, HUGE_VAL, KxIntegrationStatus::NotFinite};
+  ReportFailure(out.status);
+  return {sign * out.value, out.error, calls, out.status};
 }
