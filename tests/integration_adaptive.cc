@@ -140,7 +140,10 @@ TEST(AdaptiveIntegration, BreakPointsSplitTheRangeWhereTheIntegrandIsNotSmooth) 
   const KxIntegrationResult split = integration.Integrate(Step, 0.0, 1.0, &at, 1);
   ExpectHonest(plain, 0.7, 0.0, 1e-12, 100000);
   ExpectHonest(split, 0.7, 0.0, 1e-12, 100000);
-  EXPECT_EQ(split.calls, 30);  // one pass on each side
+  // One pass on each side, and a probe of at most 20 samples towards the
+  // break point from the side where every sample is 0.
+  EXPECT_GE(split.calls, 30);
+  EXPECT_LE(split.calls, 50);
   EXPECT_LE(std::fabs(split.value - 0.7), 4 * eps);
 
   // Kinks and a singularity inside, given in any order and repeated; the

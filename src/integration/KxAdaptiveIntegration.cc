@@ -88,6 +88,9 @@ Rule RuleOf(KxKronrodRule rule) {
   return {kXk15, kWk15, kWg7, 8};
 }
 
+// Most non-negative nodes of a rule (30-point Gauss, 61-point Kronrod).
+constexpr int kMaxNodes = 31;
+
 int Points(const Rule& r) {
   return 2 * r.m - 1;
 }
@@ -97,19 +100,23 @@ struct Estimate {
   double error;
   double resasc;  // integral of |f - mean| over the piece
   double resabs;  // integral of |f| over the piece
+  double badAt;   // a node with a non-finite sample, or NaN
   bool finite;    // every sample finite, and the sums too
 };
 
-// Gauss-Kronrod estimate on [a, b]. Non-finite samples count as 0 and clear
-// `finite`. The error is |K - G| scaled by the spread resasc as
-// resasc min(1, (200 |K - G| / resasc)^1.5), and never below 50 eps resabs.
+// Gauss-Kronrod estimate on [a, b]. Non-finite samples count as 0, clear
+// `finite` and leave their place in badAt. The error is |K - G| scaled by the
+// spread resasc as resasc min(1, (200 |K - G| / resasc)^1.5), and never below
+// 50 eps resabs. The ratios are formed per unit half-width, so a range near
+// the overflow threshold gives the same estimate as a scaled one; where
+// resabs itself overflows, the rounding floor is taken from |value| instead.
 template <class G>
 Estimate Kronrod(G& g, const Rule& r, double a, double b) {
   const double centre = 0.5 * a + 0.5 * b;  // halves first: no overflow for huge limits
   const double half = 0.5 * b - 0.5 * a;
   const int m = r.m;
-  double f1[16];
-  double f2[16];
+  double f1[kMaxNodes];
+  double f2[kMaxNodes];
   double fc = g(centre);
   // The centre is a Gauss node when the Gauss order is odd (m - 1 odd).
   const bool gaussCentre = ((m - 1) & 1) != 0;
@@ -137,15 +144,19 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
   // A NaN or infinite sample shows in resabs. Rare: count such samples as 0,
   // sum again and mark the estimate.
   bool finite = std::isfinite(resabs);
+  double badAt = NAN;
   if (!finite) {
-    auto zero = [](double& v) {
-      if (!std::isfinite(v)) v = 0.0;
+    auto zero = [&badAt](double& v, double x) {
+      if (std::isfinite(v)) return;
+      v = 0.0;
+      if (std::isnan(badAt)) badAt = x;
     };
-    zero(fc);
+    zero(fc, centre);
     sums();
     for (int j = 0; j < m - 1; ++j) {
-      zero(f1[j]);
-      zero(f2[j]);
+      const double dx = half * r.xk[j];
+      zero(f1[j], centre - dx);
+      zero(f2[j], centre + dx);
       add(j, f1[j], f2[j]);
     }
   }
@@ -154,17 +165,20 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
   for (int j = 0; j < m - 1; ++j)
     resasc += r.wk[j] * (std::fabs(f1[j] - mean) + std::fabs(f2[j] - mean));
   const double ah = std::fabs(half);
+  double error = std::fabs(resk - resg);  // per unit half-width until the end
+  if (resasc != 0.0 && error != 0.0) {
+    const double s = 200.0 * error / resasc;
+    error = resasc * std::min(1.0, s * std::sqrt(s));
+  }
   Estimate e;
   e.value = resk * half;
   e.resabs = resabs * ah;
   e.resasc = resasc * ah;
-  e.error = std::fabs((resk - resg) * half);
-  if (e.resasc != 0.0 && e.error != 0.0) {
-    const double s = 200.0 * e.error / e.resasc;
-    e.error = e.resasc * std::min(1.0, s * std::sqrt(s));
-  }
-  if (e.resabs > DBL_MIN / (50.0 * DBL_EPSILON))
-    e.error = std::max(50.0 * DBL_EPSILON * e.resabs, e.error);
+  e.error = error * ah;
+  const double absolute = std::isfinite(e.resabs) ? e.resabs : std::fabs(e.value);
+  if (absolute > DBL_MIN / (50.0 * DBL_EPSILON))
+    e.error = std::max(50.0 * DBL_EPSILON * absolute, e.error);
+  e.badAt = badAt;
   e.finite = finite && std::isfinite(e.value) && std::isfinite(e.error);
   return e;
 }
@@ -174,8 +188,11 @@ struct Piece {
   double b;
   double value;
   double error;
-  int depth;  // bisections from the initial piece
-  int bad;    // 0, or generations of non-finite estimates ending in this piece
+  double resabs;  // integral of |f| over the piece
+  double cut;     // where the piece is bisected: its middle, or a non-finite node
+  int depth;      // bisections from the initial piece
+  int bad;        // 0, or generations of non-finite estimates ending in this piece
+  int segment;    // the initial piece it lies in
 };
 
 // Heap order: marked pieces first, then by error.
@@ -187,8 +204,18 @@ struct ByPriority {
 };
 constexpr ByPriority Before{};
 
-Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad) {
-  return {a, b, e.value, e.error, depth, e.finite ? 0 : parentBad + 1};
+// A non-finite sample at one node strictly inside the piece makes the node
+// the cut, so that it becomes an end of both halves and is not sampled again.
+// One that rounding has put on an end is left out (counted as 0): the piece
+// is as narrow as the arithmetic allows there.
+Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad, int segment) {
+  Piece p{a, b, e.value, e.error, e.resabs, 0.5 * a + 0.5 * b, depth, 0, segment};
+  if (e.finite) return p;
+  const bool sumsFinite = std::isfinite(e.value) && std::isfinite(e.error);
+  if (sumsFinite && !std::isnan(e.badAt) && !(a < e.badAt && e.badAt < b)) return p;
+  p.bad = parentBad + 1;
+  if (sumsFinite && !std::isnan(e.badAt)) p.cut = e.badAt;
+  return p;
 }
 
 // Longest sequence the epsilon algorithm keeps; older sums are dropped.
@@ -337,7 +364,7 @@ class Adaptor {
           return {fArea, fErrsum, KxIntegrationStatus::Converged};
         if (first.error <= 100.0 * DBL_EPSILON * first.resabs && first.error > fTol)
           return {fArea, fErrsum, KxIntegrationStatus::Roundoff};
-      } else if (fErrsum <= fTol) {
+      } else if (fErrsum <= fTol && !ForceUnsettled()) {
         return {fArea, fErrsum, KxIntegrationStatus::Converged};
       }
     }
@@ -348,21 +375,90 @@ class Adaptor {
 
  private:
   // One pass of the rule over each initial piece; returns the last estimate.
+  // A piece beside a break point on which every sample is 0 is probed
+  // towards the break point, and split where the integrand shows.
   Estimate FirstPass(const double* edges, int nEdges) {
     Estimate first{};
     for (int i = 0; i + 1 < nEdges; ++i) {
-      first = Kronrod(fG, fRule, edges[i], edges[i + 1]);
+      const double a = edges[i], b = edges[i + 1];
+      first = Kronrod(fG, fRule, a, b);
       fCalls += fPoints;
-      fHeap.push_back(MakePiece(first, edges[i], edges[i + 1], 0, 0));
-      if (fHeap.back().bad) {
-        ++fNBad;
+      double at = NAN;
+      if (first.finite && first.resabs == 0.0) {
+        if (i + 2 < nEdges) at = Probe(b, a);
+        if (std::isnan(at) && i > 0) at = Probe(a, b);
+      }
+      if (std::isnan(at)) {
+        Add(MakePiece(first, a, b, 0, 0, fSegments++));
       } else {
-        fArea += first.value;
-        fErrsum += first.error;
+        const double ends[3] = {a, at, b};
+        for (int k = 0; k < 2; ++k) {
+          const double lo = ends[k], hi = ends[k + 1];
+          Add(MakePiece(Kronrod(fG, fRule, lo, hi), lo, hi, 0, 0, fSegments++));
+          fCalls += fPoints;
+        }
+        first = Estimate{fArea, fErrsum, fErrsum, fErrsum, NAN, true};  // not one pass
       }
     }
     std::make_heap(fHeap.begin(), fHeap.end(), Before);
+    if (fSegments > 1) {
+      fSegmentError.assign(size_t(fSegments), 0.0);
+      fSegmentAbs.assign(size_t(fSegments), 0.0);
+    }
     return first;
+  }
+
+  void Add(const Piece& p) {
+    fHeap.push_back(p);
+    if (p.bad) {
+      ++fNBad;
+    } else {
+      fArea += p.value;
+      fErrsum += p.error;
+    }
+  }
+
+  // Samples at c + (far - c) 8^-k, k = 1, 2, ..., while they are distinct
+  // from c and the calls allow; returns the first that is not 0, else NaN.
+  // A feature at c narrower than the rule's node spacing shows so.
+  double Probe(double c, double far) {
+    const int reserve = 2 * fPoints;  // the pass that splits the piece
+    double d = far - c;
+    for (int k = 1; k <= 20; ++k) {
+      d *= 0.125;
+      const double x = c + d;
+      if (x == c || fCalls + 1 + reserve > fMaxCalls) break;
+      const double v = fG(x);
+      ++fCalls;
+      if (v != 0.0) return std::isfinite(v) ? x : NAN;
+    }
+    return NAN;
+  }
+
+  // Converged on the sum, unless (with several initial pieces) one of them
+  // misses its own tolerance max(epsabs, epsrel * integral of |f| over it),
+  // as if integrated alone. Then makes its largest piece the next to bisect
+  // and returns true.
+  bool ForceUnsettled() {
+    if (fSegments < 2) return false;
+    std::fill(fSegmentError.begin(), fSegmentError.end(), 0.0);
+    std::fill(fSegmentAbs.begin(), fSegmentAbs.end(), 0.0);
+    for (const Piece& q : fHeap) {
+      fSegmentError[size_t(q.segment)] += q.error;
+      fSegmentAbs[size_t(q.segment)] += q.resabs;
+    }
+    for (int k = 0; k < fSegments; ++k) {
+      if (fSegmentError[size_t(k)] <= std::max(fEpsabs, fEpsrel * fSegmentAbs[size_t(k)])) continue;
+      bool found = false;
+      for (size_t i = 0; i < fHeap.size(); ++i)
+        if (fHeap[i].segment == k && (!found || fHeap[i].error > fHeap[fForcedAt].error)) {
+          fForcedAt = i;
+          found = true;
+        }
+      fForced = found;
+      return found;
+    }
+    return false;
   }
 
   double Tolerance(double value) const { return std::max(fEpsabs, fEpsrel * std::fabs(value)); }
@@ -401,13 +497,19 @@ class Adaptor {
       if (fCalls > fMaxCalls - 2 * fPoints) return KxIntegrationStatus::CallLimit;
       // Choose the piece: a marked one, else the largest large one while the
       // large pieces are being settled, else the largest.
-      const size_t at = fNBad == 0 && fPickLarge ? fLargeAt : 0;
+      const size_t at = fNBad > 0 ? 0 : fForced ? fForcedAt : fPickLarge ? fLargeAt : 0;
+      fForced = false;
       const Piece p = fHeap[at];
-      const double mid = 0.5 * p.a + 0.5 * p.b;
+      const double mid = p.cut;
       if (std::max(std::fabs(p.a), std::fabs(p.b)) <=
-              (1.0 + 100.0 * DBL_EPSILON) * (std::fabs(mid) + 1000.0 * DBL_MIN) ||
-          !(p.a < mid && mid < p.b))
-        return KxIntegrationStatus::Roundoff;  // the piece cannot be bisected usefully
+              (1.0 + 100.0 * DBL_EPSILON) * (std::fabs(0.5 * p.a + 0.5 * p.b) + 1000.0 * DBL_MIN) ||
+          !(p.a < mid && mid < p.b)) {
+        // The piece cannot be bisected usefully. A marked one is as narrow as
+        // the arithmetic allows around its non-finite point: its estimate with
+        // that sample counted as 0 stands, and the others go on.
+        if (p.bad && KeepNarrowMarked(at)) continue;
+        return KxIntegrationStatus::Roundoff;
+      }
       Remove(at);
       Piece c1, c2;
       Estimate e1, e2;
@@ -430,7 +532,8 @@ class Adaptor {
         // Converged on the sum: confirm with sums free of the increments' drift.
         Sums(fArea, fErrsum);
         fTol = Tolerance(fArea);
-        if (fErrsum <= fTol) return KxIntegrationStatus::Converged;
+        if (fErrsum <= fTol && !ForceUnsettled()) return KxIntegrationStatus::Converged;
+        if (fForced) continue;
       }
       if (fIroff1 + fIroff2 >= 10 || fIroff3 >= 20) return KxIntegrationStatus::Roundoff;
       if (fIroff2 >= 5) fRoundoffExt = true;
@@ -452,6 +555,20 @@ class Adaptor {
     }
   }
 
+  // Unmarks the marked piece at `at` if its sums are finite.
+  bool KeepNarrowMarked(size_t at) {
+    Piece p = fHeap[at];
+    if (!std::isfinite(p.value) || !std::isfinite(p.error)) return false;
+    Remove(at);
+    p.bad = 0;
+    p.cut = 0.5 * p.a + 0.5 * p.b;
+    --fNBad;
+    Add(p);
+    std::push_heap(fHeap.begin(), fHeap.end(), Before);
+    fErlargeStale = true;
+    return true;
+  }
+
   void Remove(size_t at) {
     if (at == 0) {
       std::pop_heap(fHeap.begin(), fHeap.end(), Before);
@@ -467,8 +584,8 @@ class Adaptor {
     e1 = Kronrod(fG, fRule, p.a, mid);
     e2 = Kronrod(fG, fRule, mid, p.b);
     fCalls += 2 * fPoints;
-    c1 = MakePiece(e1, p.a, mid, p.depth + 1, p.bad);
-    c2 = MakePiece(e2, mid, p.b, p.depth + 1, p.bad);
+    c1 = MakePiece(e1, p.a, mid, p.depth + 1, p.bad, p.segment);
+    c2 = MakePiece(e2, mid, p.b, p.depth + 1, p.bad, p.segment);
   }
 
   // Puts the halves c1, c2 of p on the heap and updates the running sums.
@@ -542,7 +659,8 @@ class Adaptor {
     now.error += fErlarge;
     fLast3[fNres % 3] = now.value;
     ++fNres;
-    if (fRecent.OneSided() && std::isfinite(now.value) && now.error < fExt.error) {
+    if (fRecent.OneSided() && std::isfinite(now.value) && now.error < fExt.error &&
+        AgreesWithSum(now)) {
       fExt = now;
       fCorrec = fErlarge;
       fErtest = Tolerance(fExt.value);
@@ -556,6 +674,19 @@ class Adaptor {
     ++fLevel;
     fErlarge = LargeErrors();
     return Step::Next;
+  }
+
+  // An extrapolation is trusted only near the plain sum: once either is
+  // large against the integral of |f|, they may not differ in sign or by a
+  // factor of 100 (a divergent integral extrapolated to a finite value).
+  bool AgreesWithSum(const Extrapolated& x) const {
+    double area, errsum;
+    Sums(area, errsum);
+    double absolute = 0.0;
+    for (const Piece& q : fHeap) absolute += q.resabs;
+    if (std::max(std::fabs(x.value), std::fabs(area)) <= 0.01 * absolute) return true;
+    const double ratio = x.value / area;
+    return ratio >= 0.01 && ratio <= 100.0;
   }
 
   Outcome Finish(KxIntegrationStatus status) {
@@ -602,6 +733,11 @@ class Adaptor {
   Extrapolated fExt{0.0, HUGE_VAL};
   int fIroff1 = 0, fIroff2 = 0, fIroff3 = 0;
   bool fExtConverged = false;
+  int fSegments = 0;
+  bool fForced = false;
+  size_t fForcedAt = 0;  // the piece of an unsettled segment, while fForced
+  std::vector<double> fSegmentError;
+  std::vector<double> fSegmentAbs;
 };
 
 template <class G>
