@@ -42,6 +42,7 @@
 #ifndef KxAdaptiveIntegration_hh
 #define KxAdaptiveIntegration_hh
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -68,7 +69,19 @@ struct KxIntegrationResult {
 enum class KxKronrodRule {
   GK15,  ///< 7-point Gauss, 15-point Kronrod (exact to degree 22)
   GK21,  ///< 10-point Gauss, 21-point Kronrod (exact to degree 31)
-  GK31   ///< 15-point Gauss, 31-point Kronrod (exact to degree 46)
+  GK31,  ///< 15-point Gauss, 31-point Kronrod (exact to degree 46)
+  GK41,  ///< 20-point Gauss, 41-point Kronrod (exact to degree 61)
+  GK51,  ///< 25-point Gauss, 51-point Kronrod (exact to degree 76)
+  GK61   ///< 30-point Gauss, 61-point Kronrod (exact to degree 91)
+};
+
+/// One Gauss–Kronrod application to [a, b] (QUADPACK's result, abserr,
+/// resabs, resasc).
+struct KxKronrodEstimate {
+  double value;         ///< the Kronrod sum
+  double error;         ///< the error estimate of one piece, as Integrate uses it
+  double absIntegral;   ///< the rule applied to |f|
+  double absDeviation;  ///< the rule applied to |f - value / (b - a)|
 };
 
 class KxAdaptiveIntegration {
@@ -84,9 +97,9 @@ class KxAdaptiveIntegration {
   KxAdaptiveIntegration(const KxAdaptiveIntegration&) = delete;
   KxAdaptiveIntegration& operator=(const KxAdaptiveIntegration&) = delete;
   /// Moves the settings (the object holds nothing else).
-  KxAdaptiveIntegration(KxAdaptiveIntegration&&) = default;
+  KxAdaptiveIntegration(KxAdaptiveIntegration&&) noexcept = default;
   /// Moves the settings.
-  KxAdaptiveIntegration& operator=(KxAdaptiveIntegration&&) = default;
+  KxAdaptiveIntegration& operator=(KxAdaptiveIntegration&&) noexcept = default;
 
   /// Integral of f from a to b; a and b may be -inf or +inf. f is any callable
   /// taking a double and returning something convertible to double. A smooth
@@ -120,7 +133,27 @@ class KxAdaptiveIntegration {
   template <class F>
   KxIntegrationResult Integrate(F&& f, double a, double b,
                                 const std::vector<double>& points) const {
-    return Integrate(std::forward<F>(f), a, b, points.data(), static_cast<int>(points.size()));
+    // A count beyond int is refused as a negative one.
+    const int n = points.size() > size_t(kMaxPoints) ? -1 : static_cast<int>(points.size());
+    return Integrate(std::forward<F>(f), a, b, points.data(), n);
+  }
+
+  /// One pass of the object's rule over [a, b], no subdivision, for callers
+  /// that manage their own pieces: exactly the rule's point count of calls
+  /// (15 ... 61), none at a or b. Infinite limits are mapped as in Integrate
+  /// (one pass in t). Limits reversed negate value. Tolerances and maxCalls
+  /// are not used. A NaN limit or an unknown rule: all fields NaN, no call,
+  /// one report ("InvalidCall"); a non-finite sample leaves value non-finite
+  /// and makes one report ("Error"). Origin "KxAdaptiveIntegration::Apply()".
+  template <class F>
+  KxKronrodEstimate Apply(F&& f, double a, double b) const {
+    using G = std::remove_reference_t<F>;
+    if constexpr (std::is_function<G>::value) {
+      G* pointer = &f;
+      return ApplyOnce(FunctionRef(pointer), a, b);
+    } else {
+      return ApplyOnce(FunctionRef(f), a, b);
+    }
   }
 
   double GetAbsTolerance() const { return fAbsTolerance; }  ///< as constructed
@@ -147,6 +180,9 @@ class KxAdaptiveIntegration {
 
   KxIntegrationResult Run(FunctionRef f, double a, double b, const double* points,
                           int nPoints) const;
+  KxKronrodEstimate ApplyOnce(FunctionRef f, double a, double b) const;
+
+  static constexpr int kMaxPoints = 2147483647;
 
   double fAbsTolerance;
   double fRelTolerance;

@@ -69,6 +69,111 @@ const double kWg15[8] = {
     0.16626920581699392, 0.1861610000155622,  0.19843148532711158, 0.2025782419255613,
 };
 
+// 20-point Gauss, 41-point Kronrod.
+const double kXk41[21] = {
+    0.9988590315882777,  0.9931285991850949,  0.9815078774502503,
+    0.9639719272779138,  0.9408226338317548,  0.912234428251326,
+    0.878276811252282,   0.8391169718222188,  0.7950414288375512,
+    0.7463319064601508,  0.6932376563347514,  0.636053680726515,
+    0.5751404468197103,  0.5108670019508271,  0.4435931752387251,
+    0.37370608871541955, 0.301627868114913,   0.22778585114164507,
+    0.15260546524092267, 0.07652652113349734, 0.0,
+};
+const double kWk41[21] = {
+    0.0030735837185205317, 0.008600269855642943, 0.014626169256971253, 0.020388373461266523,
+    0.02588213360495116,   0.0312873067770328,   0.036600169758200796, 0.041668873327973685,
+    0.04643482186749767,   0.05094457392372869,  0.05519510534828599,  0.05911140088063957,
+    0.06265323755478117,   0.06583459713361842,  0.06864867292852161,  0.07105442355344407,
+    0.07303069033278667,   0.07458287540049918,  0.07570449768455667,  0.07637786767208074,
+    0.07660071191799965,
+};
+const double kWg20[10] = {
+    0.017614007139152118, 0.04060142980038694, 0.06267204833410907, 0.08327674157670475,
+    0.10193011981724044,  0.11819453196151841, 0.13168863844917664, 0.14209610931838204,
+    0.14917298647260374,  0.15275338713072584,
+};
+// 25-point Gauss, 51-point Kronrod.
+const double kXk51[26] = {
+    0.9992621049926098,  0.9955569697904981,
+    0.9880357945340772,  0.9766639214595175,
+    0.9616149864258425,  0.9429745712289743,
+    0.9207471152817016,  0.8949919978782753,
+    0.8658470652932756,  0.833442628760834,
+    0.7978737979985001,  0.7592592630373576,
+    0.7177664068130843,  0.6735663684734684,
+    0.6268100990103174,  0.577662930241223,
+    0.5263252843347191,  0.473002731445715,
+    0.4178853821930377,  0.36117230580938786,
+    0.30308953893110785, 0.24386688372098844,
+    0.1837189394210489,  0.1228646926107104,
+    0.06154448300568508, 0.0,
+};
+const double kWk51[26] = {
+    0.001987383892330316, 0.005561932135356714, 0.009473973386174152, 0.013236229195571676,
+    0.0168478177091283,   0.020435371145882834, 0.024009945606953215, 0.02747531758785174,
+    0.030792300167387487, 0.034002130274329335, 0.03711627148341554,  0.04008382550403238,
+    0.04287284502017005,  0.04550291304992179,  0.04798253713883671,  0.05027767908071567,
+    0.05236288580640747,  0.05425112988854549,  0.055950811220412316, 0.057437116361567835,
+    0.058689680022394206, 0.05972034032417406,  0.06053945537604586,  0.061128509717053046,
+    0.061471189871425316, 0.061580818067832936,
+};
+const double kWg25[13] = {
+    0.011393798501026288, 0.026354986615032137, 0.040939156701306316, 0.054904695975835194,
+    0.06803833381235691,  0.08014070033500102,  0.09102826198296365,  0.10053594906705064,
+    0.10851962447426365,  0.11485825914571164,  0.11945576353578477,  0.12224244299031004,
+    0.12317605372671545,
+};
+// 30-point Gauss, 61-point Kronrod.
+const double kXk61[31] = {
+    0.9994844100504906,
+    0.9968934840746495,
+    0.9916309968704046,
+    0.9836681232797472,
+    0.9731163225011262,
+    0.9600218649683075,
+    0.94437444474856,
+    0.9262000474292743,
+    0.9055733076999078,
+    0.8825605357920527,
+    0.8572052335460612,
+    0.8295657623827684,
+    0.799727835821839,
+    0.7677774321048262,
+    0.7337900624532268,
+    0.6978504947933158,
+    0.6600610641266269,
+    0.6205261829892429,
+    0.5793452358263617,
+    0.5366241481420199,
+    0.49248046786177857,
+    0.44703376953808915,
+    0.4004012548303944,
+    0.3527047255308781,
+    0.30407320227362505,
+    0.25463692616788985,
+    0.20452511668230988,
+    0.15386991360858354,
+    0.10280693796673702,
+    0.0514718425553177,
+    0.0,
+};
+const double kWk61[31] = {
+    0.0013890136986770077, 0.003890461127099884, 0.0066307039159312926, 0.009273279659517764,
+    0.011823015253496341,  0.014369729507045804, 0.01692088918905327,   0.019414141193942382,
+    0.021828035821609193,  0.0241911620780806,   0.0265099548823331,    0.02875404876504129,
+    0.030907257562387762,  0.03298144705748372,  0.034979338028060025,  0.03688236465182123,
+    0.038678945624727595,  0.040374538951535956, 0.041969810215164244,  0.04345253970135607,
+    0.04481480013316266,   0.04605923827100699,  0.04718554656929915,   0.04818586175708713,
+    0.04905543455502978,   0.04979568342707421,  0.05040592140278235,   0.05088179589874961,
+    0.051221547849258774,  0.05142612853745902,  0.05149472942945157,
+};
+const double kWg30[15] = {
+    0.007968192496166605, 0.01846646831109096,  0.02878470788332337, 0.03879919256962705,
+    0.04840267283059405,  0.057493156217619065, 0.06597422988218049, 0.0737559747377052,
+    0.08075589522942021,  0.08689978720108298,  0.09212252223778612, 0.09636873717464425,
+    0.09959342058679527,  0.1017623897484055,   0.10285265289355884,
+};
+
 struct Rule {
   const double* xk;
   const double* wk;
@@ -82,6 +187,12 @@ Rule RuleOf(KxKronrodRule rule) {
       return {kXk21, kWk21, kWg10, 11};
     case KxKronrodRule::GK31:
       return {kXk31, kWk31, kWg15, 16};
+    case KxKronrodRule::GK41:
+      return {kXk41, kWk41, kWg20, 21};
+    case KxKronrodRule::GK51:
+      return {kXk51, kWk51, kWg25, 26};
+    case KxKronrodRule::GK61:
+      return {kXk61, kWk61, kWg30, 31};
     case KxKronrodRule::GK15:
       break;
   }
@@ -145,6 +256,7 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
   // sum again and mark the estimate.
   bool finite = std::isfinite(resabs);
   double badAt = NAN;
+  double scale = 1.0;  // the sums are of the samples times 1 / scale
   if (!finite) {
     auto zero = [&badAt](double& v, double x) {
       if (std::isfinite(v)) return;
@@ -159,6 +271,19 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
       zero(f2[j], centre + dx);
       add(j, f1[j], f2[j]);
     }
+    if (std::isnan(badAt) && !std::isfinite(resabs)) {
+      // Finite samples whose sums overflow: sum them scaled down.
+      scale = 16.0;
+      auto down = [](double& v) { v *= 0.0625; };
+      down(fc);
+      sums();
+      for (int j = 0; j < m - 1; ++j) {
+        down(f1[j]);
+        down(f2[j]);
+        add(j, f1[j], f2[j]);
+      }
+      finite = std::isfinite(resabs);
+    }
   }
   const double mean = 0.5 * resk;
   double resasc = r.wk[m - 1] * std::fabs(fc - mean);
@@ -171,10 +296,10 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
     error = resasc * std::min(1.0, s * std::sqrt(s));
   }
   Estimate e;
-  e.value = resk * half;
-  e.resabs = resabs * ah;
-  e.resasc = resasc * ah;
-  e.error = error * ah;
+  e.value = resk * half * scale;
+  e.resabs = resabs * ah * scale;
+  e.resasc = resasc * ah * scale;
+  e.error = error * ah * scale;
   const double absolute = std::isfinite(e.resabs) ? e.resabs : std::fabs(e.value);
   if (absolute > DBL_MIN / (50.0 * DBL_EPSILON))
     e.error = std::max(50.0 * DBL_EPSILON * absolute, e.error);
@@ -756,11 +881,25 @@ KxAdaptiveIntegration::KxAdaptiveIntegration(double absTolerance, double relTole
 namespace {
 
 // The reason a call is refused, or null if its settings and limits are valid.
+bool Known(KxKronrodRule rule) {
+  switch (rule) {
+    case KxKronrodRule::GK15:
+    case KxKronrodRule::GK21:
+    case KxKronrodRule::GK31:
+    case KxKronrodRule::GK41:
+    case KxKronrodRule::GK51:
+    case KxKronrodRule::GK61:
+      return true;
+  }
+  return false;
+}
+
 const char* Refusal(double epsabs, double epsrel, double a, double b, const double* points,
-                    int nPoints, int maxCalls, const Rule& rule) {
+                    int nPoints, int maxCalls, KxKronrodRule rule) {
   if (!(epsabs >= 0.0) || !(epsrel >= 0.0) || (epsabs == 0.0 && epsrel == 0.0))
     return "Invalid tolerances: both must be >= 0 and not both 0";
   if (std::isnan(a) || std::isnan(b)) return "Invalid limits: NaN";
+  if (!Known(rule)) return "Invalid rule: not a KxKronrodRule";
   if (a == b) return nullptr;
   if (nPoints < 0 || (nPoints > 0 && points == nullptr))
     return "Invalid break points: negative count or null array";
@@ -769,7 +908,7 @@ const char* Refusal(double epsabs, double epsrel, double a, double b, const doub
   for (int i = 0; i < nPoints; ++i)
     if (!(points[i] > lo && points[i] < hi) || std::isinf(points[i]))
       return "Invalid break points: each must be finite and inside the range";
-  if (maxCalls / Points(rule) < nPoints + 1)
+  if (maxCalls / Points(RuleOf(rule)) < nPoints + 1)
     return "Invalid maxCalls: below one pass of the rule over every piece";
   return nullptr;
 }
@@ -812,26 +951,27 @@ int MakeEdges(Map map, double lo, double hi, const double* points, int nPoints, 
   return nEdges;
 }
 
-// Integrates f in the variable t of `map` over the pieces between the edges.
-// Where f has decayed to 0 the product with the jacobian is 0, even if the
-// jacobian overflowed.
-template <class F>
-Outcome AdaptMapped(F& f, Map map, double lo, double hi, const Rule& rule, const double* edges,
-                    int nEdges, double epsabs, double epsrel, int maxCalls, int& calls) {
+// Calls use(g) with g the integrand in the variable t of `map`. Where f has
+// decayed to 0 the product with the jacobian is 0, even if the jacobian
+// overflowed.
+template <class F, class Use>
+void WithMappedIntegrand(F& f, Map map, double lo, double hi, Use&& use) {
   switch (map) {
     case Map::Upper: {
       auto g = [&](double t) {
         const double fx = f(lo + (1.0 - t) / t);
         return fx == 0.0 ? 0.0 : fx / (t * t);
       };
-      return Adapt(g, rule, edges, nEdges, epsabs, epsrel, maxCalls, calls);
+      use(g);
+      return;
     }
     case Map::Lower: {
       auto g = [&](double t) {
         const double fx = f(hi - (1.0 - t) / t);
         return fx == 0.0 ? 0.0 : fx / (t * t);
       };
-      return Adapt(g, rule, edges, nEdges, epsabs, epsrel, maxCalls, calls);
+      use(g);
+      return;
     }
     case Map::Both: {
       auto g = [&](double t) {
@@ -839,12 +979,13 @@ Outcome AdaptMapped(F& f, Map map, double lo, double hi, const Rule& rule, const
         const double fx = f(t / u);
         return fx == 0.0 ? 0.0 : fx * ((1.0 + t * t) / (u * u));
       };
-      return Adapt(g, rule, edges, nEdges, epsabs, epsrel, maxCalls, calls);
+      use(g);
+      return;
     }
     case Map::Finite:
       break;
   }
-  return Adapt(f, rule, edges, nEdges, epsabs, epsrel, maxCalls, calls);
+  use(f);
 }
 
 // The one report of a call that did not converge.
@@ -874,7 +1015,7 @@ KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b
                                                const double* points, int nPoints) const {
   const Rule rule = RuleOf(fRule);
   if (const char* message =
-          Refusal(fAbsTolerance, fRelTolerance, a, b, points, nPoints, fMaxCalls, rule)) {
+          Refusal(fAbsTolerance, fRelTolerance, a, b, points, nPoints, fMaxCalls, fRule)) {
     KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0), message);
     return KxIntegrationResult{NAN, HUGE_VAL, 0, KxIntegrationStatus::BadInput};
   }
@@ -892,9 +1033,38 @@ KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b
   }
   const int nEdges = MakeEdges(map, lo, hi, points, nPoints, edges);
   int calls = 0;
-  Outcome out = AdaptMapped(f, map, lo, hi, rule, edges, nEdges, fAbsTolerance, fRelTolerance,
-                            fMaxCalls, calls);
+  Outcome out{};
+  WithMappedIntegrand(f, map, lo, hi, [&](auto& g) {
+    out = Adapt(g, rule, edges, nEdges, fAbsTolerance, fRelTolerance, fMaxCalls, calls);
+  });
   if (!std::isfinite(out.value)) out = {NAN, HUGE_VAL, KxIntegrationStatus::NotFinite};
   ReportFailure(out.status);
   return {sign * out.value, out.error, calls, out.status};
+}
+
+KxKronrodEstimate KxAdaptiveIntegration::ApplyOnce(FunctionRef f, double a, double b) const {
+  const char* const origin = "KxAdaptiveIntegration::Apply()";
+  if (std::isnan(a) || std::isnan(b) || !Known(fRule)) {
+    KxException(origin, "InvalidCall", KxExceptionSeverity(0),
+                std::isnan(a) || std::isnan(b) ? "Invalid limits: NaN"
+                                               : "Invalid rule: not a KxKronrodRule");
+    return {NAN, NAN, NAN, NAN};
+  }
+  if (a == b) return {0.0, 0.0, 0.0, 0.0};
+  const double sign = a < b ? 1.0 : -1.0;
+  const double lo = std::min(a, b);
+  const double hi = std::max(a, b);
+  const Map map = MapOf(lo, hi);
+  double edges[2];
+  MakeEdges(map, lo, hi, nullptr, 0, edges);
+  const Rule rule = RuleOf(fRule);
+  Estimate e{};
+  auto once = [&](auto& g) { e = Kronrod(g, rule, edges[0], edges[1]); };
+  WithMappedIntegrand(f, map, lo, hi, once);
+  if (!e.finite) {
+    KxException(origin, "Error", KxExceptionSeverity(0),
+                "Integrand is not finite on part of the range");
+    e.value = NAN;
+  }
+  return {sign * e.value, e.error, e.resabs, e.resasc};
 }
