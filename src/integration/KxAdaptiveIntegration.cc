@@ -206,6 +206,13 @@ int Points(const Rule& r) {
   return 2 * r.m - 1;
 }
 
+// The outermost samples of a piece and the slopes between each and its
+// inner neighbour: what the rule saw next to the unsampled ends.
+struct Edges {
+  double left, right;
+  double leftSlope, rightSlope;  // |df/dx|
+};
+
 struct Estimate {
   double value;
   double error;
@@ -213,7 +220,40 @@ struct Estimate {
   double resabs;  // integral of |f| over the piece
   double badAt;   // a node with a non-finite sample, or NaN
   bool finite;    // every sample finite, and the sums too
+  Edges edges;
+  double hidden;  // area that steps between nodes may hide (HiddenSteps)
 };
+
+// Area, per unit half-width, that steps between adjacent nodes may hide from
+// both rules. A symmetric pair integrates the odd part of its samples to 0,
+// so two steps at mirrored node gaps cancel in K and G alike. A gap whose
+// difference is more than 4 times what the slopes of both neighbouring gaps
+// predict holds a step somewhere inside: its place, and so up to
+// |difference| times the gap of area, is unknown. A singular end is not
+// flagged (its slopes grow monotonically towards the end gap).
+double HiddenSteps(const Rule& r, double fc, const double* f1, const double* f2) {
+  const int m = r.m;
+  const int n = 2 * m - 1;
+  double v[2 * kMaxNodes - 1];
+  double u[2 * kMaxNodes - 1];
+  for (int j = 0; j < m - 1; ++j) {
+    v[j] = f1[j];
+    u[j] = -r.xk[j];
+    v[n - 1 - j] = f2[j];
+    u[n - 1 - j] = r.xk[j];
+  }
+  v[m - 1] = fc;
+  u[m - 1] = 0.0;
+  double hidden = 0.0;
+  for (int i = 1; i + 2 < n; ++i) {
+    const double d = std::fabs(v[i + 1] - v[i]), du = u[i + 1] - u[i];
+    const double dl = std::fabs(v[i] - v[i - 1]), dul = u[i] - u[i - 1];
+    const double dr = std::fabs(v[i + 2] - v[i + 1]), dur = u[i + 2] - u[i + 1];
+    const double noise = 64.0 * DBL_EPSILON * std::max(std::fabs(v[i]), std::fabs(v[i + 1]));
+    if (d > noise && d * dul > 4.0 * dl * du && d * dur > 4.0 * dr * du) hidden += d * du;
+  }
+  return hidden;
+}
 
 // Gauss-Kronrod estimate on [a, b]. Non-finite samples count as 0, clear
 // `finite` and leave their place in badAt. The error is |K - G| scaled by the
@@ -305,6 +345,10 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
     e.error = std::max(50.0 * DBL_EPSILON * absolute, e.error);
   e.badAt = badAt;
   e.finite = finite && std::isfinite(e.value) && std::isfinite(e.error);
+  const double spacing = ah * (r.xk[0] - r.xk[1]);
+  e.hidden = HiddenSteps(r, fc, f1, f2) * ah * scale;
+  e.edges = {f1[0] * scale, f2[0] * scale, std::fabs(f1[0] - f1[1]) * scale / spacing,
+             std::fabs(f2[0] - f2[1]) * scale / spacing};
   return e;
 }
 
@@ -318,6 +362,8 @@ struct Piece {
   int depth;      // bisections from the initial piece
   int bad;        // 0, or generations of non-finite estimates ending in this piece
   int segment;    // the initial piece it lies in
+  Edges edges;
+  double hidden;  // area that steps between its nodes may hide
 };
 
 // Heap order: marked pieces first, then by error.
@@ -334,7 +380,8 @@ constexpr ByPriority Before{};
 // One that rounding has put on an end is left out (counted as 0): the piece
 // is as narrow as the arithmetic allows there.
 Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad, int segment) {
-  Piece p{a, b, e.value, e.error, e.resabs, 0.5 * a + 0.5 * b, depth, 0, segment};
+  Piece p{a,     b, e.value, e.error, e.resabs, 0.5 * a + 0.5 * b,
+          depth, 0, segment, e.edges, e.hidden};
   if (e.finite) return p;
   const bool sumsFinite = std::isfinite(e.value) && std::isfinite(e.error);
   if (sumsFinite && !std::isnan(e.badAt) && !(a < e.badAt && e.badAt < b)) return p;
@@ -485,11 +532,12 @@ class Adaptor {
     if (fNBad == 0) {
       if (nEdges == 2) {
         // One pass: accept unless the estimate is saturated; stop if rounding dominates.
-        if ((first.error <= fTol && first.error != first.resasc) || first.error == 0.0)
+        if (((first.error <= fTol && first.error != first.resasc) || first.error == 0.0) &&
+            !SeamsUnsettled())
           return {fArea, fErrsum, KxIntegrationStatus::Converged};
         if (first.error <= 100.0 * DBL_EPSILON * first.resabs && first.error > fTol)
           return {fArea, fErrsum, KxIntegrationStatus::Roundoff};
-      } else if (fErrsum <= fTol && !ForceUnsettled()) {
+      } else if (fErrsum <= fTol && !ForceUnsettled() && !SeamsUnsettled()) {
         return {fArea, fErrsum, KxIntegrationStatus::Converged};
       }
     }
@@ -522,7 +570,7 @@ class Adaptor {
           Add(MakePiece(Kronrod(fG, fRule, lo, hi), lo, hi, 0, 0, fSegments++));
           fCalls += fPoints;
         }
-        first = Estimate{fArea, fErrsum, fErrsum, fErrsum, NAN, true};  // not one pass
+        first = Estimate{fArea, fErrsum, fErrsum, fErrsum, NAN, true, {}, 0.0};  // not one pass
       }
     }
     std::make_heap(fHeap.begin(), fHeap.end(), Before);
@@ -584,6 +632,48 @@ class Adaptor {
       return found;
     }
     return false;
+  }
+
+  // The rule never samples the last (1 - xk[0]) of each half-width. Where
+  // two pieces of one initial piece meet, their outermost samples must agree
+  // to what their slopes predict across that unsampled gap; a step hidden in
+  // it shows as a difference the slopes cannot explain, and the area it can
+  // hide (difference times gap) is added to the errors of both pieces.
+  // Returns true if any error was raised (the heap is then rebuilt).
+  bool SeamsUnsettled() {
+    bool raised = false;
+    for (Piece& r : fHeap)
+      if (!r.bad && r.error < r.hidden) {
+        fErrsum += r.hidden - r.error;
+        r.error = r.hidden;
+        raised = true;
+      }
+    fOrder.resize(fHeap.size());
+    for (size_t i = 0; i < fHeap.size(); ++i) fOrder[i] = i;
+    std::sort(fOrder.begin(), fOrder.end(),
+              [this](size_t i, size_t j) { return fHeap[i].a < fHeap[j].a; });
+    const double open = 1.0 - fRule.xk[0];
+    for (size_t k = 0; k + 1 < fOrder.size(); ++k) {
+      Piece& p = fHeap[fOrder[k]];
+      Piece& q = fHeap[fOrder[k + 1]];
+      if (p.b != q.a || p.segment != q.segment || p.bad || q.bad) continue;
+      const double gapP = open * (0.5 * p.b - 0.5 * p.a);
+      const double gapQ = open * (0.5 * q.b - 0.5 * q.a);
+      const double jump = std::fabs(q.edges.left - p.edges.right);
+      const double explained = p.edges.rightSlope * gapP + q.edges.leftSlope * gapQ;
+      const double noise =
+          64.0 * DBL_EPSILON * std::max(std::fabs(p.edges.right), std::fabs(q.edges.left));
+      if (!(jump > 4.0 * explained + noise)) continue;
+      const double hidden = jump * (gapP + gapQ);
+      for (Piece* r : {&p, &q})
+        if (r->error < hidden) {
+          fErrsum += hidden - r->error;
+          r->error = hidden;
+          raised = true;
+        }
+    }
+    if (raised) std::make_heap(fHeap.begin(), fHeap.end(), Before);
+    return raised;
   }
 
   double Tolerance(double value) const { return std::max(fEpsabs, fEpsrel * std::fabs(value)); }
@@ -657,7 +747,11 @@ class Adaptor {
         // Converged on the sum: confirm with sums free of the increments' drift.
         Sums(fArea, fErrsum);
         fTol = Tolerance(fArea);
-        if (fErrsum <= fTol && !ForceUnsettled()) return KxIntegrationStatus::Converged;
+        if (fErrsum <= fTol && !ForceUnsettled()) {
+          if (!SeamsUnsettled()) return KxIntegrationStatus::Converged;
+          Unsettle();
+          continue;
+        }
         if (fForced) continue;
       }
       if (fIroff1 + fIroff2 >= 10 || fIroff3 >= 20) return KxIntegrationStatus::Roundoff;
@@ -678,6 +772,15 @@ class Adaptor {
       if (!fRoundoffExt && fErlarge > fErtest && PickLargest()) continue;
       if (Extrapolate() == Step::Stop) return KxIntegrationStatus::Converged;
     }
+  }
+
+  // After errors were raised in place: the piece indices held are stale.
+  void Unsettle() {
+    fPickLarge = false;
+    fForced = false;
+    fErlargeStale = true;
+    Sums(fArea, fErrsum);
+    fTol = Tolerance(fArea);
   }
 
   // Unmarks the marked piece at `at` if its sums are finite.
@@ -789,7 +892,11 @@ class Adaptor {
       fExt = now;
       fCorrec = fErlarge;
       fErtest = Tolerance(fExt.value);
-      if (fExt.error <= fErtest) {
+      if (fExt.error <= fErtest && SeamsUnsettled()) {
+        // A step hidden between pieces is in every area of the sequence.
+        Unsettle();
+        fExt = {fArea, HUGE_VAL};
+      } else if (fExt.error <= fErtest) {
         fExtConverged = true;
         return Step::Stop;
       }
@@ -863,6 +970,7 @@ class Adaptor {
   size_t fForcedAt = 0;  // the piece of an unsettled segment, while fForced
   std::vector<double> fSegmentError;
   std::vector<double> fSegmentAbs;
+  std::vector<size_t> fOrder;  // pieces by position, for the seam check
 };
 
 template <class G>
