@@ -406,30 +406,48 @@ struct Extrapolated {
 // its predecessor to rounding (a bisection that changed nothing) is skipped,
 // and an antidiagonal stops at a difference that vanishes to rounding, so no
 // division by rounding noise is made.
+// Each entry also carries its gradient with respect to the sums, so the
+// rounding of the sums (`noise`, independent from sum to sum) is propagated
+// to first order: sqrt(sum_j (d eps / d s_j noise_j)^2) is added to the
+// error. For slowly converging sums the higher columns magnify it by orders
+// of magnitude, and such an entry is then not mistaken for a good one.
 class EpsilonTable {
  public:
-  Extrapolated Add(double s) {
+  Extrapolated Add(double s, double noise) {
     Extrapolated best{s, HUGE_VAL};
     if (fN == kMaxTable || (fN > 0 && Same(s, fPrev[0]))) return best;
+    const size_t w = kMaxTable;  // gradient stride
+    fGrad.resize(w * (kMaxTable + 1));
+    fNextGrad.resize(w * (kMaxTable + 1));
+    fNoise[fN] = noise;
     double next[kMaxTable + 1];
     next[0] = s;
+    Unit(&fNextGrad[0]);
     int len = 1;
     for (int k = 0; k < fLenPrev; ++k) {
       const double d = next[k] - fPrev[k];
       if (Same(next[k], fPrev[k])) break;
       next[k + 1] = (k >= 1 ? fPrev[k - 1] : 0.0) + 1.0 / d;
+      double* g = &fNextGrad[w * size_t(k + 1)];
+      const double* gk = &fNextGrad[w * size_t(k)];
+      const double* pk = &fGrad[w * size_t(k)];
+      const double inv2 = 1.0 / (d * d);
+      for (int j = 0; j <= fN; ++j)
+        g[j] = (k >= 1 ? fGrad[w * size_t(k - 1) + size_t(j)] : 0.0) - (gk[j] - pk[j]) * inv2;
       len = k + 2;
     }
     for (int k = 2; k < len && k < fLenPrev2; k += 2) {
       const double c = next[k];
       const double err = std::max(std::fabs(c - fPrev[k]) + std::fabs(fPrev[k] - fPrev2[k]),
-                                  5.0 * DBL_EPSILON * std::fabs(c));
+                                  5.0 * DBL_EPSILON * std::fabs(c)) +
+                         Propagated(&fNextGrad[w * size_t(k)]);
       if (std::isfinite(c) && err < best.error) best = {c, err};
     }
     std::copy(fPrev, fPrev + fLenPrev, fPrev2);
     fLenPrev2 = fLenPrev;
     std::copy(next, next + len, fPrev);
     fLenPrev = len;
+    fGrad.swap(fNextGrad);
     ++fN;
     return best;
   }
@@ -438,8 +456,24 @@ class EpsilonTable {
   static bool Same(double x, double y) {
     return std::fabs(x - y) <= 4.0 * DBL_EPSILON * std::max(std::fabs(x), std::fabs(y));
   }
+  // The gradient of the newest sum: 1 at its own index.
+  void Unit(double* g) const {
+    std::fill(g, g + fN, 0.0);
+    g[fN] = 1.0;
+  }
+  double Propagated(const double* g) const {
+    double sum = 0.0;
+    for (int j = 0; j <= fN; ++j) {
+      const double t = g[j] * fNoise[j];
+      sum += t * t;
+    }
+    return std::sqrt(sum);
+  }
   double fPrev[kMaxTable + 1];   // the last antidiagonal, by column
   double fPrev2[kMaxTable + 1];  // the one before
+  double fNoise[kMaxTable];      // the noise of each sum
+  std::vector<double> fGrad;     // d fPrev[k] / d s_j at [k * kMaxTable + j]
+  std::vector<double> fNextGrad;
   int fLenPrev = 0;
   int fLenPrev2 = 0;
   int fN = 0;
@@ -689,6 +723,30 @@ class Adaptor {
       }
   }
 
+  // Rounding of the sums that the epsilon table sees as noise: where the
+  // integrand is steep at an outermost node x, the rounding of x (eps |x|)
+  // changes its sample by eps |x| |f'|. Only a node far from 0 against the
+  // piece width counts: nearer 0 the rounding is relative to the distance
+  // to a singularity there and scales with the piece from level to level,
+  // which extrapolation removes.
+  // The slope known is the secant to the next node, which at a power-law end
+  // is about 5 times below the tangent at the node; 5 times it is taken.
+  double SumNoise() const {
+    double total = 0.0;
+    for (const Piece& p : fHeap)
+      if (!p.bad) {
+        const double centre = 0.5 * p.a + 0.5 * p.b, half = 0.5 * p.b - 0.5 * p.a;
+        const double far = 16.0 * half;
+        const double xl = std::fabs(centre - half * fRule.xk[0]);
+        const double xr = std::fabs(centre + half * fRule.xk[0]);
+        const double steep = 5.0 * half * fRule.wk[0] *
+                             ((xl > far ? xl * p.edges.leftSlope : 0.0) +
+                              (xr > far ? xr * p.edges.rightSlope : 0.0));
+        if (std::isfinite(steep)) total += steep;
+      }
+    return DBL_EPSILON * total;
+  }
+
   // Sum of the errors of the pieces still large at the current level.
   double LargeErrors() const {
     double e = 0.0;
@@ -699,7 +757,7 @@ class Adaptor {
 
   void StartSequence() {
     fRecent.Append(fArea);
-    fEpsilon.Add(fArea);
+    fEpsilon.Add(fArea, SumNoise());
     fErlarge = fErrsum;
     fErtest = fTol;
     fExt = {fArea, HUGE_VAL};
@@ -759,7 +817,7 @@ class Adaptor {
       if (fRecent.Size() == 1) {
         // First bisection: its area starts the sequence.
         fRecent.Append(fArea);
-        fEpsilon.Add(fArea);
+        fEpsilon.Add(fArea, SumNoise());
         fErlarge = fErrsum;
         fErtest = fTol;
         continue;
@@ -874,7 +932,7 @@ class Adaptor {
   // the result if it is the best so far, and moves to the next level.
   Step Extrapolate() {
     fRecent.Append(fArea);
-    Extrapolated now = fEpsilon.Add(fArea);
+    Extrapolated now = fEpsilon.Add(fArea, SumNoise());
     // Spread of the last three extrapolated values, once there are three.
     if (fNres >= 3) {
       now.error =
