@@ -523,25 +523,35 @@ class Workspace {
 // one-sided test reads no further back.
 class RecentAreas {
  public:
+  static constexpr double kSteady = 1.25;
   void Append(double s) {
-    if (fN == 4) {
-      std::copy(fS + 1, fS + 4, fS);
+    if (fN == kKept) {
+      std::copy(fS + 1, fS + kKept, fS);
       --fN;
     }
     fS[fN++] = s;
   }
   int Size() const { return fN; }
-  // Singular ends give sums that approach their limit from one side; sums
-  // whose steps change sign (a jump, whose place in the dyadic pieces
-  // shifts at every level) can fit a geometric series by accident.
+  // Singular ends give sums that approach their limit from one side, each
+  // step a steady fraction of the one before; sums whose steps change sign
+  // or size erratically (a jump, whose place in the dyadic pieces shifts at
+  // every level) can fit a geometric series by accident.
   bool OneSided() const {
-    for (int j = 1; j + 1 < fN; ++j)
-      if ((fS[j + 1] - fS[j]) * (fS[j] - fS[j - 1]) < 0.0) return false;
-    return true;
+    double lo = HUGE_VAL, hi = 0.0;
+    for (int j = 1; j + 1 < fN; ++j) {
+      const double d0 = fS[j] - fS[j - 1], d1 = fS[j + 1] - fS[j];
+      if (d1 * d0 < 0.0) return false;
+      if (d0 == 0.0) continue;
+      const double r = d1 / d0;
+      lo = std::min(lo, r);
+      hi = std::max(hi, r);
+    }
+    return !(hi > kSteady * lo);
   }
 
  private:
-  double fS[4];
+  static constexpr int kKept = 5;
+  double fS[kKept];
   int fN = 0;
 };
 
@@ -916,7 +926,9 @@ class Adaptor {
     if (iter > 10 && erro12 > p.error) ++fIroff3;
   }
 
-  // Points fLargeAt at the large piece of largest error; false if none is left.
+  // Points fLargeAt at the large piece of largest error; false if none is
+  // left, or if every large error is 0 (the running fErlarge then holds only
+  // the rounding of its increments and is cleared).
   bool PickLargest() {
     bool found = false;
     for (size_t i = 0; i < fHeap.size(); ++i)
@@ -924,6 +936,10 @@ class Adaptor {
         fLargeAt = i;
         found = true;
       }
+    if (found && fHeap[fLargeAt].error == 0.0) {
+      found = false;
+      fErlarge = 0.0;
+    }
     fPickLarge = found;
     return found;
   }
