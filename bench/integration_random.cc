@@ -4,6 +4,9 @@
 // c as a break point, at relative tolerances 1e-4 ... 1e-12. References from
 // tools/adaptive_random_battery.py (mpmath closed forms).
 //
+// "Dishonest": converged with a true error above the reported error;
+// "blind": of those, the ones with value 0, a peak that no sample saw.
+//
 //   bench_integration_random            the tables of bench/README.md
 //   bench_integration_random --list     also every dishonest pair
 #include <algorithm>
@@ -83,6 +86,7 @@ Run Gsl(const KxRandomCase& k, double tol, bool breaks) {
 
 struct Tally {
   int pairs = 0, converged = 0, dishonest = 0;
+  int blind = 0;              // of the dishonest, those with value 0: no sample saw the peak
   std::vector<double> calls;  // of the converged pairs
 };
 
@@ -94,6 +98,7 @@ bool Score(Tally& t, const Run& r, const KxRandomCase& k) {
   t.calls.push_back(double(r.calls));
   const bool bad = !(std::fabs(r.value - k.value) <= r.error);
   if (bad) ++t.dishonest;
+  if (bad && r.value == 0.0) ++t.blind;
   return bad;
 }
 
@@ -111,9 +116,9 @@ struct Row {
 };
 
 void PrintRow(const char* name, const Row& r) {
-  std::printf("| %s | %d | %d | %d | %d | %d | %.3f | %.0f | %.0f |\n", name, r.kx.pairs,
-              r.kx.converged, r.kx.dishonest, r.gsl.converged, r.gsl.dishonest, Median(r.ratio),
-              Median(r.kx.calls), Median(r.gsl.calls));
+  std::printf("| %s | %d | %d | %d (%d) | %d | %d (%d) | %.3f | %.0f | %.0f |\n", name, r.kx.pairs,
+              r.kx.converged, r.kx.dishonest, r.kx.blind, r.gsl.converged, r.gsl.dishonest,
+              r.gsl.blind, Median(r.ratio), Median(r.kx.calls), Median(r.gsl.calls));
 }
 
 void RunBattery(bool list) {
@@ -147,8 +152,8 @@ void RunBattery(bool list) {
       }
   KxSetExceptionHandler(previous);
   std::printf(
-      "| cases | pairs | Kx converged | Kx dishonest | GSL converged | GSL dishonest | median "
-      "calls Kx/GSL | Kx median calls | GSL median calls |\n");
+      "| cases | pairs | Kx converged | Kx dishonest (blind) | GSL converged | GSL dishonest "
+      "(blind) | median calls Kx/GSL | Kx median calls | GSL median calls |\n");
   std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (int kind = 0; kind < 4; ++kind)
     for (int breaks = 0; breaks < 2; ++breaks) {

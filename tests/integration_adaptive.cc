@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -521,6 +522,88 @@ TEST(AdaptiveIntegration, ApplyIsOnePassOfTheRule) {
 TEST(AdaptiveIntegration, MovesAreNothrow) {
   EXPECT_TRUE(std::is_nothrow_move_constructible<KxAdaptiveIntegration>::value);
   EXPECT_TRUE(std::is_nothrow_move_assignable<KxAdaptiveIntegration>::value);
+}
+
+}  // namespace
+
+namespace {
+
+// Places where a jump, an interior singularity or a break-point singularity
+// was Converged with a true error above its estimate (several times to
+// 1e5 times), and the staircase floor(x^2) whose steps fall between nodes.
+struct Trap {
+  const char* name;
+  std::function<double(double)> f;
+  double a, b;
+  std::vector<double> points;
+  double exact;
+  KxKronrodRule rule;
+  double tol;
+  bool mustConverge;  // as QAGS does; else an honest Roundoff is allowed
+};
+
+std::vector<Trap> Traps() {
+  std::vector<Trap> t;
+  double stairs = 0.0;
+  for (int k = 1; k <= 20; ++k) stairs += 4.5 - std::sqrt(double(k));
+  for (double tol : {1e-6, 1e-9, 1e-12})
+    t.push_back({"floor(x^2) on [0, 4.5]",
+                 [](double x) { return std::floor(x * x); },
+                 0,
+                 4.5,
+                 {},
+                 stairs,
+                 KxKronrodRule::GK15,
+                 tol,
+                 true});
+  const double steps[][2] = {{0.83198050352501185, 1e-10},
+                             {0.92935831814355119, 1e-6},
+                             {0.8450210644596915, 1e-8},
+                             {0.63108178343454613, 1e-12}};
+  for (const auto& s : steps) {
+    const double c = s[0];
+    t.push_back({"e^x from c on",
+                 [c](double x) { return x >= c ? std::exp(x) : 0.0; },
+                 0,
+                 1,
+                 {},
+                 std::exp(1.0) - std::exp(c),
+                 KxKronrodRule::GK15,
+                 s[1],
+                 true});
+  }
+  for (double c : {0.037766666666666664, 0.1423, 0.5245, 0.8577, 0.94263333333333332}) {
+    const double p = -0.886;
+    t.push_back({"|x - c|^-0.886, break point c",
+                 [c, p](double x) { return std::pow(std::fabs(x - c), p); },
+                 0,
+                 1,
+                 {c},
+                 (std::pow(c, p + 1) + std::pow(1 - c, p + 1)) / (p + 1),
+                 KxKronrodRule::GK31,
+                 1e-10,
+                 false});
+  }
+  return t;
+}
+
+TEST(AdaptiveIntegration, JumpsAndSingularitiesAnywhereAreNeverConvergedWrongly) {
+  kxtest::ReportRecorder recorder;
+  for (const Trap& c : Traps()) {
+    char tol[16];
+    std::snprintf(tol, sizeof tol, "%.0e", c.tol);
+    SCOPED_TRACE(std::string(c.name) + " tol " + tol);
+    KxAdaptiveIntegration integration(0.0, c.tol, 100000, c.rule);
+    const KxIntegrationResult r = integration.Integrate(c.f, c.a, c.b, c.points);
+    EXPECT_TRUE(std::isfinite(r.value));
+    if (r.status != KxIntegrationStatus::Converged) {
+      EXPECT_FALSE(c.mustConverge) << "status " << int(r.status);
+      EXPECT_LE(std::fabs(r.value - c.exact), r.error);  // the best value, its error
+      continue;
+    }
+    EXPECT_LE(std::fabs(r.value - c.exact), r.error)
+        << "value " << r.value << " exact " << c.exact << " calls " << r.calls;
+  }
 }
 
 }  // namespace
