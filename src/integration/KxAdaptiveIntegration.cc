@@ -255,6 +255,54 @@ double HiddenSteps(const Rule& r, double fc, const double* f1, const double* f2)
   return hidden;
 }
 
+// The Kronrod, Gauss and |f| sums of the samples at the centre (fc) and the
+// pairs of nodes (f1 left, f2 right).
+struct Sums {
+  double resk, resg, resabs;
+};
+
+Sums SumSamples(const Rule& r, double fc, const double* f1, const double* f2) {
+  const int m = r.m;
+  // The centre is a Gauss node when the Gauss order is odd (m - 1 odd).
+  const bool gaussCentre = ((m - 1) & 1) != 0;
+  Sums s{r.wk[m - 1] * fc, gaussCentre ? r.wg[(m - 1) / 2] * fc : 0.0, 0.0};
+  s.resabs = std::fabs(s.resk);
+  for (int j = 0; j < m - 1; ++j) {
+    const double v1 = f1[j], v2 = f2[j];
+    s.resk += r.wk[j] * (v1 + v2);
+    s.resabs += r.wk[j] * (std::fabs(v1) + std::fabs(v2));
+    if (j & 1) s.resg += r.wg[j / 2] * (v1 + v2);
+  }
+  return s;
+}
+
+// Sums whose |f| sum is not finite (rare). Non-finite samples count as 0 and
+// the first one's place is left in badAt; finite samples whose sums overflow
+// are summed scaled by 1/16, and the scale is returned (else 1).
+double Rescue(const Rule& r, double centre, double half, double& fc, double* f1, double* f2,
+              Sums& s, double& badAt) {
+  auto zero = [&badAt](double& v, double x) {
+    if (std::isfinite(v)) return;
+    v = 0.0;
+    if (std::isnan(badAt)) badAt = x;
+  };
+  zero(fc, centre);
+  for (int j = 0; j < r.m - 1; ++j) {
+    const double dx = half * r.xk[j];
+    zero(f1[j], centre - dx);
+    zero(f2[j], centre + dx);
+  }
+  s = SumSamples(r, fc, f1, f2);
+  if (!std::isnan(badAt) || std::isfinite(s.resabs)) return 1.0;
+  fc *= 0.0625;
+  for (int j = 0; j < r.m - 1; ++j) {
+    f1[j] *= 0.0625;
+    f2[j] *= 0.0625;
+  }
+  s = SumSamples(r, fc, f1, f2);
+  return 16.0;
+}
+
 // Gauss-Kronrod estimate on [a, b]. Non-finite samples count as 0, clear
 // `finite` and leave their place in badAt. The error is |K - G| scaled by the
 // spread resasc as resasc min(1, (200 |K - G| / resasc)^1.5), and never below
@@ -269,75 +317,33 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
   double f1[kMaxNodes];
   double f2[kMaxNodes];
   double fc = g(centre);
-  // The centre is a Gauss node when the Gauss order is odd (m - 1 odd).
-  const bool gaussCentre = ((m - 1) & 1) != 0;
-  double resk, resg, resabs;
-  auto sums = [&] {
-    resk = r.wk[m - 1] * fc;
-    resg = gaussCentre ? r.wg[(m - 1) / 2] * fc : 0.0;
-    resabs = std::fabs(resk);
-  };
-  // Adds the pair of samples at node j to the three sums.
-  auto add = [&](int j, double v1, double v2) {
-    resk += r.wk[j] * (v1 + v2);
-    resabs += r.wk[j] * (std::fabs(v1) + std::fabs(v2));
-    if (j & 1) resg += r.wg[j / 2] * (v1 + v2);
-  };
-  sums();
   for (int j = 0; j < m - 1; ++j) {
     const double dx = half * r.xk[j];
-    const double v1 = g(centre - dx);
-    const double v2 = g(centre + dx);
-    f1[j] = v1;
-    f2[j] = v2;
-    add(j, v1, v2);
+    f1[j] = g(centre - dx);
+    f2[j] = g(centre + dx);
   }
-  // A NaN or infinite sample shows in resabs. Rare: count such samples as 0,
-  // sum again and mark the estimate.
-  bool finite = std::isfinite(resabs);
+  Sums s = SumSamples(r, fc, f1, f2);
+  // A NaN or infinite sample shows in resabs.
+  bool finite = std::isfinite(s.resabs);
   double badAt = NAN;
   double scale = 1.0;  // the sums are of the samples times 1 / scale
   if (!finite) {
-    auto zero = [&badAt](double& v, double x) {
-      if (std::isfinite(v)) return;
-      v = 0.0;
-      if (std::isnan(badAt)) badAt = x;
-    };
-    zero(fc, centre);
-    sums();
-    for (int j = 0; j < m - 1; ++j) {
-      const double dx = half * r.xk[j];
-      zero(f1[j], centre - dx);
-      zero(f2[j], centre + dx);
-      add(j, f1[j], f2[j]);
-    }
-    if (std::isnan(badAt) && !std::isfinite(resabs)) {
-      // Finite samples whose sums overflow: sum them scaled down.
-      scale = 16.0;
-      auto down = [](double& v) { v *= 0.0625; };
-      down(fc);
-      sums();
-      for (int j = 0; j < m - 1; ++j) {
-        down(f1[j]);
-        down(f2[j]);
-        add(j, f1[j], f2[j]);
-      }
-      finite = std::isfinite(resabs);
-    }
+    scale = Rescue(r, centre, half, fc, f1, f2, s, badAt);
+    finite = std::isnan(badAt) && std::isfinite(s.resabs);
   }
-  const double mean = 0.5 * resk;
+  const double mean = 0.5 * s.resk;
   double resasc = r.wk[m - 1] * std::fabs(fc - mean);
   for (int j = 0; j < m - 1; ++j)
     resasc += r.wk[j] * (std::fabs(f1[j] - mean) + std::fabs(f2[j] - mean));
   const double ah = std::fabs(half);
-  double error = std::fabs(resk - resg);  // per unit half-width until the end
+  double error = std::fabs(s.resk - s.resg);  // per unit half-width until the end
   if (resasc != 0.0 && error != 0.0) {
-    const double s = 200.0 * error / resasc;
-    error = resasc * std::min(1.0, s * std::sqrt(s));
+    const double q = 200.0 * error / resasc;
+    error = resasc * std::min(1.0, q * std::sqrt(q));
   }
   Estimate e;
-  e.value = resk * half * scale;
-  e.resabs = resabs * ah * scale;
+  e.value = s.resk * half * scale;
+  e.resabs = s.resabs * ah * scale;
   e.resasc = resasc * ah * scale;
   e.error = error * ah * scale;
   const double absolute = std::isfinite(e.resabs) ? e.resabs : std::fabs(e.value);
