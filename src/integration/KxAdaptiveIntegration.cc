@@ -419,13 +419,24 @@ struct Extrapolated {
 // of magnitude, and such an entry is then not mistaken for a good one.
 class EpsilonTable {
  public:
+  explicit EpsilonTable(std::vector<double>& buffer) : fBuffer(&buffer) {}
+  EpsilonTable(const EpsilonTable&) = delete;
+  EpsilonTable& operator=(const EpsilonTable&) = delete;
+
   Extrapolated Add(double s, double noise) {
     Extrapolated best{s, HUGE_VAL};
     if (fN == kMaxTable || (fN > 0 && Same(s, fPrev[0]))) return best;
     const size_t w = kMaxTable;  // gradient stride
-    fGrad.resize(w * (kMaxTable + 1));
-    fNextGrad.resize(w * (kMaxTable + 1));
+    if (fGrad == nullptr) {
+      // Two gradient tables, in a buffer that the thread keeps between calls.
+      const size_t size = w * (kMaxTable + 1);
+      if (fBuffer->size() < 2 * size) fBuffer->resize(2 * size);
+      fGrad = fBuffer->data();
+      fNextGrad = fGrad + size;
+    }
     fNoise[fN] = noise;
+    // The entries before do not depend on the new sum.
+    for (int k = 0; k < fLenPrev; ++k) fGrad[w * size_t(k) + size_t(fN)] = 0.0;
     double next[kMaxTable + 1];
     next[0] = s;
     Unit(&fNextGrad[0]);
@@ -453,7 +464,7 @@ class EpsilonTable {
     fLenPrev2 = fLenPrev;
     std::copy(next, next + len, fPrev);
     fLenPrev = len;
-    fGrad.swap(fNextGrad);
+    std::swap(fGrad, fNextGrad);
     ++fN;
     return best;
   }
@@ -478,8 +489,9 @@ class EpsilonTable {
   double fPrev[kMaxTable + 1];   // the last antidiagonal, by column
   double fPrev2[kMaxTable + 1];  // the one before
   double fNoise[kMaxTable];      // the noise of each sum
-  std::vector<double> fGrad;     // d fPrev[k] / d s_j at [k * kMaxTable + j]
-  std::vector<double> fNextGrad;
+  std::vector<double>* fBuffer;  // holds the two tables below
+  double* fGrad = nullptr;       // d fPrev[k] / d s_j at [k * kMaxTable + j]
+  double* fNextGrad = nullptr;
   int fLenPrev = 0;
   int fLenPrev2 = 0;
   int fN = 0;
@@ -491,7 +503,8 @@ struct Outcome {
   KxIntegrationStatus status;
 };
 
-// The pieces live in a per-thread array kept between calls, so a call of a
+// The pieces and the gradient tables of the extrapolation live in per-thread
+// arrays kept between calls, so a call of a
 // cheap integrand allocates nothing; an integrand that itself integrates
 // (nested on the same thread) gets an array of its own.
 class Workspace {
@@ -511,17 +524,23 @@ class Workspace {
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
   std::vector<Piece>& Pieces() { return *fPieces; }
+  std::vector<double>& Gradients() { return fPieces == &fOwn ? fOwnGradients : SharedGradients(); }
 
  private:
   static std::vector<Piece>& Shared() {
     thread_local std::vector<Piece> pieces;
     return pieces;
   }
+  static std::vector<double>& SharedGradients() {
+    thread_local std::vector<double> gradients;
+    return gradients;
+  }
   static bool& Busy() {
     thread_local bool busy = false;
     return busy;
   }
   std::vector<Piece> fOwn;
+  std::vector<double> fOwnGradients;
   std::vector<Piece>* fPieces;
 };
 
@@ -574,7 +593,8 @@ class Adaptor {
         fEpsrel(epsrel),
         fMaxCalls(maxCalls),
         fCalls(calls),
-        fHeap(fWorkspace.Pieces()) {}
+        fHeap(fWorkspace.Pieces()),
+        fEpsilon(fWorkspace.Gradients()) {}
 
   Outcome Integrate(const double* edges, int nEdges) {
     const Estimate first = FirstPass(edges, nEdges);
