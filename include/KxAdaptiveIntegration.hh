@@ -4,14 +4,30 @@
 /// with an error estimate, a call count and a status.
 ///
 /// Each piece of the range is integrated with a Gauss–Kronrod pair (7/15 by
-/// default, 10/21 or 15/31 on request). The piece error is the Gauss–Kronrod
-/// difference, scaled by the spread of the integrand over the piece and raised
+/// default; 10/21, 15/31, 20/41, 25/51 or 30/61 on request). The piece error
+/// is the Gauss–Kronrod difference, scaled by the spread of the integrand over
+/// the piece and raised
 /// to at least 50 eps times the integral of |f| (so rounding is never
 /// mistaken for convergence). The piece with the largest error, kept on a
 /// heap, is always bisected next. Towards an endpoint or break-point
 /// singularity the sums of successive bisection levels are accelerated with
 /// Wynn's epsilon algorithm, and the extrapolated value is returned whenever
 /// its error estimate is the smaller.
+///
+/// When an extrapolation is trusted:
+///  - only on sums whose last steps have one sign and shrink by a steady
+///    ratio (within 25 %), as towards a singular end; a jump or an interior
+///    singularity between nodes, whose place in the pieces shifts from level
+///    to level, gives erratic steps and is bisected instead;
+///  - only near the plain sum: once either is large against the integral of
+///    |f|, not of the other sign or more than 100 times apart (a divergent
+///    integral, such as 1/x^2 on [0, 1], is never extrapolated to a finite
+///    value; it ends in a failure status);
+///  - its error includes the rounding of the sums carried through the table
+///    to first order: where the integrand is steep at a node far from 0 (a
+///    singularity at c, given or not), the rounding of the node, eps |c|, can
+///    limit the attainable accuracy, and the call then ends in Roundoff with
+///    an honest error instead of converging on a wrong value.
 ///
 /// Infinite limits are mapped to a finite variable t: [a, inf) by
 /// x = a + (1 - t)/t, (-inf, b] by x = b - (1 - t)/t, both by x = t/(1 - t^2).
@@ -32,6 +48,26 @@
 ///    (origin "KxAdaptiveIntegration::Integrate()", code "InvalidCall" for
 ///    BadInput, "Error" otherwise); Converged makes none. CallLimit and
 ///    Roundoff return the best value found and its (too large) error.
+///
+/// Known limitations:
+///  - A feature narrower than the first pass's node spacing with no break
+///    point given (a normal peak of width 1e-3 on [0, 1], say) can be missed
+///    entirely: every sample sees 0, and the call converges on 0. Every
+///    Gauss-Kronrod integrator shares this. Give its place as a break point:
+///    a piece beside a break point whose samples are all 0 is probed towards
+///    the break point, so the break-point form finds it.
+///  - An integrable singularity inside the range that is not a break point
+///    (log|x - c|, |x - c|^p) may still converge with its error underestimated
+///    (a few times; 24 of 2500 random pairs at 1e-4 ... 1e-12, against 212
+///    for QAGS). Give c as a break point.
+///  - A narrow peak at a break point far from 0, at a tolerance near
+///    rounding (1e-12), may be off by up to 4 times its error (true errors
+///    of 1e-14 to 1e-13: the rounding of x - c inside the integrand).
+///  - Where rounding of the nodes limits the accuracy (above), the call ends
+///    in Roundoff at tolerances a little tighter than QAGS reaches.
+///  - On integrands that cost a few ns a call, the bookkeeping per pass (the
+///    checks for hidden steps and seams, the extrapolation's gradients)
+///    makes the time per call 1.2 to 2 times QAGS's.
 ///
 /// The integrand is held only through a non-owning reference for the duration
 /// of one Integrate call: nothing is kept afterwards, so any callable that
