@@ -6,10 +6,9 @@
 /// Each piece of the range is integrated with a Gauss–Kronrod pair (7/15 by
 /// default; 10/21, 15/31, 20/41, 25/51 or 30/61 on request). The piece error
 /// is the Gauss–Kronrod difference, scaled by the spread of the integrand over
-/// the piece and raised
-/// to at least 50 eps times the integral of |f| (so rounding is never
-/// mistaken for convergence). The piece with the largest error, kept on a
-/// heap, is always bisected next. Towards an endpoint or break-point
+/// the piece and raised to at least 50 eps times the integral of |f| (so
+/// rounding is never mistaken for convergence). The piece with the largest
+/// error, kept on a heap, is always bisected next. Towards an endpoint or break-point
 /// singularity the sums of successive bisection levels are accelerated with
 /// Wynn's epsilon algorithm, and the extrapolated value is returned whenever
 /// its error estimate is the smaller.
