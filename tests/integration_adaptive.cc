@@ -528,9 +528,9 @@ TEST(AdaptiveIntegration, MovesAreNothrow) {
 
 namespace {
 
-// Places where a jump, an interior singularity or a break-point singularity
-// was Converged with a true error above its estimate (several times to
-// 1e5 times), and the staircase floor(x^2) whose steps fall between nodes.
+// Places where a jump, an interior cusp or a break-point singularity was
+// Converged with a true error above its estimate (several times to 1e5
+// times), and the staircase floor(x^2) whose steps fall between nodes.
 struct Trap {
   const char* name;
   std::function<double(double)> f;
@@ -570,6 +570,32 @@ std::vector<Trap> Traps() {
                  std::exp(1.0) - std::exp(c),
                  KxKronrodRule::GK15,
                  s[1],
+                 true});
+  }
+  // Interior cusps between nodes that K and G both smoothed over.
+  {
+    const double c = 0.94406746082717374, p = -0.23797798835999884;
+    t.push_back({"|x - c|^p",
+                 [c, p](double x) { return std::pow(std::fabs(x - c), p); },
+                 0,
+                 1,
+                 {},
+                 (std::pow(c, p + 1) + std::pow(1 - c, p + 1)) / (p + 1),
+                 KxKronrodRule::GK15,
+                 1e-4,
+                 true});
+  }
+  const double logs[][2] = {{0.11528858379274226, 1e-8}, {0.11074811491206844, 1e-6}};
+  for (const auto& l : logs) {
+    const double c = l[0];
+    t.push_back({"log|x - c|",
+                 [c](double x) { return std::log(std::fabs(x - c)); },
+                 0,
+                 1,
+                 {},
+                 c * std::log(c) + (1 - c) * std::log(1 - c) - 1,
+                 KxKronrodRule::GK15,
+                 l[1],
                  true});
   }
   for (double c : {0.037766666666666664, 0.1423, 0.5245, 0.8577, 0.94263333333333332}) {

@@ -222,7 +222,32 @@ struct Estimate {
   bool finite;    // every sample finite, and the sums too
   Edges edges;
   double hidden;  // area that steps between nodes may hide (HiddenSteps)
+  double cusps;   // area that cusps between nodes may hide (HiddenCusps)
 };
+
+// Area, per unit half-width, that a cusp or spike between two nodes may hide:
+// the samples rise into gap i from the left and fall out of it to the right,
+// each side at least twice as steeply as the gap beyond it (convex on both
+// sides, as |x - c|^p with p < 1 or log|x - c| is, and as no resolved
+// maximum is). Its height is unknown; the rise of the two gaps beside it
+// times the width of the three is counted.
+double HiddenCusps(const double* v, const double* u, int n) {
+  double slope[2 * kMaxNodes - 2];  // of each gap
+  for (int i = 0; i + 1 < n; ++i) slope[i] = (v[i + 1] - v[i]) / (u[i + 1] - u[i]);
+  double hidden = 0.0;
+  for (int i = 2; i + 3 < n; ++i) {
+    const double s2 = slope[i - 2], s1 = slope[i - 1], t1 = slope[i + 1], t2 = slope[i + 2];
+    const bool up =
+        s1 > 0.0 && s2 >= 0.0 && s1 > 2.0 * s2 && t1 < 0.0 && t2 <= 0.0 && t1 < 2.0 * t2;
+    const bool down =
+        s1 < 0.0 && s2 <= 0.0 && s1 < 2.0 * s2 && t1 > 0.0 && t2 >= 0.0 && t1 > 2.0 * t2;
+    if (!up && !down) continue;
+    const double noise = 64.0 * DBL_EPSILON * std::max(std::fabs(v[i]), std::fabs(v[i + 1]));
+    const double rise = std::fabs(v[i] - v[i - 1]) + std::fabs(v[i + 2] - v[i + 1]);
+    if (rise > noise) hidden += rise * (u[i + 2] - u[i - 1]);
+  }
+  return hidden;
+}
 
 // Area, per unit half-width, that steps between adjacent nodes may hide from
 // both rules. A symmetric pair integrates the odd part of its samples to 0,
@@ -231,7 +256,7 @@ struct Estimate {
 // predict holds a step somewhere inside: its place, and so up to
 // |difference| times the gap of area, is unknown. A singular end is not
 // flagged (its slopes grow monotonically towards the end gap).
-double HiddenSteps(const Rule& r, double fc, const double* f1, const double* f2) {
+double HiddenSteps(const Rule& r, double fc, const double* f1, const double* f2, double& cusps) {
   const int m = r.m;
   const int n = 2 * m - 1;
   double v[2 * kMaxNodes - 1];
@@ -252,6 +277,7 @@ double HiddenSteps(const Rule& r, double fc, const double* f1, const double* f2)
     const double noise = 64.0 * DBL_EPSILON * std::max(std::fabs(v[i]), std::fabs(v[i + 1]));
     if (d > noise && d * dul > 4.0 * dl * du && d * dur > 4.0 * dr * du) hidden += d * du;
   }
+  cusps = HiddenCusps(v, u, n);
   return hidden;
 }
 
@@ -352,7 +378,9 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
   e.badAt = badAt;
   e.finite = finite && std::isfinite(e.value) && std::isfinite(e.error);
   const double spacing = ah * (r.xk[0] - r.xk[1]);
-  e.hidden = HiddenSteps(r, fc, f1, f2) * ah * scale;
+  double cusps = 0.0;
+  e.hidden = HiddenSteps(r, fc, f1, f2, cusps) * ah * scale;
+  e.cusps = cusps * ah * scale;
   e.edges = {f1[0] * scale, f2[0] * scale, std::fabs(f1[0] - f1[1]) * scale / spacing,
              std::fabs(f2[0] - f2[1]) * scale / spacing};
   return e;
@@ -370,6 +398,7 @@ struct Piece {
   int segment;    // the initial piece it lies in
   Edges edges;
   double hidden;  // area that steps between its nodes may hide
+  double cusps;   // area that cusps between its nodes may hide
 };
 
 // Heap order: marked pieces first, then by error.
@@ -387,7 +416,7 @@ constexpr ByPriority Before{};
 // is as narrow as the arithmetic allows there.
 Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad, int segment) {
   Piece p{a,     b, e.value, e.error, e.resabs, 0.5 * a + 0.5 * b,
-          depth, 0, segment, e.edges, e.hidden};
+          depth, 0, segment, e.edges, e.hidden, e.cusps};
   if (e.finite) return p;
   const bool sumsFinite = std::isfinite(e.value) && std::isfinite(e.error);
   if (sumsFinite && !std::isnan(e.badAt) && !(a < e.badAt && e.badAt < b)) return p;
@@ -603,11 +632,11 @@ class Adaptor {
       if (nEdges == 2) {
         // One pass: accept unless the estimate is saturated; stop if rounding dominates.
         if (((first.error <= fTol && first.error != first.resasc) || first.error == 0.0) &&
-            !SeamsUnsettled())
+            !SeamsUnsettled(true))
           return {fArea, fErrsum, KxIntegrationStatus::Converged};
         if (first.error <= 100.0 * DBL_EPSILON * first.resabs && first.error > fTol)
           return {fArea, fErrsum, KxIntegrationStatus::Roundoff};
-      } else if (fErrsum <= fTol && !ForceUnsettled() && !SeamsUnsettled()) {
+      } else if (fErrsum <= fTol && !ForceUnsettled() && !SeamsUnsettled(true)) {
         return {fArea, fErrsum, KxIntegrationStatus::Converged};
       }
     }
@@ -640,7 +669,8 @@ class Adaptor {
           Add(MakePiece(Kronrod(fG, fRule, lo, hi), lo, hi, 0, 0, fSegments++));
           fCalls += fPoints;
         }
-        first = Estimate{fArea, fErrsum, fErrsum, fErrsum, NAN, true, {}, 0.0};  // not one pass
+        first =
+            Estimate{fArea, fErrsum, fErrsum, fErrsum, NAN, true, {}, 0.0, 0.0};  // not one pass
       }
     }
     std::make_heap(fHeap.begin(), fHeap.end(), Before);
@@ -710,14 +740,16 @@ class Adaptor {
   // it shows as a difference the slopes cannot explain, and the area it can
   // hide (difference times gap) is added to the errors of both pieces.
   // Returns true if any error was raised (the heap is then rebuilt).
-  bool SeamsUnsettled() {
+  bool SeamsUnsettled(bool cusps) {
     bool raised = false;
-    for (Piece& r : fHeap)
-      if (!r.bad && r.error < r.hidden) {
-        fErrsum += r.hidden - r.error;
-        r.error = r.hidden;
+    for (Piece& r : fHeap) {
+      const double hidden = r.hidden + (cusps ? r.cusps : 0.0);
+      if (!r.bad && r.error < hidden) {
+        fErrsum += hidden - r.error;
+        r.error = hidden;
         raised = true;
       }
+    }
     fOrder.resize(fHeap.size());
     for (size_t i = 0; i < fHeap.size(); ++i) fOrder[i] = i;
     std::sort(fOrder.begin(), fOrder.end(),
@@ -842,7 +874,7 @@ class Adaptor {
         Sums(fArea, fErrsum);
         fTol = Tolerance(fArea);
         if (fErrsum <= fTol && !ForceUnsettled()) {
-          if (!SeamsUnsettled()) return KxIntegrationStatus::Converged;
+          if (!SeamsUnsettled(true)) return KxIntegrationStatus::Converged;
           Unsettle();
           continue;
         }
@@ -992,7 +1024,7 @@ class Adaptor {
       fExt = now;
       fCorrec = fErlarge;
       fErtest = Tolerance(fExt.value);
-      if (fExt.error <= fErtest && SeamsUnsettled()) {
+      if (fExt.error <= fErtest && SeamsUnsettled(false)) {
         // A step hidden between pieces is in every area of the sequence.
         Unsettle();
         fExt = {fArea, HUGE_VAL};
