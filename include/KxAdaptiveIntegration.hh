@@ -11,7 +11,10 @@
 /// error, kept on a heap, is always bisected next. Towards an endpoint or break-point
 /// singularity the sums of successive bisection levels are accelerated with
 /// Wynn's epsilon algorithm, and the extrapolated value is returned whenever
-/// its error estimate is the smaller.
+/// its error estimate is the smaller. Before a plain sum is accepted, a step
+/// that may hide between nodes or in the unsampled seam between two pieces,
+/// and a cusp between nodes (samples steepening into one gap from both
+/// sides), raise the error of their piece to the area they may hide.
 ///
 /// When an extrapolation is trusted:
 ///  - only on sums whose last steps have one sign and shrink by a steady
@@ -57,7 +60,7 @@
 ///    the break point, so the break-point form finds it.
 ///  - An integrable singularity inside the range that is not a break point
 ///    (log|x - c|, |x - c|^p) may still converge with its error underestimated
-///    (a few times; 24 of 2500 random pairs at 1e-4 ... 1e-12, against 212
+///    (a few times; 10 of 2500 random pairs at 1e-4 ... 1e-12, against 212
 ///    for QAGS). Give c as a break point.
 ///  - A narrow peak at a break point far from 0, at a tolerance near
 ///    rounding (1e-12), may be off by up to 4 times its error (true errors
@@ -65,8 +68,8 @@
 ///  - Where rounding of the nodes limits the accuracy (above), the call ends
 ///    in Roundoff at tolerances a little tighter than QAGS reaches.
 ///  - On integrands that cost a few ns a call, the bookkeeping per pass (the
-///    checks for hidden steps and seams, the extrapolation's gradients)
-///    makes the time per call 1.2 to 2 times QAGS's.
+///    checks for hidden steps, cusps and seams, the extrapolation's
+///    gradients) makes the time per call 1.2 to 2.1 times QAGS's.
 ///
 /// The integrand is held only through a non-owning reference for the duration
 /// of one Integrate call: nothing is kept afterwards, so any callable that
