@@ -792,13 +792,13 @@ class Adaptor {
   }
 
   // Rounding of the sums that the epsilon table sees as noise: where the
-  // integrand is steep at an outermost node x, the rounding of x (eps |x|)
-  // changes its sample by eps |x| |f'|. Only a node far from 0 against the
-  // piece width counts: nearer 0 the rounding is relative to the distance
-  // to a singularity there and scales with the piece from level to level,
-  // which extrapolation removes.
-  // The slope known is the secant to the next node, which at a power-law end
-  // is about 5 times below the tangent at the node; 5 times it is taken.
+  // integrand is steep at an outermost node x, the rounding of x (up to
+  // eps/2 |x|) changes its sample by eps/2 |x| |f'|. Only a node far from 0
+  // against the piece width counts: nearer 0 the rounding is relative to the
+  // distance to a singularity there and scales with the piece from level to
+  // level, which extrapolation removes. The slope known is the secant to the
+  // next node, which at a power-law end is about 5 times below the tangent
+  // at the node; 5 times it is taken.
   double SumNoise() const {
     double total = 0.0;
     for (const Piece& p : fHeap)
@@ -807,7 +807,7 @@ class Adaptor {
         const double far = 16.0 * half;
         const double xl = std::fabs(centre - half * fRule.xk[0]);
         const double xr = std::fabs(centre + half * fRule.xk[0]);
-        const double steep = 5.0 * half * fRule.wk[0] *
+        const double steep = 0.5 * 5.0 * half * fRule.wk[0] *
                              ((xl > far ? xl * p.edges.leftSlope : 0.0) +
                               (xr > far ? xr * p.edges.rightSlope : 0.0));
         if (std::isfinite(steep)) total += steep;
