@@ -4,14 +4,32 @@
 /// with an error estimate, a call count and a status.
 ///
 /// Each piece of the range is integrated with a Gauss–Kronrod pair (7/15 by
-/// default, 10/21 or 15/31 on request). The piece error is the Gauss–Kronrod
-/// difference, scaled by the spread of the integrand over the piece and raised
-/// to at least 50 eps times the integral of |f| (so rounding is never
-/// mistaken for convergence). The piece with the largest error, kept on a
-/// heap, is always bisected next. Towards an endpoint or break-point
+/// default; 10/21, 15/31, 20/41, 25/51 or 30/61 on request). The piece error
+/// is the Gauss–Kronrod difference, scaled by the spread of the integrand over
+/// the piece and raised to at least 50 eps times the integral of |f| (so
+/// rounding is never mistaken for convergence). The piece with the largest
+/// error, kept on a heap, is always bisected next. Towards an endpoint or break-point
 /// singularity the sums of successive bisection levels are accelerated with
 /// Wynn's epsilon algorithm, and the extrapolated value is returned whenever
-/// its error estimate is the smaller.
+/// its error estimate is the smaller. Before a plain sum is accepted, a step
+/// that may hide between nodes or in the unsampled seam between two pieces,
+/// and a cusp between nodes (samples steepening into one gap from both
+/// sides), raise the error of their piece to the area they may hide.
+///
+/// When an extrapolation is trusted:
+///  - only on sums whose last steps have one sign and shrink by a steady
+///    ratio (within 25 %), as towards a singular end; a jump or an interior
+///    singularity between nodes, whose place in the pieces shifts from level
+///    to level, gives erratic steps and is bisected instead;
+///  - only near the plain sum: once either is large against the integral of
+///    |f|, not of the other sign or more than 100 times apart (a divergent
+///    integral, such as 1/x^2 on [0, 1], is never extrapolated to a finite
+///    value; it ends in a failure status);
+///  - its error includes the rounding of the sums carried through the table
+///    to first order: where the integrand is steep at a node far from 0 (a
+///    singularity at c, given or not), the rounding of the node, eps |c|, can
+///    limit the attainable accuracy, and the call then ends in Roundoff with
+///    an honest error instead of converging on a wrong value.
 ///
 /// Infinite limits are mapped to a finite variable t: [a, inf) by
 /// x = a + (1 - t)/t, (-inf, b] by x = b - (1 - t)/t, both by x = t/(1 - t^2).
@@ -33,6 +51,26 @@
 ///    BadInput, "Error" otherwise); Converged makes none. CallLimit and
 ///    Roundoff return the best value found and its (too large) error.
 ///
+/// Known limitations:
+///  - A feature narrower than the first pass's node spacing with no break
+///    point given (a normal peak of width 1e-3 on [0, 1], say) can be missed
+///    entirely: every sample sees 0, and the call converges on 0. Every
+///    Gauss-Kronrod integrator shares this. Give its place as a break point:
+///    a piece beside a break point whose samples are all 0 is probed towards
+///    the break point, so the break-point form finds it.
+///  - An integrable singularity inside the range that is not a break point
+///    (log|x - c|, |x - c|^p) may still converge with its error underestimated
+///    (a few times; 10 of 2500 random pairs at 1e-4 ... 1e-12, against 212
+///    for QAGS). Give c as a break point.
+///  - A narrow peak at a break point far from 0, at a tolerance near
+///    rounding (1e-12), may be off by up to 4 times its error (true errors
+///    of 1e-14 to 1e-13: the rounding of x - c inside the integrand).
+///  - Where rounding of the nodes limits the accuracy (above), the call ends
+///    in Roundoff at tolerances a little tighter than QAGS reaches.
+///  - On integrands that cost a few ns a call, the bookkeeping per pass (the
+///    checks for hidden steps, cusps and seams, the extrapolation's
+///    gradients) makes the time per call 1.2 to 2.1 times QAGS's.
+///
 /// The integrand is held only through a non-owning reference for the duration
 /// of one Integrate call: nothing is kept afterwards, so any callable that
 /// lives through the call will do. Integrate keeps its pieces in a work array
@@ -42,6 +80,7 @@
 #ifndef KxAdaptiveIntegration_hh
 #define KxAdaptiveIntegration_hh
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -68,7 +107,19 @@ struct KxIntegrationResult {
 enum class KxKronrodRule {
   GK15,  ///< 7-point Gauss, 15-point Kronrod (exact to degree 22)
   GK21,  ///< 10-point Gauss, 21-point Kronrod (exact to degree 31)
-  GK31   ///< 15-point Gauss, 31-point Kronrod (exact to degree 46)
+  GK31,  ///< 15-point Gauss, 31-point Kronrod (exact to degree 46)
+  GK41,  ///< 20-point Gauss, 41-point Kronrod (exact to degree 61)
+  GK51,  ///< 25-point Gauss, 51-point Kronrod (exact to degree 76)
+  GK61   ///< 30-point Gauss, 61-point Kronrod (exact to degree 91)
+};
+
+/// One Gauss–Kronrod application to [a, b] (QUADPACK's result, abserr,
+/// resabs, resasc).
+struct KxKronrodEstimate {
+  double value;         ///< the Kronrod sum
+  double error;         ///< the error estimate of one piece, as Integrate uses it
+  double absIntegral;   ///< the rule applied to |f|
+  double absDeviation;  ///< the rule applied to |f - value / (b - a)|
 };
 
 /// Trigonometric factor of KxAdaptiveIntegration::IntegrateOscillatory and
@@ -91,9 +142,9 @@ class KxAdaptiveIntegration {
   KxAdaptiveIntegration(const KxAdaptiveIntegration&) = delete;
   KxAdaptiveIntegration& operator=(const KxAdaptiveIntegration&) = delete;
   /// Moves the settings (the object holds nothing else).
-  KxAdaptiveIntegration(KxAdaptiveIntegration&&) = default;
+  KxAdaptiveIntegration(KxAdaptiveIntegration&&) noexcept = default;
   /// Moves the settings.
-  KxAdaptiveIntegration& operator=(KxAdaptiveIntegration&&) = default;
+  KxAdaptiveIntegration& operator=(KxAdaptiveIntegration&&) noexcept = default;
 
   /// Integral of f from a to b; a and b may be -inf or +inf. f is any callable
   /// taking a double and returning something convertible to double. A smooth
@@ -127,7 +178,27 @@ class KxAdaptiveIntegration {
   template <class F>
   KxIntegrationResult Integrate(F&& f, double a, double b,
                                 const std::vector<double>& points) const {
-    return Integrate(std::forward<F>(f), a, b, points.data(), static_cast<int>(points.size()));
+    // A count beyond int is refused as a negative one.
+    const int n = points.size() > size_t(kMaxPoints) ? -1 : static_cast<int>(points.size());
+    return Integrate(std::forward<F>(f), a, b, points.data(), n);
+  }
+
+  /// One pass of the object's rule over [a, b], no subdivision, for callers
+  /// that manage their own pieces: exactly the rule's point count of calls
+  /// (15 ... 61), none at a or b. Infinite limits are mapped as in Integrate
+  /// (one pass in t). Limits reversed negate value. Tolerances and maxCalls
+  /// are not used. A NaN limit or an unknown rule: all fields NaN, no call,
+  /// one report ("InvalidCall"); a non-finite sample leaves value non-finite
+  /// and makes one report ("Error"). Origin "KxAdaptiveIntegration::Apply()".
+  template <class F>
+  KxKronrodEstimate Apply(F&& f, double a, double b) const {
+    using G = std::remove_reference_t<F>;
+    if constexpr (std::is_function<G>::value) {
+      G* pointer = &f;
+      return ApplyOnce(FunctionRef(pointer), a, b);
+    } else {
+      return ApplyOnce(FunctionRef(f), a, b);
+    }
   }
 
   double GetAbsTolerance() const { return fAbsTolerance; }  ///< as constructed
@@ -154,6 +225,9 @@ class KxAdaptiveIntegration {
 
   KxIntegrationResult Run(FunctionRef f, double a, double b, const double* points,
                           int nPoints) const;
+  KxKronrodEstimate ApplyOnce(FunctionRef f, double a, double b) const;
+
+  static constexpr int kMaxPoints = 2147483647;
 
   double fAbsTolerance;
   double fRelTolerance;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "KxAdaptiveIntegration.hh"
@@ -21,8 +23,9 @@ const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kPi = 3.141592653589793;
 
-const KxKronrodRule kRules[] = {KxKronrodRule::GK15, KxKronrodRule::GK21, KxKronrodRule::GK31};
-const int kPoints[] = {15, 21, 31};
+const KxKronrodRule kRules[] = {KxKronrodRule::GK15, KxKronrodRule::GK21, KxKronrodRule::GK31,
+                                KxKronrodRule::GK41, KxKronrodRule::GK51, KxKronrodRule::GK61};
+const int kPoints[] = {15, 21, 31, 41, 51, 61};
 
 double Exp(double x) {
   return std::exp(x);
@@ -68,7 +71,7 @@ const Case kCases[] = {
 
 TEST(AdaptiveIntegration, ClosedFormsAreMetHonestlyByEveryRuleAndTolerance) {
   kxtest::ReportRecorder recorder;
-  for (int k = 0; k < 3; ++k)
+  for (int k = 0; k < 6; ++k)
     for (double tol : {1e-3, 1e-6, 1e-10})
       for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.name) + " rule " + std::to_string(kPoints[k]) + " tol " +
@@ -88,9 +91,9 @@ TEST(AdaptiveIntegration, AbsoluteToleranceAlone) {
 TEST(AdaptiveIntegration, EachRuleIsExactToDegree3nPlus1InOnePass) {
   // Largest even degree each rule integrates exactly (3n + 1 rounded down to
   // even), far beyond the n-point Gauss rule inside it (2n - 1).
-  const int degree[] = {22, 30, 46};
+  const int degree[] = {22, 30, 46, 60, 76, 90};
   kxtest::ReportRecorder recorder;  // a cap of one pass may end in CallLimit
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < 6; ++k) {
     SCOPED_TRACE(kPoints[k]);
     const int d = degree[k];
     KxAdaptiveIntegration integration(0.0, 1e-12, kPoints[k], kRules[k]);
@@ -140,7 +143,10 @@ TEST(AdaptiveIntegration, BreakPointsSplitTheRangeWhereTheIntegrandIsNotSmooth) 
   const KxIntegrationResult split = integration.Integrate(Step, 0.0, 1.0, &at, 1);
   ExpectHonest(plain, 0.7, 0.0, 1e-12, 100000);
   ExpectHonest(split, 0.7, 0.0, 1e-12, 100000);
-  EXPECT_EQ(split.calls, 30);  // one pass on each side
+  // One pass on each side, and a probe of at most 20 samples towards the
+  // break point from the side where every sample is 0.
+  EXPECT_GE(split.calls, 30);
+  EXPECT_LE(split.calls, 50);
   EXPECT_LE(std::fabs(split.value - 0.7), 4 * eps);
 
   // Kinks and a singularity inside, given in any order and repeated; the
@@ -216,6 +222,21 @@ TEST(AdaptiveIntegration, BadInputIsRefusedWithOneReportAndNoCall) {
       {"infinite break point", 0, 1e-6, 0, kInf, 1000, {kInf}, 1},
       {"negative break point count", 0, 1e-6, 0, 1, 1000, {0.5}, -1},
   };
+  {
+    kxtest::ReportRecorder recorder;
+    int calls = 0;
+    KxAdaptiveIntegration unknown(0.0, 1e-6, 1000, KxKronrodRule(7));
+    const KxIntegrationResult r = unknown.Integrate(
+        [&calls](double x) {
+          ++calls;
+          return x;
+        },
+        0.0, 1.0);
+    EXPECT_EQ(r.status, KxIntegrationStatus::BadInput);
+    EXPECT_TRUE(std::isnan(r.value));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(recorder.size(), 1u);
+  }
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);
     kxtest::ReportRecorder recorder;
@@ -382,6 +403,232 @@ TEST(AdaptiveIntegration, NestedAndConcurrentCallsKeepTheirOwnPieces) {
   for (const KxIntegrationResult& r : results) {
     EXPECT_EQ(r.value, reference.value);
     EXPECT_EQ(r.calls, reference.calls);
+  }
+}
+
+// Each case was Converged with a true error far above its estimate, or
+// NotFinite with value NaN. Now: never Converged dishonestly, and Converged
+// where a split by hand converges.
+struct Finding {
+  const char* name;
+  std::function<double(double)> f;
+  double a, b;
+  std::vector<double> points;
+  double exact;
+  bool mustConverge;
+};
+
+double Normal(double x, double sigma) {
+  const double z = (x - 0.3) / sigma;
+  return std::exp(-0.5 * z * z) / (sigma * std::sqrt(2.0 * kPi));
+}
+
+TEST(AdaptiveIntegration, NoConvergedClaimIsWrongOnCommonTraps) {
+  std::vector<Finding> cases;
+  for (int k = 2; k <= 3; ++k)
+    for (double d : {1e-10, 1e-6}) {
+      const double exact = (std::pow(d, 1 - k) - std::pow(1 + d, 1 - k)) / (k - 1);
+      cases.push_back(
+          {"(x+d)^-k", [k, d](double x) { return std::pow(x + d, -k); }, 0, 1, {}, exact, false});
+    }
+  cases.push_back({"x^-2 on [1e-10, 1]",
+                   [](double x) { return 1.0 / (x * x); },
+                   1e-10,
+                   1,
+                   {},
+                   1e10 - 1.0,
+                   false});
+  for (double sigma : {1e-3, 1e-4}) {
+    auto g = [sigma](double x) { return Normal(x, sigma); };
+    cases.push_back({"peak at a break point, (-inf, inf)", g, -kInf, kInf, {0.3}, 1.0, true});
+    cases.push_back({"peak at a break point, [0, 1]", g, 0, 1, {0.3}, 1.0, true});
+    cases.push_back({"peak at a break point, [-10, 10]", g, -10, 10, {0.3}, 1.0, true});
+  }
+  for (double c : {0.15, 0.3, 0.55, 0.6})
+    cases.push_back({"1/sqrt|x - c|",
+                     [c](double x) { return 1.0 / std::sqrt(std::fabs(x - c)); },
+                     0,
+                     1,
+                     {},
+                     2.0 * (std::sqrt(c) + std::sqrt(1.0 - c)),
+                     false});
+  cases.push_back({"x on [-DBL_MAX, DBL_MAX]",
+                   [](double x) { return x; },
+                   -std::numeric_limits<double>::max(),
+                   std::numeric_limits<double>::max(),
+                   {},
+                   0.0,
+                   true});
+  kxtest::ReportRecorder recorder;
+  for (double tol : {1e-4, 1e-8, 1e-10})
+    for (const Finding& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " tol " + std::to_string(tol));
+      KxAdaptiveIntegration integration(0.0, tol);
+      const KxIntegrationResult r = integration.Integrate(c.f, c.a, c.b, c.points);
+      EXPECT_GE(r.error, 0.0);
+      EXPECT_FALSE(std::isnan(r.value));  // the best value found is kept
+      if (r.status == KxIntegrationStatus::Converged) {
+        // Rounding of the summed pieces is allowed beyond the estimate.
+        EXPECT_LE(std::fabs(r.value - c.exact), r.error + 64 * eps * std::fabs(c.exact))
+            << "value " << r.value << " exact " << c.exact << " error " << r.error;
+      } else {
+        EXPECT_FALSE(c.mustConverge) << "status " << int(r.status);
+      }
+    }
+}
+
+TEST(AdaptiveIntegration, ApplyIsOnePassOfTheRule) {
+  kxtest::ReportRecorder recorder;
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(kPoints[k]);
+    KxAdaptiveIntegration integration(0.0, 1e-10, 100000, kRules[k]);
+    int calls = 0;
+    auto f = [&calls](double x) {
+      ++calls;
+      return std::exp(x);
+    };
+    const KxKronrodEstimate e = integration.Apply(f, 0.0, 1.0);
+    EXPECT_EQ(calls, kPoints[k]);
+    EXPECT_NEAR(e.value, std::exp(1.0) - 1.0, 8 * eps);
+    EXPECT_NEAR(e.absIntegral, std::exp(1.0) - 1.0, 8 * eps);  // f > 0
+    // Integral of |e^x - (e - 1)| over [0, 1], split at its kink ln(e - 1).
+    const double m = std::exp(1.0) - 1.0, xm = std::log(m);
+    const double deviation = (m * xm - (m - 1.0)) + ((std::exp(1.0) - m) - m * (1.0 - xm));
+    EXPECT_NEAR(e.absDeviation, deviation, 2e-3);  // the kink limits the rule
+    EXPECT_GE(e.error, 0.0);
+    EXPECT_LE(e.error, 1e-12);
+    // Same bits as Integrate's first pass, reversed limits negate.
+    KxAdaptiveIntegration onePass(0.0, 1e-10, kPoints[k], kRules[k]);
+    EXPECT_EQ(onePass.Integrate(f, 0.0, 1.0).value, e.value);
+    EXPECT_EQ(integration.Apply(f, 1.0, 0.0).value, -e.value);
+  }
+  KxAdaptiveIntegration integration(0.0, 1e-10);
+  const KxKronrodEstimate tail =
+      integration.Apply([](double x) { return std::exp(-x); }, 0.0, kInf);
+  EXPECT_NEAR(tail.value, 1.0, std::max(tail.error, 1e-3));
+  EXPECT_EQ(recorder.size(), 0u);
+
+  const KxKronrodEstimate nan = integration.Apply(Exp, kNaN, 1.0);
+  EXPECT_TRUE(std::isnan(nan.value) && std::isnan(nan.error));
+  ASSERT_EQ(recorder.size(), 1u);
+  EXPECT_EQ(recorder.reports()[0].code, "InvalidCall");
+  const KxKronrodEstimate bad =
+      integration.Apply([](double x) { return 1.0 / (x - 0.5); }, 0.0, 1.0);  // centre node
+  EXPECT_TRUE(std::isnan(bad.value));
+  ASSERT_EQ(recorder.size(), 2u);
+  EXPECT_EQ(recorder.reports()[1].code, "Error");
+}
+
+TEST(AdaptiveIntegration, MovesAreNothrow) {
+  EXPECT_TRUE(std::is_nothrow_move_constructible<KxAdaptiveIntegration>::value);
+  EXPECT_TRUE(std::is_nothrow_move_assignable<KxAdaptiveIntegration>::value);
+}
+
+}  // namespace
+
+namespace {
+
+// Places where a jump, an interior cusp or a break-point singularity was
+// Converged with a true error above its estimate (several times to 1e5
+// times), and the staircase floor(x^2) whose steps fall between nodes.
+struct Trap {
+  const char* name;
+  std::function<double(double)> f;
+  double a, b;
+  std::vector<double> points;
+  double exact;
+  KxKronrodRule rule;
+  double tol;
+  bool mustConverge;  // as QAGS does; else an honest Roundoff is allowed
+};
+
+std::vector<Trap> Traps() {
+  std::vector<Trap> t;
+  double stairs = 0.0;
+  for (int k = 1; k <= 20; ++k) stairs += 4.5 - std::sqrt(double(k));
+  for (double tol : {1e-6, 1e-9, 1e-12})
+    t.push_back({"floor(x^2) on [0, 4.5]",
+                 [](double x) { return std::floor(x * x); },
+                 0,
+                 4.5,
+                 {},
+                 stairs,
+                 KxKronrodRule::GK15,
+                 tol,
+                 true});
+  const double steps[][2] = {{0.83198050352501185, 1e-10},
+                             {0.92935831814355119, 1e-6},
+                             {0.8450210644596915, 1e-8},
+                             {0.63108178343454613, 1e-12}};
+  for (const auto& s : steps) {
+    const double c = s[0];
+    t.push_back({"e^x from c on",
+                 [c](double x) { return x >= c ? std::exp(x) : 0.0; },
+                 0,
+                 1,
+                 {},
+                 std::exp(1.0) - std::exp(c),
+                 KxKronrodRule::GK15,
+                 s[1],
+                 true});
+  }
+  // Interior cusps between nodes that K and G both smoothed over.
+  {
+    const double c = 0.94406746082717374, p = -0.23797798835999884;
+    t.push_back({"|x - c|^p",
+                 [c, p](double x) { return std::pow(std::fabs(x - c), p); },
+                 0,
+                 1,
+                 {},
+                 (std::pow(c, p + 1) + std::pow(1 - c, p + 1)) / (p + 1),
+                 KxKronrodRule::GK15,
+                 1e-4,
+                 true});
+  }
+  const double logs[][2] = {{0.11528858379274226, 1e-8}, {0.11074811491206844, 1e-6}};
+  for (const auto& l : logs) {
+    const double c = l[0];
+    t.push_back({"log|x - c|",
+                 [c](double x) { return std::log(std::fabs(x - c)); },
+                 0,
+                 1,
+                 {},
+                 c * std::log(c) + (1 - c) * std::log(1 - c) - 1,
+                 KxKronrodRule::GK15,
+                 l[1],
+                 true});
+  }
+  for (double c : {0.037766666666666664, 0.1423, 0.5245, 0.8577, 0.94263333333333332}) {
+    const double p = -0.886;
+    t.push_back({"|x - c|^-0.886, break point c",
+                 [c, p](double x) { return std::pow(std::fabs(x - c), p); },
+                 0,
+                 1,
+                 {c},
+                 (std::pow(c, p + 1) + std::pow(1 - c, p + 1)) / (p + 1),
+                 KxKronrodRule::GK31,
+                 1e-10,
+                 false});
+  }
+  return t;
+}
+
+TEST(AdaptiveIntegration, JumpsAndSingularitiesAnywhereAreNeverConvergedWrongly) {
+  kxtest::ReportRecorder recorder;
+  for (const Trap& c : Traps()) {
+    char tol[16];
+    std::snprintf(tol, sizeof tol, "%.0e", c.tol);
+    SCOPED_TRACE(std::string(c.name) + " tol " + tol);
+    KxAdaptiveIntegration integration(0.0, c.tol, 100000, c.rule);
+    const KxIntegrationResult r = integration.Integrate(c.f, c.a, c.b, c.points);
+    EXPECT_TRUE(std::isfinite(r.value));
+    if (r.status != KxIntegrationStatus::Converged) {
+      EXPECT_FALSE(c.mustConverge) << "status " << int(r.status);
+      EXPECT_LE(std::fabs(r.value - c.exact), r.error);  // the best value, its error
+      continue;
+    }
+    EXPECT_LE(std::fabs(r.value - c.exact), r.error)
+        << "value " << r.value << " exact " << c.exact << " calls " << r.calls;
   }
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Nodes and weights of the Gauss-Kronrod pairs 7/15, 10/21 and 15/31 on [-1, 1].
+"""Nodes and weights of the Gauss-Kronrod pairs 7/15, 10/21, 15/31, 20/41, 25/51
+and 30/61 on [-1, 1].
 
 For the n-point Gauss-Legendre rule the Kronrod extension adds the n + 1 zeros
 of the Stieltjes polynomial E, the polynomial of degree n + 1 orthogonal to
@@ -116,7 +117,7 @@ def kronrod(n):
     return out
 
 
-for n in (7, 10, 15):
+for n in (7, 10, 15, 20, 25, 30):
     rows = kronrod(n)
     print("// %d-point Gauss, %d-point Kronrod." % (n, 2 * n + 1))
     print("const double kXk%d[%d] = {" % (2 * n + 1, len(rows)))

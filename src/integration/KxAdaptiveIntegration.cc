@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "KxException.hh"
 
 namespace {
 
 const char* const kOrigin = "KxAdaptiveIntegration::Integrate()";
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Non-negative nodes of each Kronrod rule on [-1, 1], descending, with their
 // Kronrod weights; positions 1, 3, 5, ... are the Gauss nodes, whose Gauss
@@ -69,6 +71,111 @@ const double kWg15[8] = {
     0.16626920581699392, 0.1861610000155622,  0.19843148532711158, 0.2025782419255613,
 };
 
+// 20-point Gauss, 41-point Kronrod.
+const double kXk41[21] = {
+    0.9988590315882777,  0.9931285991850949,  0.9815078774502503,
+    0.9639719272779138,  0.9408226338317548,  0.912234428251326,
+    0.878276811252282,   0.8391169718222188,  0.7950414288375512,
+    0.7463319064601508,  0.6932376563347514,  0.636053680726515,
+    0.5751404468197103,  0.5108670019508271,  0.4435931752387251,
+    0.37370608871541955, 0.301627868114913,   0.22778585114164507,
+    0.15260546524092267, 0.07652652113349734, 0.0,
+};
+const double kWk41[21] = {
+    0.0030735837185205317, 0.008600269855642943, 0.014626169256971253, 0.020388373461266523,
+    0.02588213360495116,   0.0312873067770328,   0.036600169758200796, 0.041668873327973685,
+    0.04643482186749767,   0.05094457392372869,  0.05519510534828599,  0.05911140088063957,
+    0.06265323755478117,   0.06583459713361842,  0.06864867292852161,  0.07105442355344407,
+    0.07303069033278667,   0.07458287540049918,  0.07570449768455667,  0.07637786767208074,
+    0.07660071191799965,
+};
+const double kWg20[10] = {
+    0.017614007139152118, 0.04060142980038694, 0.06267204833410907, 0.08327674157670475,
+    0.10193011981724044,  0.11819453196151841, 0.13168863844917664, 0.14209610931838204,
+    0.14917298647260374,  0.15275338713072584,
+};
+// 25-point Gauss, 51-point Kronrod.
+const double kXk51[26] = {
+    0.9992621049926098,  0.9955569697904981,
+    0.9880357945340772,  0.9766639214595175,
+    0.9616149864258425,  0.9429745712289743,
+    0.9207471152817016,  0.8949919978782753,
+    0.8658470652932756,  0.833442628760834,
+    0.7978737979985001,  0.7592592630373576,
+    0.7177664068130843,  0.6735663684734684,
+    0.6268100990103174,  0.577662930241223,
+    0.5263252843347191,  0.473002731445715,
+    0.4178853821930377,  0.36117230580938786,
+    0.30308953893110785, 0.24386688372098844,
+    0.1837189394210489,  0.1228646926107104,
+    0.06154448300568508, 0.0,
+};
+const double kWk51[26] = {
+    0.001987383892330316, 0.005561932135356714, 0.009473973386174152, 0.013236229195571676,
+    0.0168478177091283,   0.020435371145882834, 0.024009945606953215, 0.02747531758785174,
+    0.030792300167387487, 0.034002130274329335, 0.03711627148341554,  0.04008382550403238,
+    0.04287284502017005,  0.04550291304992179,  0.04798253713883671,  0.05027767908071567,
+    0.05236288580640747,  0.05425112988854549,  0.055950811220412316, 0.057437116361567835,
+    0.058689680022394206, 0.05972034032417406,  0.06053945537604586,  0.061128509717053046,
+    0.061471189871425316, 0.061580818067832936,
+};
+const double kWg25[13] = {
+    0.011393798501026288, 0.026354986615032137, 0.040939156701306316, 0.054904695975835194,
+    0.06803833381235691,  0.08014070033500102,  0.09102826198296365,  0.10053594906705064,
+    0.10851962447426365,  0.11485825914571164,  0.11945576353578477,  0.12224244299031004,
+    0.12317605372671545,
+};
+// 30-point Gauss, 61-point Kronrod.
+const double kXk61[31] = {
+    0.9994844100504906,
+    0.9968934840746495,
+    0.9916309968704046,
+    0.9836681232797472,
+    0.9731163225011262,
+    0.9600218649683075,
+    0.94437444474856,
+    0.9262000474292743,
+    0.9055733076999078,
+    0.8825605357920527,
+    0.8572052335460612,
+    0.8295657623827684,
+    0.799727835821839,
+    0.7677774321048262,
+    0.7337900624532268,
+    0.6978504947933158,
+    0.6600610641266269,
+    0.6205261829892429,
+    0.5793452358263617,
+    0.5366241481420199,
+    0.49248046786177857,
+    0.44703376953808915,
+    0.4004012548303944,
+    0.3527047255308781,
+    0.30407320227362505,
+    0.25463692616788985,
+    0.20452511668230988,
+    0.15386991360858354,
+    0.10280693796673702,
+    0.0514718425553177,
+    0.0,
+};
+const double kWk61[31] = {
+    0.0013890136986770077, 0.003890461127099884, 0.0066307039159312926, 0.009273279659517764,
+    0.011823015253496341,  0.014369729507045804, 0.01692088918905327,   0.019414141193942382,
+    0.021828035821609193,  0.0241911620780806,   0.0265099548823331,    0.02875404876504129,
+    0.030907257562387762,  0.03298144705748372,  0.034979338028060025,  0.03688236465182123,
+    0.038678945624727595,  0.040374538951535956, 0.041969810215164244,  0.04345253970135607,
+    0.04481480013316266,   0.04605923827100699,  0.04718554656929915,   0.04818586175708713,
+    0.04905543455502978,   0.04979568342707421,  0.05040592140278235,   0.05088179589874961,
+    0.051221547849258774,  0.05142612853745902,  0.05149472942945157,
+};
+const double kWg30[15] = {
+    0.007968192496166605, 0.01846646831109096,  0.02878470788332337, 0.03879919256962705,
+    0.04840267283059405,  0.057493156217619065, 0.06597422988218049, 0.0737559747377052,
+    0.08075589522942021,  0.08689978720108298,  0.09212252223778612, 0.09636873717464425,
+    0.09959342058679527,  0.1017623897484055,   0.10285265289355884,
+};
+
 struct Rule {
   const double* xk;
   const double* wk;
@@ -82,90 +189,202 @@ Rule RuleOf(KxKronrodRule rule) {
       return {kXk21, kWk21, kWg10, 11};
     case KxKronrodRule::GK31:
       return {kXk31, kWk31, kWg15, 16};
+    case KxKronrodRule::GK41:
+      return {kXk41, kWk41, kWg20, 21};
+    case KxKronrodRule::GK51:
+      return {kXk51, kWk51, kWg25, 26};
+    case KxKronrodRule::GK61:
+      return {kXk61, kWk61, kWg30, 31};
     case KxKronrodRule::GK15:
       break;
   }
   return {kXk15, kWk15, kWg7, 8};
 }
 
+// Most non-negative nodes of a rule (30-point Gauss, 61-point Kronrod).
+constexpr int kMaxNodes = 31;
+
 int Points(const Rule& r) {
   return 2 * r.m - 1;
 }
+
+// The outermost samples of a piece and the slopes between each and its
+// inner neighbour: what the rule saw next to the unsampled ends.
+struct Edges {
+  double left, right;
+  double leftSlope, rightSlope;  // |df/dx|
+};
 
 struct Estimate {
   double value;
   double error;
   double resasc;  // integral of |f - mean| over the piece
   double resabs;  // integral of |f| over the piece
+  double badAt;   // a node with a non-finite sample, or NaN
   bool finite;    // every sample finite, and the sums too
+  Edges edges;
+  double hidden;  // area that steps between nodes may hide (HiddenSteps)
+  double cusps;   // area that cusps between nodes may hide (HiddenCusps)
 };
 
-// Gauss-Kronrod estimate on [a, b]. Non-finite samples count as 0 and clear
-// `finite`. The error is |K - G| scaled by the spread resasc as
-// resasc min(1, (200 |K - G| / resasc)^1.5), and never below 50 eps resabs.
+// Area, per unit half-width, that a cusp or spike between two nodes may hide:
+// the samples rise into gap i from the left and fall out of it to the right,
+// each side at least twice as steeply as the gap beyond it (convex on both
+// sides, as |x - c|^p with p < 1 or log|x - c| is, and as no resolved
+// maximum is). Its height is unknown; the rise of the two gaps beside it
+// times the width of the three is counted.
+double HiddenCusps(const double* v, const double* u, int n) {
+  double slope[2 * kMaxNodes - 2];  // of each gap
+  for (int i = 0; i + 1 < n; ++i) slope[i] = (v[i + 1] - v[i]) / (u[i + 1] - u[i]);
+  double hidden = 0.0;
+  for (int i = 2; i + 3 < n; ++i) {
+    const double s2 = slope[i - 2], s1 = slope[i - 1], t1 = slope[i + 1], t2 = slope[i + 2];
+    const bool up =
+        s1 > 0.0 && s2 >= 0.0 && s1 > 2.0 * s2 && t1 < 0.0 && t2 <= 0.0 && t1 < 2.0 * t2;
+    const bool down =
+        s1 < 0.0 && s2 <= 0.0 && s1 < 2.0 * s2 && t1 > 0.0 && t2 >= 0.0 && t1 > 2.0 * t2;
+    if (!up && !down) continue;
+    const double noise = 64.0 * DBL_EPSILON * std::max(std::fabs(v[i]), std::fabs(v[i + 1]));
+    const double rise = std::fabs(v[i] - v[i - 1]) + std::fabs(v[i + 2] - v[i + 1]);
+    if (rise > noise) hidden += rise * (u[i + 2] - u[i - 1]);
+  }
+  return hidden;
+}
+
+// Area, per unit half-width, that steps between adjacent nodes may hide from
+// both rules. A symmetric pair integrates the odd part of its samples to 0,
+// so two steps at mirrored node gaps cancel in K and G alike. A gap whose
+// difference is more than 4 times what the slopes of both neighbouring gaps
+// predict holds a step somewhere inside: its place, and so up to
+// |difference| times the gap of area, is unknown. A singular end is not
+// flagged (its slopes grow monotonically towards the end gap).
+double HiddenSteps(const Rule& r, double fc, const double* f1, const double* f2, double& cusps) {
+  const int m = r.m;
+  const int n = 2 * m - 1;
+  double v[2 * kMaxNodes - 1];
+  double u[2 * kMaxNodes - 1];
+  for (int j = 0; j < m - 1; ++j) {
+    v[j] = f1[j];
+    u[j] = -r.xk[j];
+    v[n - 1 - j] = f2[j];
+    u[n - 1 - j] = r.xk[j];
+  }
+  v[m - 1] = fc;
+  u[m - 1] = 0.0;
+  double hidden = 0.0;
+  for (int i = 1; i + 2 < n; ++i) {
+    const double d = std::fabs(v[i + 1] - v[i]), du = u[i + 1] - u[i];
+    const double dl = std::fabs(v[i] - v[i - 1]), dul = u[i] - u[i - 1];
+    const double dr = std::fabs(v[i + 2] - v[i + 1]), dur = u[i + 2] - u[i + 1];
+    const double noise = 64.0 * DBL_EPSILON * std::max(std::fabs(v[i]), std::fabs(v[i + 1]));
+    if (d > noise && d * dul > 4.0 * dl * du && d * dur > 4.0 * dr * du) hidden += d * du;
+  }
+  cusps = HiddenCusps(v, u, n);
+  return hidden;
+}
+
+// The Kronrod, Gauss and |f| sums of the samples at the centre (fc) and the
+// pairs of nodes (f1 left, f2 right).
+struct Sums {
+  double resk, resg, resabs;
+};
+
+Sums SumSamples(const Rule& r, double fc, const double* f1, const double* f2) {
+  const int m = r.m;
+  // The centre is a Gauss node when the Gauss order is odd (m - 1 odd).
+  const bool gaussCentre = ((m - 1) & 1) != 0;
+  Sums s{r.wk[m - 1] * fc, gaussCentre ? r.wg[(m - 1) / 2] * fc : 0.0, 0.0};
+  s.resabs = std::fabs(s.resk);
+  for (int j = 0; j < m - 1; ++j) {
+    const double v1 = f1[j], v2 = f2[j];
+    s.resk += r.wk[j] * (v1 + v2);
+    s.resabs += r.wk[j] * (std::fabs(v1) + std::fabs(v2));
+    if (j & 1) s.resg += r.wg[j / 2] * (v1 + v2);
+  }
+  return s;
+}
+
+// Sums whose |f| sum is not finite (rare). Non-finite samples count as 0 and
+// the first one's place is left in badAt; finite samples whose sums overflow
+// are summed scaled by 1/16, and the scale is returned (else 1).
+double Rescue(const Rule& r, double centre, double half, double& fc, double* f1, double* f2,
+              Sums& s, double& badAt) {
+  auto zero = [&badAt](double& v, double x) {
+    if (std::isfinite(v)) return;
+    v = 0.0;
+    if (std::isnan(badAt)) badAt = x;
+  };
+  zero(fc, centre);
+  for (int j = 0; j < r.m - 1; ++j) {
+    const double dx = half * r.xk[j];
+    zero(f1[j], centre - dx);
+    zero(f2[j], centre + dx);
+  }
+  s = SumSamples(r, fc, f1, f2);
+  if (!std::isnan(badAt) || std::isfinite(s.resabs)) return 1.0;
+  fc *= 0.0625;
+  for (int j = 0; j < r.m - 1; ++j) {
+    f1[j] *= 0.0625;
+    f2[j] *= 0.0625;
+  }
+  s = SumSamples(r, fc, f1, f2);
+  return 16.0;
+}
+
+// Gauss-Kronrod estimate on [a, b]. Non-finite samples count as 0, clear
+// `finite` and leave their place in badAt. The error is |K - G| scaled by the
+// spread resasc as resasc min(1, (200 |K - G| / resasc)^1.5), and never below
+// 50 eps resabs. The ratios are formed per unit half-width, so a range near
+// the overflow threshold gives the same estimate as a scaled one; where
+// resabs itself overflows, the rounding floor is taken from |value| instead.
 template <class G>
 Estimate Kronrod(G& g, const Rule& r, double a, double b) {
   const double centre = 0.5 * a + 0.5 * b;  // halves first: no overflow for huge limits
   const double half = 0.5 * b - 0.5 * a;
   const int m = r.m;
-  double f1[16];
-  double f2[16];
+  double f1[kMaxNodes];
+  double f2[kMaxNodes];
   double fc = g(centre);
-  // The centre is a Gauss node when the Gauss order is odd (m - 1 odd).
-  const bool gaussCentre = ((m - 1) & 1) != 0;
-  double resk, resg, resabs;
-  auto sums = [&] {
-    resk = r.wk[m - 1] * fc;
-    resg = gaussCentre ? r.wg[(m - 1) / 2] * fc : 0.0;
-    resabs = std::fabs(resk);
-  };
-  // Adds the pair of samples at node j to the three sums.
-  auto add = [&](int j, double v1, double v2) {
-    resk += r.wk[j] * (v1 + v2);
-    resabs += r.wk[j] * (std::fabs(v1) + std::fabs(v2));
-    if (j & 1) resg += r.wg[j / 2] * (v1 + v2);
-  };
-  sums();
   for (int j = 0; j < m - 1; ++j) {
     const double dx = half * r.xk[j];
-    const double v1 = g(centre - dx);
-    const double v2 = g(centre + dx);
-    f1[j] = v1;
-    f2[j] = v2;
-    add(j, v1, v2);
+    f1[j] = g(centre - dx);
+    f2[j] = g(centre + dx);
   }
-  // A NaN or infinite sample shows in resabs. Rare: count such samples as 0,
-  // sum again and mark the estimate.
-  bool finite = std::isfinite(resabs);
+  Sums s = SumSamples(r, fc, f1, f2);
+  // A NaN or infinite sample shows in resabs.
+  bool finite = std::isfinite(s.resabs);
+  double badAt = kNaN;
+  double scale = 1.0;  // the sums are of the samples times 1 / scale
   if (!finite) {
-    auto zero = [](double& v) {
-      if (!std::isfinite(v)) v = 0.0;
-    };
-    zero(fc);
-    sums();
-    for (int j = 0; j < m - 1; ++j) {
-      zero(f1[j]);
-      zero(f2[j]);
-      add(j, f1[j], f2[j]);
-    }
+    scale = Rescue(r, centre, half, fc, f1, f2, s, badAt);
+    finite = std::isnan(badAt) && std::isfinite(s.resabs);
   }
-  const double mean = 0.5 * resk;
+  const double mean = 0.5 * s.resk;
   double resasc = r.wk[m - 1] * std::fabs(fc - mean);
   for (int j = 0; j < m - 1; ++j)
     resasc += r.wk[j] * (std::fabs(f1[j] - mean) + std::fabs(f2[j] - mean));
   const double ah = std::fabs(half);
-  Estimate e;
-  e.value = resk * half;
-  e.resabs = resabs * ah;
-  e.resasc = resasc * ah;
-  e.error = std::fabs((resk - resg) * half);
-  if (e.resasc != 0.0 && e.error != 0.0) {
-    const double s = 200.0 * e.error / e.resasc;
-    e.error = e.resasc * std::min(1.0, s * std::sqrt(s));
+  double error = std::fabs(s.resk - s.resg);  // per unit half-width until the end
+  if (resasc != 0.0 && error != 0.0) {
+    const double q = 200.0 * error / resasc;
+    error = resasc * std::min(1.0, q * std::sqrt(q));
   }
-  if (e.resabs > DBL_MIN / (50.0 * DBL_EPSILON))
-    e.error = std::max(50.0 * DBL_EPSILON * e.resabs, e.error);
+  Estimate e;
+  e.value = s.resk * half * scale;
+  e.resabs = s.resabs * ah * scale;
+  e.resasc = resasc * ah * scale;
+  e.error = error * ah * scale;
+  const double absolute = std::isfinite(e.resabs) ? e.resabs : std::fabs(e.value);
+  if (absolute > DBL_MIN / (50.0 * DBL_EPSILON))
+    e.error = std::max(50.0 * DBL_EPSILON * absolute, e.error);
+  e.badAt = badAt;
   e.finite = finite && std::isfinite(e.value) && std::isfinite(e.error);
+  const double spacing = ah * (r.xk[0] - r.xk[1]);
+  double cusps = 0.0;
+  e.hidden = HiddenSteps(r, fc, f1, f2, cusps) * ah * scale;
+  e.cusps = cusps * ah * scale;
+  e.edges = {f1[0] * scale, f2[0] * scale, std::fabs(f1[0] - f1[1]) * scale / spacing,
+             std::fabs(f2[0] - f2[1]) * scale / spacing};
   return e;
 }
 
@@ -174,8 +393,14 @@ struct Piece {
   double b;
   double value;
   double error;
-  int depth;  // bisections from the initial piece
-  int bad;    // 0, or generations of non-finite estimates ending in this piece
+  double resabs;  // integral of |f| over the piece
+  double cut;     // where the piece is bisected: its middle, or a non-finite node
+  int depth;      // bisections from the initial piece
+  int bad;        // 0, or generations of non-finite estimates ending in this piece
+  int segment;    // the initial piece it lies in
+  Edges edges;
+  double hidden;  // area that steps between its nodes may hide
+  double cusps;   // area that cusps between its nodes may hide
 };
 
 // Heap order: marked pieces first, then by error.
@@ -187,8 +412,19 @@ struct ByPriority {
 };
 constexpr ByPriority Before{};
 
-Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad) {
-  return {a, b, e.value, e.error, depth, e.finite ? 0 : parentBad + 1};
+// A non-finite sample at one node strictly inside the piece makes the node
+// the cut, so that it becomes an end of both halves and is not sampled again.
+// One that rounding has put on an end is left out (counted as 0): the piece
+// is as narrow as the arithmetic allows there.
+Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad, int segment) {
+  Piece p{a,     b, e.value, e.error, e.resabs, 0.5 * a + 0.5 * b,
+          depth, 0, segment, e.edges, e.hidden, e.cusps};
+  if (e.finite) return p;
+  const bool sumsFinite = std::isfinite(e.value) && std::isfinite(e.error);
+  if (sumsFinite && !std::isnan(e.badAt) && !(a < e.badAt && e.badAt < b)) return p;
+  p.bad = parentBad + 1;
+  if (sumsFinite && !std::isnan(e.badAt)) p.cut = e.badAt;
+  return p;
 }
 
 // Longest sequence the epsilon algorithm keeps; older sums are dropped.
@@ -207,30 +443,59 @@ struct Extrapolated {
 // its predecessor to rounding (a bisection that changed nothing) is skipped,
 // and an antidiagonal stops at a difference that vanishes to rounding, so no
 // division by rounding noise is made.
+// Each entry also carries its gradient with respect to the sums, so the
+// rounding of the sums (`noise`, independent from sum to sum) is propagated
+// to first order: sqrt(sum_j (d eps / d s_j noise_j)^2) is added to the
+// error. For slowly converging sums the higher columns magnify it by orders
+// of magnitude, and such an entry is then not mistaken for a good one.
 class EpsilonTable {
  public:
-  Extrapolated Add(double s) {
+  explicit EpsilonTable(std::vector<double>& buffer) : fBuffer(&buffer) {}
+  EpsilonTable(const EpsilonTable&) = delete;
+  EpsilonTable& operator=(const EpsilonTable&) = delete;
+
+  Extrapolated Add(double s, double noise) {
     Extrapolated best{s, HUGE_VAL};
     if (fN == kMaxTable || (fN > 0 && Same(s, fPrev[0]))) return best;
+    const size_t w = kMaxTable;  // gradient stride
+    if (fGrad == nullptr) {
+      // Two gradient tables, in a buffer that the thread keeps between calls.
+      const size_t size = w * (kMaxTable + 1);
+      if (fBuffer->size() < 2 * size) fBuffer->resize(2 * size);
+      fGrad = fBuffer->data();
+      fNextGrad = fGrad + size;
+    }
+    fNoise[fN] = noise;
+    // The entries before do not depend on the new sum.
+    for (int k = 0; k < fLenPrev; ++k) fGrad[w * size_t(k) + size_t(fN)] = 0.0;
     double next[kMaxTable + 1];
     next[0] = s;
+    Unit(&fNextGrad[0]);
     int len = 1;
     for (int k = 0; k < fLenPrev; ++k) {
       const double d = next[k] - fPrev[k];
       if (Same(next[k], fPrev[k])) break;
       next[k + 1] = (k >= 1 ? fPrev[k - 1] : 0.0) + 1.0 / d;
+      double* g = &fNextGrad[w * size_t(k + 1)];
+      const double* gk = &fNextGrad[w * size_t(k)];
+      const double* pk = &fGrad[w * size_t(k)];
+      const double inv2 = 1.0 / (d * d);
+      for (int j = 0; j <= fN; ++j)
+        g[j] = (k >= 1 ? fGrad[w * size_t(k - 1) + size_t(j)] : 0.0) - (gk[j] - pk[j]) * inv2;
       len = k + 2;
     }
     for (int k = 2; k < len && k < fLenPrev2; k += 2) {
       const double c = next[k];
       const double err = std::max(std::fabs(c - fPrev[k]) + std::fabs(fPrev[k] - fPrev2[k]),
-                                  5.0 * DBL_EPSILON * std::fabs(c));
+                                  5.0 * DBL_EPSILON * std::fabs(c)) +
+                         Propagated(&fNextGrad[w * size_t(k)]);
       if (std::isfinite(c) && err < best.error) best = {c, err};
     }
     std::copy(fPrev, fPrev + fLenPrev, fPrev2);
     fLenPrev2 = fLenPrev;
     std::copy(next, next + len, fPrev);
     fLenPrev = len;
+    std::swap(fGrad, fNextGrad);
     ++fN;
     return best;
   }
@@ -239,8 +504,25 @@ class EpsilonTable {
   static bool Same(double x, double y) {
     return std::fabs(x - y) <= 4.0 * DBL_EPSILON * std::max(std::fabs(x), std::fabs(y));
   }
+  // The gradient of the newest sum: 1 at its own index.
+  void Unit(double* g) const {
+    std::fill(g, g + fN, 0.0);
+    g[fN] = 1.0;
+  }
+  double Propagated(const double* g) const {
+    double sum = 0.0;
+    for (int j = 0; j <= fN; ++j) {
+      const double t = g[j] * fNoise[j];
+      sum += t * t;
+    }
+    return std::sqrt(sum);
+  }
   double fPrev[kMaxTable + 1];   // the last antidiagonal, by column
   double fPrev2[kMaxTable + 1];  // the one before
+  double fNoise[kMaxTable];      // the noise of each sum
+  std::vector<double>* fBuffer;  // holds the two tables below
+  double* fGrad = nullptr;       // d fPrev[k] / d s_j at [k * kMaxTable + j]
+  double* fNextGrad = nullptr;
   int fLenPrev = 0;
   int fLenPrev2 = 0;
   int fN = 0;
@@ -252,7 +534,8 @@ struct Outcome {
   KxIntegrationStatus status;
 };
 
-// The pieces live in a per-thread array kept between calls, so a call of a
+// The pieces and the gradient tables of the extrapolation live in per-thread
+// arrays kept between calls, so a call of a
 // cheap integrand allocates nothing; an integrand that itself integrates
 // (nested on the same thread) gets an array of its own.
 class Workspace {
@@ -272,263 +555,563 @@ class Workspace {
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
   std::vector<Piece>& Pieces() { return *fPieces; }
+  std::vector<double>& Gradients() { return fPieces == &fOwn ? fOwnGradients : SharedGradients(); }
 
  private:
   static std::vector<Piece>& Shared() {
     thread_local std::vector<Piece> pieces;
     return pieces;
   }
+  static std::vector<double>& SharedGradients() {
+    thread_local std::vector<double> gradients;
+    return gradients;
+  }
   static bool& Busy() {
     thread_local bool busy = false;
     return busy;
   }
   std::vector<Piece> fOwn;
+  std::vector<double> fOwnGradients;
   std::vector<Piece>* fPieces;
+};
+
+// The last four areas of the extrapolated sequence, oldest first: the
+// one-sided test reads no further back.
+class RecentAreas {
+ public:
+  static constexpr double kSteady = 1.25;
+  void Append(double s) {
+    if (fN == kKept) {
+      std::copy(fS + 1, fS + kKept, fS);
+      --fN;
+    }
+    fS[fN++] = s;
+  }
+  int Size() const { return fN; }
+  // Singular ends give sums that approach their limit from one side, each
+  // step a steady fraction of the one before; sums whose steps change sign
+  // or size erratically (a jump, whose place in the dyadic pieces shifts at
+  // every level) can fit a geometric series by accident.
+  bool OneSided() const {
+    double lo = HUGE_VAL, hi = 0.0;
+    for (int j = 1; j + 1 < fN; ++j) {
+      const double d0 = fS[j] - fS[j - 1], d1 = fS[j + 1] - fS[j];
+      if (d1 * d0 < 0.0) return false;
+      if (d0 == 0.0) continue;
+      const double r = d1 / d0;
+      lo = std::min(lo, r);
+      hi = std::max(hi, r);
+    }
+    return !(hi > kSteady * lo);
+  }
+
+ private:
+  static constexpr int kKept = 5;
+  double fS[kKept];
+  int fN = 0;
 };
 
 // Globally adaptive integration of g over the pieces between consecutive
 // edges. `calls` counts the samples; maxCalls is never exceeded.
 template <class G>
-Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double epsabs, double epsrel,
-              int maxCalls, int& calls) {
-  const int points = Points(rule);
-  Workspace workspace;
-  std::vector<Piece>& heap = workspace.Pieces();
-  double area = 0.0;    // sum over the unmarked pieces
-  double errsum = 0.0;  // sum of their errors
-  int nBad = 0;
-  Estimate first{};
-  for (int i = 0; i + 1 < nEdges; ++i) {
-    first = Kronrod(g, rule, edges[i], edges[i + 1]);
-    calls += points;
-    heap.push_back(MakePiece(first, edges[i], edges[i + 1], 0, 0));
-    if (heap.back().bad) {
-      ++nBad;
+class Adaptor {
+ public:
+  Adaptor(G& g, const Rule& rule, double epsabs, double epsrel, int maxCalls, int& calls)
+      : fG(g),
+        fRule(rule),
+        fPoints(Points(rule)),
+        fEpsabs(epsabs),
+        fEpsrel(epsrel),
+        fMaxCalls(maxCalls),
+        fCalls(calls),
+        fHeap(fWorkspace.Pieces()),
+        fEpsilon(fWorkspace.Gradients()) {}
+
+  Outcome Integrate(const double* edges, int nEdges) {
+    const Estimate first = FirstPass(edges, nEdges);
+    fTol = Tolerance(fArea);
+    if (fNBad == 0) {
+      if (nEdges == 2) {
+        // One pass: accept unless the estimate is saturated; stop if rounding dominates.
+        if (((first.error <= fTol && first.error != first.resasc) || first.error == 0.0) &&
+            !SeamsUnsettled(true))
+          return {fArea, fErrsum, KxIntegrationStatus::Converged};
+        if (first.error <= 100.0 * DBL_EPSILON * first.resabs && first.error > fTol)
+          return {fArea, fErrsum, KxIntegrationStatus::Roundoff};
+      } else if (fErrsum <= fTol && !ForceUnsettled() && !SeamsUnsettled(true)) {
+        return {fArea, fErrsum, KxIntegrationStatus::Converged};
+      }
+    }
+    StartSequence();
+    const KxIntegrationStatus status = Loop();
+    return Finish(status);
+  }
+
+ private:
+  // One pass of the rule over each initial piece; returns the last estimate.
+  // A piece beside a break point on which every sample is 0 is probed
+  // towards the break point, and split where the integrand shows.
+  Estimate FirstPass(const double* edges, int nEdges) {
+    Estimate first{};
+    for (int i = 0; i + 1 < nEdges; ++i) {
+      const double a = edges[i], b = edges[i + 1];
+      first = Kronrod(fG, fRule, a, b);
+      fCalls += fPoints;
+      double at = kNaN;
+      if (first.finite && first.resabs == 0.0) {
+        if (i + 2 < nEdges) at = Probe(b, a);
+        if (std::isnan(at) && i > 0) at = Probe(a, b);
+      }
+      if (std::isnan(at)) {
+        Add(MakePiece(first, a, b, 0, 0, fSegments++));
+      } else {
+        const double ends[3] = {a, at, b};
+        for (int k = 0; k < 2; ++k) {
+          const double lo = ends[k], hi = ends[k + 1];
+          Add(MakePiece(Kronrod(fG, fRule, lo, hi), lo, hi, 0, 0, fSegments++));
+          fCalls += fPoints;
+        }
+        first =
+            Estimate{fArea, fErrsum, fErrsum, fErrsum, kNaN, true, {}, 0.0, 0.0};  // not one pass
+      }
+    }
+    std::make_heap(fHeap.begin(), fHeap.end(), Before);
+    if (fSegments > 1) {
+      fSegmentError.assign(size_t(fSegments), 0.0);
+      fSegmentAbs.assign(size_t(fSegments), 0.0);
+    }
+    return first;
+  }
+
+  void Add(const Piece& p) {
+    fHeap.push_back(p);
+    if (p.bad) {
+      ++fNBad;
     } else {
-      area += first.value;
-      errsum += first.error;
+      fArea += p.value;
+      fErrsum += p.error;
     }
   }
-  std::make_heap(heap.begin(), heap.end(), Before);
-  auto sums = [&heap](double& value, double& error) {
+
+  // Samples at c + (far - c) 8^-k, k = 1, 2, ..., while they are distinct
+  // from c and the calls allow; returns the first that is not 0, else NaN.
+  // A feature at c narrower than the rule's node spacing shows so.
+  double Probe(double c, double far) {
+    const int reserve = 2 * fPoints;  // the pass that splits the piece
+    double d = far - c;
+    for (int k = 1; k <= 20; ++k) {
+      d *= 0.125;
+      const double x = c + d;
+      if (x == c || fCalls + 1 + reserve > fMaxCalls) break;
+      const double v = fG(x);
+      ++fCalls;
+      if (v != 0.0) return std::isfinite(v) ? x : kNaN;
+    }
+    return kNaN;
+  }
+
+  // Converged on the sum, unless (with several initial pieces) one of them
+  // misses its own tolerance max(epsabs, epsrel * integral of |f| over it),
+  // as if integrated alone. Then makes its largest piece the next to bisect
+  // and returns true.
+  bool ForceUnsettled() {
+    if (fSegments < 2) return false;
+    std::fill(fSegmentError.begin(), fSegmentError.end(), 0.0);
+    std::fill(fSegmentAbs.begin(), fSegmentAbs.end(), 0.0);
+    for (const Piece& q : fHeap) {
+      fSegmentError[size_t(q.segment)] += q.error;
+      fSegmentAbs[size_t(q.segment)] += q.resabs;
+    }
+    for (int k = 0; k < fSegments; ++k) {
+      if (fSegmentError[size_t(k)] <= std::max(fEpsabs, fEpsrel * fSegmentAbs[size_t(k)])) continue;
+      bool found = false;
+      for (size_t i = 0; i < fHeap.size(); ++i)
+        if (fHeap[i].segment == k && (!found || fHeap[i].error > fHeap[fForcedAt].error)) {
+          fForcedAt = i;
+          found = true;
+        }
+      fForced = found;
+      return found;
+    }
+    return false;
+  }
+
+  // The rule never samples the last (1 - xk[0]) of each half-width. Where
+  // two pieces of one initial piece meet, their outermost samples must agree
+  // to what their slopes predict across that unsampled gap; a step hidden in
+  // it shows as a difference the slopes cannot explain, and the area it can
+  // hide (difference times gap) is added to the errors of both pieces.
+  // Returns true if any error was raised (the heap is then rebuilt).
+  bool SeamsUnsettled(bool cusps) {
+    bool raised = false;
+    for (Piece& r : fHeap) {
+      const double hidden = r.hidden + (cusps ? r.cusps : 0.0);
+      if (!r.bad && r.error < hidden) {
+        fErrsum += hidden - r.error;
+        r.error = hidden;
+        raised = true;
+      }
+    }
+    fOrder.resize(fHeap.size());
+    for (size_t i = 0; i < fHeap.size(); ++i) fOrder[i] = i;
+    std::sort(fOrder.begin(), fOrder.end(),
+              [this](size_t i, size_t j) { return fHeap[i].a < fHeap[j].a; });
+    const double open = 1.0 - fRule.xk[0];
+    for (size_t k = 0; k + 1 < fOrder.size(); ++k) {
+      Piece& p = fHeap[fOrder[k]];
+      Piece& q = fHeap[fOrder[k + 1]];
+      if (p.b != q.a || p.segment != q.segment || p.bad || q.bad) continue;
+      const double gapP = open * (0.5 * p.b - 0.5 * p.a);
+      const double gapQ = open * (0.5 * q.b - 0.5 * q.a);
+      const double jump = std::fabs(q.edges.left - p.edges.right);
+      const double explained = p.edges.rightSlope * gapP + q.edges.leftSlope * gapQ;
+      const double noise =
+          64.0 * DBL_EPSILON * std::max(std::fabs(p.edges.right), std::fabs(q.edges.left));
+      if (!(jump > 4.0 * explained + noise)) continue;
+      const double hidden = jump * (gapP + gapQ);
+      for (Piece* r : {&p, &q})
+        if (r->error < hidden) {
+          fErrsum += hidden - r->error;
+          r->error = hidden;
+          raised = true;
+        }
+    }
+    if (raised) std::make_heap(fHeap.begin(), fHeap.end(), Before);
+    return raised;
+  }
+
+  double Tolerance(double value) const { return std::max(fEpsabs, fEpsrel * std::fabs(value)); }
+
+  // Value and error summed afresh over the unmarked pieces.
+  void Sums(double& value, double& error) const {
     value = 0.0;
     error = 0.0;
-    for (const Piece& p : heap)
+    for (const Piece& p : fHeap)
       if (!p.bad) {
         value += p.value;
         error += p.error;
       }
-  };
+  }
 
-  double tol = std::max(epsabs, epsrel * std::fabs(area));
-  if (nBad == 0) {
-    if (nEdges == 2) {
-      // One pass: accept unless the estimate is saturated; stop if rounding dominates.
-      if ((first.error <= tol && first.error != first.resasc) || first.error == 0.0)
-        return {area, errsum, KxIntegrationStatus::Converged};
-      if (first.error <= 100.0 * DBL_EPSILON * first.resabs && first.error > tol)
-        return {area, errsum, KxIntegrationStatus::Roundoff};
-    } else if (errsum <= tol) {
-      return {area, errsum, KxIntegrationStatus::Converged};
+  // Rounding of the sums that the epsilon table sees as noise: where the
+  // integrand is steep at an outermost node x, the rounding of x (up to
+  // eps/2 |x|) changes its sample by eps/2 |x| |f'|. Only a node far from 0
+  // against the piece width counts: nearer 0 the rounding is relative to the
+  // distance to a singularity there and scales with the piece from level to
+  // level, which extrapolation removes. The slope known is the secant to the
+  // next node, which at a power-law end is about 5 times below the tangent
+  // at the node; 5 times it is taken.
+  double SumNoise() const {
+    double total = 0.0;
+    for (const Piece& p : fHeap)
+      if (!p.bad) {
+        const double centre = 0.5 * p.a + 0.5 * p.b, half = 0.5 * p.b - 0.5 * p.a;
+        const double far = 16.0 * half;
+        const double xl = std::fabs(centre - half * fRule.xk[0]);
+        const double xr = std::fabs(centre + half * fRule.xk[0]);
+        const double steep = 0.5 * 5.0 * half * fRule.wk[0] *
+                             ((xl > far ? xl * p.edges.leftSlope : 0.0) +
+                              (xr > far ? xr * p.edges.rightSlope : 0.0));
+        if (std::isfinite(steep)) total += steep;
+      }
+    return DBL_EPSILON * total;
+  }
+
+  // Sum of the errors of the pieces still large at the current level.
+  double LargeErrors() const {
+    double e = 0.0;
+    for (const Piece& q : fHeap)
+      if (q.depth < fLevel) e += q.error;
+    return e;
+  }
+
+  void StartSequence() {
+    fRecent.Append(fArea);
+    fEpsilon.Add(fArea, SumNoise());
+    fErlarge = fErrsum;
+    fErtest = fTol;
+    fExt = {fArea, HUGE_VAL};
+  }
+
+  enum class Step { Next, Stop };
+
+  KxIntegrationStatus Loop() {
+    for (int iter = 1;; ++iter) {
+      if (fCalls > fMaxCalls - 2 * fPoints) return KxIntegrationStatus::CallLimit;
+      // Choose the piece: a marked one, else the largest large one while the
+      // large pieces are being settled, else the largest.
+      const size_t at = fNBad > 0 ? 0 : fForced ? fForcedAt : fPickLarge ? fLargeAt : 0;
+      fForced = false;
+      const Piece p = fHeap[at];
+      const double mid = p.cut;
+      if (std::max(std::fabs(p.a), std::fabs(p.b)) <=
+              (1.0 + 100.0 * DBL_EPSILON) * (std::fabs(0.5 * p.a + 0.5 * p.b) + 1000.0 * DBL_MIN) ||
+          !(p.a < mid && mid < p.b)) {
+        // The piece cannot be bisected usefully. A marked one is as narrow as
+        // the arithmetic allows around its non-finite point: its estimate with
+        // that sample counted as 0 stands, and the others go on.
+        if (p.bad && KeepNarrowMarked(at)) continue;
+        return KxIntegrationStatus::Roundoff;
+      }
+      Remove(at);
+      Piece c1, c2;
+      Estimate e1, e2;
+      Bisect(p, mid, c1, c2, e1, e2);
+      if (c1.bad > 2 || c2.bad > 2) return KxIntegrationStatus::NotFinite;
+      Insert(p, c1, c2);
+      CountRoundoff(iter, p, c1, c2, e1, e2);
+      if (fNBad > 0) {
+        fErlargeStale = true;
+        continue;
+      }
+      if (fErlargeStale) {
+        // Pieces were marked, or the increments cancelled: recompute the sums.
+        Sums(fArea, fErrsum);
+        fErlarge = LargeErrors();
+        fErlargeStale = false;
+      }
+      fTol = Tolerance(fArea);
+      if (fErrsum <= fTol) {
+        // Converged on the sum: confirm with sums free of the increments' drift.
+        Sums(fArea, fErrsum);
+        fTol = Tolerance(fArea);
+        if (fErrsum <= fTol && !ForceUnsettled()) {
+          if (!SeamsUnsettled(true)) return KxIntegrationStatus::Converged;
+          Unsettle();
+          continue;
+        }
+        if (fForced) continue;
+      }
+      if (fIroff1 + fIroff2 >= 10 || fIroff3 >= 20) return KxIntegrationStatus::Roundoff;
+      if (fIroff2 >= 5) fRoundoffExt = true;
+      if (fRecent.Size() == 1) {
+        // First bisection: its area starts the sequence.
+        fRecent.Append(fArea);
+        fEpsilon.Add(fArea, SumNoise());
+        fErlarge = fErrsum;
+        fErtest = fTol;
+        continue;
+      }
+      if (!fExtrapolating) {
+        fPickLarge = false;
+        if (p.depth + 1 < fLevel) continue;  // the halves are still large
+        fExtrapolating = true;
+      }
+      if (!fRoundoffExt && fErlarge > fErtest && PickLargest()) continue;
+      if (Extrapolate() == Step::Stop) return KxIntegrationStatus::Converged;
     }
   }
 
-  // Extrapolation state: pieces of depth < level are "large"; once they are
-  // within ertest the current area is appended to the epsilon table.
-  // The last four areas of the sequence, oldest first: the one-sided test
-  // below reads no further back.
-  double recent[4];
-  int nRecent = 0;
-  auto append = [&](double s) {
-    if (nRecent == 4) {
-      std::copy(recent + 1, recent + 4, recent);
-      --nRecent;
-    }
-    recent[nRecent++] = s;
-  };
-  append(area);
-  EpsilonTable epsilon;
-  epsilon.Add(area);
-  double last3[3];
-  int nres = 0;
-  int level = 2;
-  bool extrapolating = false;
-  bool roundoffExt = false;
-  bool pickLarge = false;
-  size_t largeAt = 0;  // the largest large piece, while pickLarge
-  double erlarge = errsum;
-  bool erlargeStale = false;
-  double ertest = tol;
-  double correc = 0.0;
-  Extrapolated ext{area, HUGE_VAL};
-  int iroff1 = 0, iroff2 = 0, iroff3 = 0;
-  bool extConverged = false;
-  KxIntegrationStatus status = KxIntegrationStatus::Converged;
+  // After errors were raised in place: the piece indices held are stale.
+  void Unsettle() {
+    fPickLarge = false;
+    fForced = false;
+    fErlargeStale = true;
+    Sums(fArea, fErrsum);
+    fTol = Tolerance(fArea);
+  }
 
-  for (int iter = 1;; ++iter) {
-    if (calls > maxCalls - 2 * points) {
-      status = KxIntegrationStatus::CallLimit;
-      break;
-    }
-    // Choose the piece: a marked one, else the largest large one while the
-    // large pieces are being settled, else the largest.
-    const size_t at = nBad == 0 && pickLarge ? largeAt : 0;
-    const Piece p = heap[at];
-    const double mid = 0.5 * p.a + 0.5 * p.b;
-    if (std::max(std::fabs(p.a), std::fabs(p.b)) <=
-            (1.0 + 100.0 * DBL_EPSILON) * (std::fabs(mid) + 1000.0 * DBL_MIN) ||
-        !(p.a < mid && mid < p.b)) {
-      status = KxIntegrationStatus::Roundoff;  // the piece cannot be bisected usefully
-      break;
-    }
+  // Unmarks the marked piece at `at` if its sums are finite.
+  bool KeepNarrowMarked(size_t at) {
+    Piece p = fHeap[at];
+    if (!std::isfinite(p.value) || !std::isfinite(p.error)) return false;
+    Remove(at);
+    p.bad = 0;
+    p.cut = 0.5 * p.a + 0.5 * p.b;
+    --fNBad;
+    Add(p);
+    std::push_heap(fHeap.begin(), fHeap.end(), Before);
+    fErlargeStale = true;
+    return true;
+  }
+
+  void Remove(size_t at) {
     if (at == 0) {
-      std::pop_heap(heap.begin(), heap.end(), Before);
-      heap.pop_back();
+      std::pop_heap(fHeap.begin(), fHeap.end(), Before);
+      fHeap.pop_back();
     } else {
-      heap[at] = heap.back();
-      heap.pop_back();
-      std::make_heap(heap.begin(), heap.end(), Before);
+      fHeap[at] = fHeap.back();
+      fHeap.pop_back();
+      std::make_heap(fHeap.begin(), fHeap.end(), Before);
     }
-    const Estimate e1 = Kronrod(g, rule, p.a, mid);
-    const Estimate e2 = Kronrod(g, rule, mid, p.b);
-    calls += 2 * points;
-    const Piece c1 = MakePiece(e1, p.a, mid, p.depth + 1, p.bad);
-    const Piece c2 = MakePiece(e2, mid, p.b, p.depth + 1, p.bad);
-    if (c1.bad > 2 || c2.bad > 2) {
-      status = KxIntegrationStatus::NotFinite;
-      break;
-    }
-    heap.push_back(c1);
-    std::push_heap(heap.begin(), heap.end(), Before);
-    heap.push_back(c2);
-    std::push_heap(heap.begin(), heap.end(), Before);
-    const bool clean = !p.bad && !c1.bad && !c2.bad;
+  }
+
+  void Bisect(const Piece& p, double mid, Piece& c1, Piece& c2, Estimate& e1, Estimate& e2) {
+    e1 = Kronrod(fG, fRule, p.a, mid);
+    e2 = Kronrod(fG, fRule, mid, p.b);
+    fCalls += 2 * fPoints;
+    c1 = MakePiece(e1, p.a, mid, p.depth + 1, p.bad, p.segment);
+    c2 = MakePiece(e2, mid, p.b, p.depth + 1, p.bad, p.segment);
+  }
+
+  // Puts the halves c1, c2 of p on the heap and updates the running sums.
+  void Insert(const Piece& p, const Piece& c1, const Piece& c2) {
+    fHeap.push_back(c1);
+    std::push_heap(fHeap.begin(), fHeap.end(), Before);
+    fHeap.push_back(c2);
+    std::push_heap(fHeap.begin(), fHeap.end(), Before);
     if (p.bad) {
-      --nBad;
+      --fNBad;
     } else {
-      area -= p.value;
-      errsum -= p.error;
+      fArea -= p.value;
+      fErrsum -= p.error;
     }
     for (const Piece* c : {&c1, &c2}) {
       if (c->bad) {
-        ++nBad;
+        ++fNBad;
       } else {
-        area += c->value;
-        errsum += c->error;
+        fArea += c->value;
+        fErrsum += c->error;
       }
     }
     // A removed piece that dwarfs the totals leaves only rounding in them.
-    if (!p.bad && (std::fabs(p.value) > 1e8 * std::fabs(area) || p.error > 1e8 * errsum))
-      erlargeStale = true;
+    if (!p.bad && (std::fabs(p.value) > 1e8 * std::fabs(fArea) || p.error > 1e8 * fErrsum))
+      fErlargeStale = true;
+    const bool clean = !p.bad && !c1.bad && !c2.bad;
+    if (clean && !fErlargeStale) {
+      if (p.depth < fLevel) fErlarge -= p.error;
+      if (p.depth + 1 < fLevel) fErlarge += c1.error + c2.error;
+    }
+  }
+
+  // Counts bisections that leave value and error unchanged (rounding dominates).
+  void CountRoundoff(int iter, const Piece& p, const Piece& c1, const Piece& c2, const Estimate& e1,
+                     const Estimate& e2) {
+    const bool clean = !p.bad && !c1.bad && !c2.bad;
+    if (!clean || e1.resasc == e1.error || e2.resasc == e2.error) return;
     const double area12 = c1.value + c2.value;
     const double erro12 = c1.error + c2.error;
-    if (clean && !erlargeStale) {
-      if (p.depth < level) erlarge -= p.error;
-      if (p.depth + 1 < level) erlarge += erro12;
-    }
-    if (clean && e1.resasc != e1.error && e2.resasc != e2.error) {
-      // Bisection that leaves value and error unchanged: rounding dominates.
-      if (std::fabs(p.value - area12) <= 1e-5 * std::fabs(area12) && erro12 >= 0.99 * p.error)
-        ++(extrapolating ? iroff2 : iroff1);
-      if (iter > 10 && erro12 > p.error) ++iroff3;
-    }
-    if (nBad > 0) {
-      erlargeStale = true;
-      continue;
-    }
-    if (erlargeStale) {
-      // Pieces were marked, or the increments cancelled: recompute the sums.
-      sums(area, errsum);
-      erlarge = 0.0;
-      for (const Piece& q : heap)
-        if (q.depth < level) erlarge += q.error;
-      erlargeStale = false;
-    }
-    tol = std::max(epsabs, epsrel * std::fabs(area));
-    if (errsum <= tol) {
-      // Converged on the sum: confirm with sums free of the increments' drift.
-      sums(area, errsum);
-      tol = std::max(epsabs, epsrel * std::fabs(area));
-      if (errsum <= tol) break;
-    }
-    if (iroff1 + iroff2 >= 10 || iroff3 >= 20) {
-      status = KxIntegrationStatus::Roundoff;
-      break;
-    }
-    if (iroff2 >= 5) roundoffExt = true;
-    if (nRecent == 1) {
-      // First bisection: its area starts the sequence.
-      append(area);
-      epsilon.Add(area);
-      erlarge = errsum;
-      ertest = tol;
-      continue;
-    }
-    if (!extrapolating) {
-      pickLarge = false;
-      if (p.depth + 1 < level) continue;  // the halves are still large
-      extrapolating = true;
-    }
-    if (!roundoffExt && erlarge > ertest) {
-      bool found = false;
-      for (size_t i = 0; i < heap.size(); ++i)
-        if (heap[i].depth < level && (!found || heap[i].error > heap[largeAt].error)) {
-          largeAt = i;
-          found = true;
-        }
-      if (found) {
-        pickLarge = true;
-        continue;
+    if (std::fabs(p.value - area12) <= 1e-5 * std::fabs(area12) && erro12 >= 0.99 * p.error)
+      ++(fExtrapolating ? fIroff2 : fIroff1);
+    if (iter > 10 && erro12 > p.error) ++fIroff3;
+  }
+
+  // Points fLargeAt at the large piece of largest error; false if none is
+  // left, or if every large error is 0 (the running fErlarge then holds only
+  // the rounding of its increments and is cleared).
+  bool PickLargest() {
+    bool found = false;
+    for (size_t i = 0; i < fHeap.size(); ++i)
+      if (fHeap[i].depth < fLevel && (!found || fHeap[i].error > fHeap[fLargeAt].error)) {
+        fLargeAt = i;
+        found = true;
       }
+    if (found && fHeap[fLargeAt].error == 0.0) {
+      found = false;
+      fErlarge = 0.0;
     }
-    // Every large piece is settled: extrapolate the sequence of areas.
-    append(area);
-    Extrapolated now = epsilon.Add(area);
+    fPickLarge = found;
+    return found;
+  }
+
+  // Every large piece is settled: extrapolates the sequence of areas, keeps
+  // the result if it is the best so far, and moves to the next level.
+  Step Extrapolate() {
+    fRecent.Append(fArea);
+    Extrapolated now = fEpsilon.Add(fArea, SumNoise());
     // Spread of the last three extrapolated values, once there are three.
-    if (nres >= 3) {
+    if (fNres >= 3) {
       now.error =
-          std::max(now.error, std::fabs(now.value - last3[0]) + std::fabs(now.value - last3[1]) +
-                                  std::fabs(now.value - last3[2]));
+          std::max(now.error, std::fabs(now.value - fLast3[0]) + std::fabs(now.value - fLast3[1]) +
+                                  std::fabs(now.value - fLast3[2]));
     } else {
       now.error = HUGE_VAL;
     }
     // The extrapolation removes the error of the small pieces only.
-    now.error += erlarge;
-    last3[nres % 3] = now.value;
-    ++nres;
-    // Singular ends give sums that approach their limit from one side; sums
-    // whose steps change sign (a jump, whose place in the dyadic pieces
-    // shifts at every level) can fit a geometric series by accident.
-    bool oneSided = true;
-    for (int j = 1; j + 1 < nRecent; ++j)
-      if ((recent[j + 1] - recent[j]) * (recent[j] - recent[j - 1]) < 0.0) oneSided = false;
-    if (oneSided && std::isfinite(now.value) && now.error < ext.error) {
-      ext = now;
-      correc = erlarge;
-      ertest = std::max(epsabs, epsrel * std::fabs(ext.value));
-      if (ext.error <= ertest) {
-        extConverged = true;
-        break;
+    now.error += fErlarge;
+    fLast3[fNres % 3] = now.value;
+    ++fNres;
+    if (fRecent.OneSided() && std::isfinite(now.value) && now.error < fExt.error &&
+        AgreesWithSum(now)) {
+      fExt = now;
+      fCorrec = fErlarge;
+      fErtest = Tolerance(fExt.value);
+      if (fExt.error <= fErtest && SeamsUnsettled(false)) {
+        // A step hidden between pieces is in every area of the sequence.
+        Unsettle();
+        fExt = {fArea, HUGE_VAL};
+      } else if (fExt.error <= fErtest) {
+        fExtConverged = true;
+        return Step::Stop;
       }
     }
-    extrapolating = false;
-    pickLarge = false;
-    ++level;
-    erlarge = 0.0;
-    for (const Piece& q : heap)
-      if (q.depth < level) erlarge += q.error;
+    fExtrapolating = false;
+    fPickLarge = false;
+    ++fLevel;
+    fErlarge = LargeErrors();
+    return Step::Next;
   }
 
-  if (status == KxIntegrationStatus::NotFinite || nBad > 0)
-    return {NAN, HUGE_VAL, KxIntegrationStatus::NotFinite};
-  sums(area, errsum);
-  if (extConverged) return {ext.value, ext.error, KxIntegrationStatus::Converged};
-  if (status != KxIntegrationStatus::Converged) {
-    // Out of calls or precision: return the better of the sum and the extrapolation.
-    const double extError = roundoffExt ? ext.error + correc : ext.error;
-    if (extError < errsum) return {ext.value, extError, status};
+  // An extrapolation is trusted only near the plain sum: once either is
+  // large against the integral of |f|, they may not differ in sign or by a
+  // factor of 100 (a divergent integral extrapolated to a finite value).
+  bool AgreesWithSum(const Extrapolated& x) const {
+    double area, errsum;
+    Sums(area, errsum);
+    double absolute = 0.0;
+    for (const Piece& q : fHeap) absolute += q.resabs;
+    if (std::max(std::fabs(x.value), std::fabs(area)) <= 0.01 * absolute) return true;
+    const double ratio = x.value / area;
+    return ratio >= 0.01 && ratio <= 100.0;
   }
-  return {area, errsum, status};
+
+  Outcome Finish(KxIntegrationStatus status) {
+    if (status == KxIntegrationStatus::NotFinite || fNBad > 0)
+      return {kNaN, HUGE_VAL, KxIntegrationStatus::NotFinite};
+    Sums(fArea, fErrsum);
+    if (fExtConverged) return {fExt.value, fExt.error, KxIntegrationStatus::Converged};
+    if (status != KxIntegrationStatus::Converged) {
+      // Out of calls or precision: return the better of the sum and the extrapolation.
+      const double extError = fRoundoffExt ? fExt.error + fCorrec : fExt.error;
+      if (extError < fErrsum) return {fExt.value, extError, status};
+    }
+    return {fArea, fErrsum, status};
+  }
+
+  G& fG;
+  const Rule& fRule;
+  const int fPoints;
+  const double fEpsabs;
+  const double fEpsrel;
+  const int fMaxCalls;
+  int& fCalls;
+  Workspace fWorkspace;
+  std::vector<Piece>& fHeap;
+  double fArea = 0.0;    // sum over the unmarked pieces
+  double fErrsum = 0.0;  // sum of their errors
+  int fNBad = 0;
+  double fTol = 0.0;
+  // Extrapolation state: pieces of depth < fLevel are "large"; once they are
+  // within fErtest the current area is appended to the epsilon table.
+  RecentAreas fRecent;
+  EpsilonTable fEpsilon;
+  double fLast3[3];
+  int fNres = 0;
+  int fLevel = 2;
+  bool fExtrapolating = false;
+  bool fRoundoffExt = false;
+  bool fPickLarge = false;
+  size_t fLargeAt = 0;  // the largest large piece, while fPickLarge
+  double fErlarge = 0.0;
+  bool fErlargeStale = false;
+  double fErtest = 0.0;
+  double fCorrec = 0.0;
+  Extrapolated fExt{0.0, HUGE_VAL};
+  int fIroff1 = 0, fIroff2 = 0, fIroff3 = 0;
+  bool fExtConverged = false;
+  int fSegments = 0;
+  bool fForced = false;
+  size_t fForcedAt = 0;  // the piece of an unsettled segment, while fForced
+  std::vector<double> fSegmentError;
+  std::vector<double> fSegmentAbs;
+  std::vector<size_t> fOrder;  // pieces by position, for the seam check
+};
+
+template <class G>
+Outcome Adapt(G& g, const Rule& rule, const double* edges, int nEdges, double epsabs, double epsrel,
+              int maxCalls, int& calls) {
+  Adaptor<G> adaptor(g, rule, epsabs, epsrel, maxCalls, calls);
+  return adaptor.Integrate(edges, nEdges);
 }
 
 }  // namespace
@@ -537,89 +1120,100 @@ KxAdaptiveIntegration::KxAdaptiveIntegration(double absTolerance, double relTole
                                              KxKronrodRule rule)
     : fAbsTolerance(absTolerance), fRelTolerance(relTolerance), fMaxCalls(maxCalls), fRule(rule) {}
 
-KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b,
-                                               const double* points, int nPoints) const {
-  auto refuse = [](const char* message) {
-    KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0), message);
-    return KxIntegrationResult{NAN, HUGE_VAL, 0, KxIntegrationStatus::BadInput};
-  };
-  if (!(fAbsTolerance >= 0.0) || !(fRelTolerance >= 0.0) ||
-      (fAbsTolerance == 0.0 && fRelTolerance == 0.0))
-    return refuse("Invalid tolerances: both must be >= 0 and not both 0");
-  if (std::isnan(a) || std::isnan(b)) return refuse("Invalid limits: NaN");
-  if (a == b) return {0.0, 0.0, 0, KxIntegrationStatus::Converged};
+namespace {
+
+// The reason a call is refused, or null if its settings and limits are valid.
+bool Known(KxKronrodRule rule) {
+  switch (rule) {
+    case KxKronrodRule::GK15:
+    case KxKronrodRule::GK21:
+    case KxKronrodRule::GK31:
+    case KxKronrodRule::GK41:
+    case KxKronrodRule::GK51:
+    case KxKronrodRule::GK61:
+      return true;
+  }
+  return false;
+}
+
+const char* Refusal(double epsabs, double epsrel, double a, double b, const double* points,
+                    int nPoints, int maxCalls, KxKronrodRule rule) {
+  if (!(epsabs >= 0.0) || !(epsrel >= 0.0) || (epsabs == 0.0 && epsrel == 0.0))
+    return "Invalid tolerances: both must be >= 0 and not both 0";
+  if (std::isnan(a) || std::isnan(b)) return "Invalid limits: NaN";
+  if (!Known(rule)) return "Invalid rule: not a KxKronrodRule";
+  if (a == b) return nullptr;
   if (nPoints < 0 || (nPoints > 0 && points == nullptr))
-    return refuse("Invalid break points: negative count or null array");
-  const double sign = a < b ? 1.0 : -1.0;
+    return "Invalid break points: negative count or null array";
   const double lo = std::min(a, b);
   const double hi = std::max(a, b);
   for (int i = 0; i < nPoints; ++i)
     if (!(points[i] > lo && points[i] < hi) || std::isinf(points[i]))
-      return refuse("Invalid break points: each must be finite and inside the range");
-  const Rule rule = RuleOf(fRule);
-  if (fMaxCalls / Points(rule) < nPoints + 1)
-    return refuse("Invalid maxCalls: below one pass of the rule over every piece");
+      return "Invalid break points: each must be finite and inside the range";
+  if (maxCalls / Points(RuleOf(rule)) < nPoints + 1)
+    return "Invalid maxCalls: below one pass of the rule over every piece";
+  return nullptr;
+}
 
-  // The variable t of the pieces and the integrand in it.
-  enum class Map { Finite, Upper, Lower, Both };
-  const Map map = std::isinf(lo) ? (std::isinf(hi) ? Map::Both : Map::Lower)
-                                 : (std::isinf(hi) ? Map::Upper : Map::Finite);
-  auto toT = [&](double x) {
-    switch (map) {
-      case Map::Upper:
-        return 1.0 / (1.0 + (x - lo));
-      case Map::Lower:
-        return 1.0 / (1.0 + (hi - x));
-      case Map::Both:
-        return 2.0 * x / (1.0 + std::sqrt(1.0 + 4.0 * x * x));
-      case Map::Finite:
-        break;
-    }
-    return x;
-  };
-  // Edges of the initial pieces in t: the ends and the mapped break points,
-  // sorted, without repeats or points that map onto an end.
-  double small[16];
-  std::vector<double> large;
-  double* edges = small;
-  if (nPoints + 2 > 16) {
-    large.resize(size_t(nPoints) + 2);
-    edges = large.data();
+// The variable t of the pieces: x itself on a finite range, else
+// [a, inf) by x = a + (1 - t)/t, (-inf, b] by x = b - (1 - t)/t, both by x = t/(1 - t^2).
+enum class Map { Finite, Upper, Lower, Both };
+
+Map MapOf(double lo, double hi) {
+  return std::isinf(lo) ? (std::isinf(hi) ? Map::Both : Map::Lower)
+                        : (std::isinf(hi) ? Map::Upper : Map::Finite);
+}
+
+double ToT(Map map, double lo, double hi, double x) {
+  switch (map) {
+    case Map::Upper:
+      return 1.0 / (1.0 + (x - lo));
+    case Map::Lower:
+      return 1.0 / (1.0 + (hi - x));
+    case Map::Both:
+      return 2.0 * x / (1.0 + std::sqrt(1.0 + 4.0 * x * x));
+    case Map::Finite:
+      break;
   }
+  return x;
+}
+
+// Edges of the initial pieces in t: the ends and the mapped break points,
+// sorted, without repeats or points that map onto an end. Returns their count.
+int MakeEdges(Map map, double lo, double hi, const double* points, int nPoints, double* edges) {
   const double t0 = map == Map::Finite ? lo : (map == Map::Both ? -1.0 : 0.0);
   const double t1 = map == Map::Finite ? hi : 1.0;
-  for (int i = 0; i < nPoints; ++i) edges[i + 1] = toT(points[i]);
+  for (int i = 0; i < nPoints; ++i) edges[i + 1] = ToT(map, lo, hi, points[i]);
   std::sort(edges + 1, edges + 1 + nPoints);
   int nEdges = 1;
   edges[0] = t0;
   for (int i = 1; i <= nPoints; ++i)
     if (edges[i] > edges[nEdges - 1] && edges[i] < t1) edges[nEdges++] = edges[i];
   edges[nEdges++] = t1;
+  return nEdges;
+}
 
-  // The integrand in t. Where f has decayed to 0 the product is 0, even if
-  // the jacobian overflowed.
-  int calls = 0;
-  Outcome out;
-  const double e0 = fAbsTolerance, e1 = fRelTolerance;
+// Calls use(g) with g the integrand in the variable t of `map`. Where f has
+// decayed to 0 the product with the jacobian is 0, even if the jacobian
+// overflowed.
+template <class F, class Use>
+void WithMappedIntegrand(F& f, Map map, double lo, double hi, Use&& use) {
   switch (map) {
-    case Map::Finite:
-      out = Adapt(f, rule, edges, nEdges, e0, e1, fMaxCalls, calls);
-      break;
     case Map::Upper: {
       auto g = [&](double t) {
         const double fx = f(lo + (1.0 - t) / t);
         return fx == 0.0 ? 0.0 : fx / (t * t);
       };
-      out = Adapt(g, rule, edges, nEdges, e0, e1, fMaxCalls, calls);
-      break;
+      use(g);
+      return;
     }
     case Map::Lower: {
       auto g = [&](double t) {
         const double fx = f(hi - (1.0 - t) / t);
         return fx == 0.0 ? 0.0 : fx / (t * t);
       };
-      out = Adapt(g, rule, edges, nEdges, e0, e1, fMaxCalls, calls);
-      break;
+      use(g);
+      return;
     }
     case Map::Both: {
       auto g = [&](double t) {
@@ -627,13 +1221,18 @@ KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b
         const double fx = f(t / u);
         return fx == 0.0 ? 0.0 : fx * ((1.0 + t * t) / (u * u));
       };
-      out = Adapt(g, rule, edges, nEdges, e0, e1, fMaxCalls, calls);
-      break;
+      use(g);
+      return;
     }
+    case Map::Finite:
+      break;
   }
-  if (!std::isfinite(out.value)) out = {NAN, HUGE_VAL, KxIntegrationStatus::NotFinite};
-  KxIntegrationResult result{sign * out.value, out.error, calls, out.status};
-  switch (out.status) {
+  use(f);
+}
+
+// The one report of a call that did not converge.
+void ReportFailure(KxIntegrationStatus status) {
+  switch (status) {
     case KxIntegrationStatus::Converged:
     case KxIntegrationStatus::BadInput:
       break;
@@ -650,5 +1249,64 @@ KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b
                   "Integrand is not finite on part of the range");
       break;
   }
-  return result;
+}
+
+}  // namespace
+
+KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b,
+                                               const double* points, int nPoints) const {
+  const Rule rule = RuleOf(fRule);
+  if (const char* message =
+          Refusal(fAbsTolerance, fRelTolerance, a, b, points, nPoints, fMaxCalls, fRule)) {
+    KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0), message);
+    return KxIntegrationResult{kNaN, HUGE_VAL, 0, KxIntegrationStatus::BadInput};
+  }
+  if (a == b) return {0.0, 0.0, 0, KxIntegrationStatus::Converged};
+  const double sign = a < b ? 1.0 : -1.0;
+  const double lo = std::min(a, b);
+  const double hi = std::max(a, b);
+  const Map map = MapOf(lo, hi);
+  double small[16];
+  std::vector<double> large;
+  double* edges = small;
+  if (nPoints + 2 > 16) {
+    large.resize(size_t(nPoints) + 2);
+    edges = large.data();
+  }
+  const int nEdges = MakeEdges(map, lo, hi, points, nPoints, edges);
+  int calls = 0;
+  Outcome out{};
+  WithMappedIntegrand(f, map, lo, hi, [&](auto& g) {
+    out = Adapt(g, rule, edges, nEdges, fAbsTolerance, fRelTolerance, fMaxCalls, calls);
+  });
+  if (!std::isfinite(out.value)) out = {kNaN, HUGE_VAL, KxIntegrationStatus::NotFinite};
+  ReportFailure(out.status);
+  return {sign * out.value, out.error, calls, out.status};
+}
+
+KxKronrodEstimate KxAdaptiveIntegration::ApplyOnce(FunctionRef f, double a, double b) const {
+  const char* const origin = "KxAdaptiveIntegration::Apply()";
+  if (std::isnan(a) || std::isnan(b) || !Known(fRule)) {
+    KxException(origin, "InvalidCall", KxExceptionSeverity(0),
+                std::isnan(a) || std::isnan(b) ? "Invalid limits: NaN"
+                                               : "Invalid rule: not a KxKronrodRule");
+    return {kNaN, kNaN, kNaN, kNaN};
+  }
+  if (a == b) return {0.0, 0.0, 0.0, 0.0};
+  const double sign = a < b ? 1.0 : -1.0;
+  const double lo = std::min(a, b);
+  const double hi = std::max(a, b);
+  const Map map = MapOf(lo, hi);
+  double edges[2];
+  MakeEdges(map, lo, hi, nullptr, 0, edges);
+  const Rule rule = RuleOf(fRule);
+  Estimate e{};
+  auto once = [&](auto& g) { e = Kronrod(g, rule, edges[0], edges[1]); };
+  WithMappedIntegrand(f, map, lo, hi, once);
+  if (!e.finite) {
+    KxException(origin, "Error", KxExceptionSeverity(0),
+                "Integrand is not finite on part of the range");
+    e.value = kNaN;
+  }
+  return {sign * e.value, e.error, e.resabs, e.resasc};
 }
