@@ -54,10 +54,10 @@ KxExceptionHandler KxSetExceptionHandler(KxExceptionHandler handler);
 
 /// One report as a KxReportScope keeps it.
 struct KxReport {
-  std::string origin;
-  std::string code;
-  std::string description;
-  KxExceptionSeverity severity = KxWarning;
+  std::string origin;                        ///< the reporting operation
+  std::string code;                          ///< "InvalidCall", "Error", "Notice", ...
+  std::string description;                   ///< the report's text
+  KxExceptionSeverity severity = KxWarning;  ///< as passed to the handler
 };
 
 /// Collects the reports raised on its own thread while it lives, instead of
@@ -82,9 +82,10 @@ class KxReportScope {
   /// Reports kept in full; later ones are only counted.
   static constexpr std::size_t kKept = 100;
 
-  /// Starts collecting this thread's reports (and its Kxcout notices when
-  /// catchNotices is true).
+  /// Starts collecting this thread's reports.
   KxReportScope();
+  /// Starts collecting this thread's reports, and its Kxcout notices when
+  /// catchNotices is true.
   explicit KxReportScope(bool catchNotices);
   /// Stops collecting: the enclosing scope, if any, or the handler takes over.
   ~KxReportScope();

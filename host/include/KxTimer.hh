@@ -30,6 +30,7 @@ class KxTimer {
   KxTimer& operator=(const KxTimer&) = delete;
   /// Moves copy the readings (no allocation); the moved-from timer keeps them.
   KxTimer(KxTimer&&) noexcept = default;
+  /// As the move constructor.
   KxTimer& operator=(KxTimer&&) noexcept = default;
 
   /// Takes the start readings and marks the interval as open.
