@@ -600,7 +600,8 @@ TEST(GaussRules, MatchHighPrecisionReference) {
     std::vector<double> nodes, weights;
   };
   std::vector<Rule> rules;
-  for (const char* file : {"/quadrature_rules.txt", "/quadrature_high_orders.txt"}) {
+  for (const char* file : {"/quadrature_rules.txt", "/quadrature_high_orders.txt",
+                           "/quadrature_jacobi_exponents.txt"}) {
     std::ifstream in(std::string(KX_TEST_DATA_DIR) + file);
     ASSERT_TRUE(in.good()) << file;
     std::string line;

@@ -128,6 +128,12 @@ inline void ReportUnusable(const char* origin) {
               "Rule unusable: nodes or weights failed the final check");
 }
 
+/// The one report of a rule refused because a weight exceeds the double range.
+inline void ReportNotRepresentable(const char* origin) {
+  KxException(origin, "OutOfRange", KxExceptionSeverity(0),
+              "Rule refused: weights not representable in double");
+}
+
 /// Reports an order above kMaxOrder and returns true for it.
 inline bool OrderTooLarge(const char* origin, int n) {
   if (n <= kMaxOrder) return false;
