@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -300,7 +301,8 @@ const std::vector<ReferenceRule>& WeightedReferences() {
     std::vector<ReferenceRule> r;
     std::string dir(__FILE__);
     dir = dir.substr(0, dir.rfind('/')) + "/../tests/data/";
-    for (const char* file : {"quadrature_rules.txt", "quadrature_high_orders.txt"}) {
+    for (const char* file : {"quadrature_rules.txt", "quadrature_high_orders.txt",
+                             "quadrature_jacobi_exponents.txt"}) {
       std::ifstream in(dir + file);
       std::string line;
       while (std::getline(in, line)) {
@@ -357,6 +359,88 @@ static void BM_WeightedRuleAccuracy(benchmark::State& state) {
   label << r.kind << " " << r.alpha << " " << r.beta << " n=" << r.n;
   state.SetLabel(label.str());
 }
-BENCHMARK(BM_WeightedRuleAccuracy)->DenseRange(0, 15);
+BENCHMARK(BM_WeightedRuleAccuracy)->DenseRange(0, 24);
+
+// ---------------------------------------------------------------- Jacobi on a random grid
+
+namespace {
+
+// Counts the reports of each kind while alive.
+struct GridReports {
+  int unusable = 0, refused = 0, other = 0;
+  GridReports()
+      : previous(KxSetExceptionHandler(
+            [this](const char*, const char* code, KxExceptionSeverity, const char* description) {
+              const std::string d(description);
+              if (d.rfind("Rule unusable", 0) == 0) {
+                ++unusable;
+              } else if (d.rfind("Rule refused", 0) == 0) {
+                ++refused;
+              } else if (std::string(code) != "OutOfRange") {
+                ++other;
+              }
+            })) {}
+  ~GridReports() { KxSetExceptionHandler(previous); }
+  GridReports(const GridReports&) = delete;
+  GridReports& operator=(const GridReports&) = delete;
+  KxExceptionHandler previous;
+};
+
+}  // namespace
+
+// range(0) rules with alpha uniform in (aLo, aHi], beta in (bLo, bHi], n uniform in
+// [nLo, nHi] (fixed seed); counters: unusable and refused reports, and the
+// largest relative error of Integral of 1 against the moment over the sound
+// rules (moment by lgamma, good to about 1e-13 for exponents near 1000).
+static void JacobiGrid(benchmark::State& state, double aLo, double aHi, double bLo, double bHi,
+                       int nLo, int nHi) {
+  std::mt19937_64 random(27);
+  std::uniform_real_distribution<double> alphas(aLo, aHi), betas(bLo, bHi);
+  std::uniform_int_distribution<int> order(nLo, nHi);
+  struct Case {
+    double alpha, beta;
+    int n;
+  };
+  std::vector<Case> cases;
+  for (int k = 0; k < state.range(0); ++k) {
+    Case c;
+    c.alpha = alphas(random);
+    c.beta = betas(random);
+    c.n = order(random);
+    if (c.alpha <= -1.0) c.alpha = std::nextafter(-1.0, 0.0);
+    if (c.beta <= -1.0) c.beta = std::nextafter(-1.0, 0.0);
+    cases.push_back(c);
+  }
+  GridReports reports;
+  double momentErr = 0.0;
+  int sound = 0;
+  for (auto _ : state) {
+    reports.unusable = reports.refused = reports.other = 0;
+    momentErr = 0.0;
+    sound = 0;
+    for (const Case& c : cases) {
+      KxGaussJacobiQ rule([](double) { return 1.0; }, c.alpha, c.beta, c.n);
+      if (!rule.IsSound()) continue;
+      ++sound;
+      const double lm = (c.alpha + c.beta + 1.0) * std::log(2.0) + std::lgamma(c.alpha + 1.0) +
+                        std::lgamma(c.beta + 1.0) - std::lgamma(c.alpha + c.beta + 2.0);
+      momentErr = std::max(momentErr, std::fabs(rule.Integral() / std::exp(lm) - 1.0));
+    }
+  }
+  state.counters["rules"] = double(cases.size());
+  state.counters["sound"] = sound;
+  state.counters["unusable"] = reports.unusable;
+  state.counters["refused"] = reports.refused;
+  state.counters["other_reports"] = reports.other;
+  state.counters["moment_err"] = momentErr;
+}
+static void BM_JacobiGridModerate(benchmark::State& state) {
+  JacobiGrid(state, 10.0, 30.0, 0.0, 10.0, 2, 60);
+}
+BENCHMARK(BM_JacobiGridModerate)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
+static void BM_JacobiGridWide(benchmark::State& state) {
+  JacobiGrid(state, -1.0, 1000.0, -1.0, 1000.0, 1, 1000);
+}
+BENCHMARK(BM_JacobiGridWide)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 // host report function as the quadratures use it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <fstream>
@@ -137,8 +138,24 @@ TEST(GaussLegendre, OddAndNegativeOrdersAreReportedOnce) {
   KxGaussLegendreQ three(&One, 3);
   EXPECT_EQ(three.GetAbscissa(0), 0.0);
   EXPECT_NEAR(three.GetAbscissa(1), std::sqrt(0.6), eps);
-  // The root 0 is counted twice, like every stored entry.
-  EXPECT_NEAR(three.Integral(-1.0, 1.0), 2.0 * (8.0 / 9.0) + 2.0 * (5.0 / 9.0), 8 * eps);
+  EXPECT_NEAR(three.Integral(-1.0, 1.0), 2.0, 8 * eps);
+}
+
+TEST(GaussLegendre, OddOrdersCountTheMiddleNodeOnce) {
+  // After the report an odd rule is still exact for degree < 2n: the root 0
+  // is called and counted once (x over [0, 1] at order 7 was 0.604).
+  for (int n : {1, 3, 7, 51, 1001, 4001}) {
+    SCOPED_TRACE(n);
+    kxtest::ReportRecorder reports;
+    KxGaussLegendreQ rule(&Power, n);
+    for (gPower = 0; gPower < std::min(2 * n, 40); ++gPower)
+      EXPECT_NEAR(rule.Integral(0.0, 1.0), 1.0 / (gPower + 1), 16 * eps) << "x^" << gPower;
+    KxGaussLegendreQ recorded(&Recorded, n);
+    gCalls.clear();
+    recorded.Integral(1.0, 3.0);
+    ASSERT_EQ(gCalls.size(), size_t(n));
+    EXPECT_EQ(gCalls[0], 2.0);
+  }
 }
 
 TEST(GaussLegendre, OrderZeroAndOneArgumentObjectHoldNoRule) {
@@ -251,12 +268,12 @@ TEST(GaussLegendre, MatchesHighPrecisionReference) {
 
 TEST(GaussLegendre, OrdersAboveTheLimitAreRefusedWithoutOverflow) {
   // (n + 1)/2 would overflow at INT_MAX; such orders are refused at once.
-  const char* const tooLarge = "Order too large: at most 1048576 nodes";
+  const char* const tooLarge = "Order too large: at most 16777216 nodes";
   struct Case {
     int n;
     size_t invalid;
   };
-  for (const Case& c : {Case{INT_MAX, 1}, Case{INT_MAX - 1, 0}, Case{(1 << 20) + 2, 0}}) {
+  for (const Case& c : {Case{INT_MAX, 1}, Case{INT_MAX - 1, 0}, Case{(1 << 24) + 2, 0}}) {
     SCOPED_TRACE(c.n);
     kxtest::ReportRecorder reports;
     KxGaussLegendreQ rule(&One, c.n);

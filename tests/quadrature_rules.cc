@@ -522,31 +522,50 @@ TEST(GaussJacobi, InvalidArgumentsGiveAnEmptyRule) {
   }
 }
 
-TEST(GaussJacobi, UnusableRulesAreReported) {
-  // Far outside the exponents served the first guesses fail: (200, -0.9)
-  // leaves one root unconverged, (50, 50) lets roots coincide, which the
-  // final check finds. Each unusable rule is reported once at the end.
+TEST(GaussJacobi, LargeAndUnequalExponentsGiveSoundRules) {
+  // Each of these was refused as unusable by the former first guesses
+  // ((20, 10) from order 33 only because three nodes came out of order).
   struct Case {
     double alpha, beta;
     int n;
-    size_t slow;
   };
-  for (const Case& c : {Case{200, -0.9, 4, 1}, Case{50, 50, 100, 0}}) {
-    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " beta " << c.beta);
+  const Case cases[] = {{200, -0.9, 4},  {50, 50, 100},      {20, 10, 2},    {20, 10, 33},
+                        {20, 10, 500},   {300, 300, 1000},   {800, 20, 200}, {0.5, 900, 1000},
+                        {60, -0.7, 700}, {-0.99, -0.99, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " beta " << c.beta << " n " << c.n);
     kxtest::ReportRecorder reports;
-    KxGaussJacobiQ rule(&One, c.alpha, c.beta, c.n);
-    EXPECT_EQ(reports.count(kJacobiOrigin, "OutOfRange", "Too many iterations in constructor."),
-              c.slow);
-    EXPECT_EQ(reports.count(kJacobiOrigin, "Error", kUnusable), 1u);
-    EXPECT_EQ(reports.size(), c.slow + 1);
-    EXPECT_FALSE(rule.IsSound());
-    EXPECT_EQ(rule.GetNumber(), c.n);
+    KxGaussJacobiQ rule(&PowerOfOnePlus, c.alpha, c.beta, c.n);
+    EXPECT_EQ(reports.size(), 0u);
+    EXPECT_TRUE(rule.IsSound());
+    ASSERT_EQ(rule.GetNumber(), c.n);
+    EXPECT_TRUE(StrictlyOrderedIn(rule, true, -1.0, 1.0));
+    // Moments of (1 + x)^k: 2^(s+k+1) B(alpha + 1, beta + k + 1), by lgamma.
+    for (gPower = 0; gPower <= 3; ++gPower) {
+      const double k = gPower;
+      const double moment =
+          std::exp((c.alpha + c.beta + k + 1) * std::log(2.0) + std::lgamma(c.alpha + 1) +
+                   std::lgamma(c.beta + k + 1) - std::lgamma(c.alpha + c.beta + k + 2));
+      EXPECT_NEAR(rule.Integral(), moment, 1e-11 * moment) << "k " << gPower;
+    }
   }
-  // alpha = 20, beta = 10 defeated the former first guesses at order 2.
+}
+
+TEST(GaussJacobi, UnrepresentableWeightsAndLargeOrdersAreRefused) {
+  // beta just above -1 with alpha = 1000: the weight near -1 exceeds the
+  // double range (the moment is about 1e311). One report, no rule.
+  {
+    kxtest::ReportRecorder reports;
+    KxGaussJacobiQ rule(&One, 1000.0, -1.0 + 1e-10, 3);
+    EXPECT_EQ(reports.count(kJacobiOrigin, "OutOfRange",
+                            "Rule refused: weights not representable in double"),
+              1u);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(rule.IsSound());
+    EXPECT_EQ(rule.GetNumber(), 0);
+    EXPECT_EQ(rule.Integral(), 0.0);
+  }
   kxtest::ReportRecorder reports;
-  KxGaussJacobiQ rule(&One, 20.0, 10.0, 2);
-  EXPECT_EQ(reports.size(), 0u);
-  EXPECT_TRUE(rule.IsSound());
   KxGaussJacobiQ big(&One, 0.5, 0.5, (1 << 20) + 1);
   EXPECT_EQ(reports.count(kJacobiOrigin, "InvalidCall", kTooLarge), 1u);
   EXPECT_FALSE(big.IsSound());

@@ -11,8 +11,7 @@
 namespace kxgauss {
 
 /// Largest order of a rule computed by Newton iteration: construction costs
-/// O(n^2) (minutes here) and the nodes of higher orders crowd the ends of the
-/// interval beyond what doubles resolve for Gauss–Legendre.
+/// O(n^2) (minutes here). Gauss–Legendre, built in O(n), has its own limit.
 constexpr int kMaxOrder = 1 << 20;
 
 /// Rescaling of the normalised recurrences: values are kept below kBig by
@@ -139,6 +138,13 @@ inline bool OrderTooLarge(const char* origin, int n) {
   if (n <= kMaxOrder) return false;
   KxException(origin, "InvalidCall", KxExceptionSeverity(0),
               "Order too large: at most 1048576 nodes");
+  return true;
+}
+
+/// The same for a rule with its own limit and report text.
+inline bool OrderTooLarge(const char* origin, int n, int limit, const char* description) {
+  if (n <= limit) return false;
+  KxException(origin, "InvalidCall", KxExceptionSeverity(0), description);
   return true;
 }
 
