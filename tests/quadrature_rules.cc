@@ -400,24 +400,41 @@ TEST(GaussLaguerre, HighOrdersAndExponentsAreSound) {
   }
 }
 
-TEST(GaussLaguerre, UnusableRulesAreReported) {
-  // alpha = 1e4: no root converges in 12 steps; each is reported, then the
-  // rule once. alpha = 1000: Gamma(alpha + 1) overflows, so do the weights.
+TEST(GaussLaguerre, LargeExponentsAreSoundWhileTheWeightsAreDoubles) {
+  // Up to alpha = 171 the weights are doubles (at 171 only from order ~ 300,
+  // the total Gamma(172) = 1.2e309 being beyond the range); the former first
+  // guesses gave up above alpha = 100 at small orders.
   struct Case {
     double alpha;
-    size_t slow;
+    int n;
   };
-  for (const Case& c : {Case{1e4, 5}, Case{1000, 0}}) {
-    SCOPED_TRACE(c.alpha);
+  for (const Case& c :
+       {Case{150, 5}, Case{150, 1000}, Case{170.5, 1}, Case{170.5, 300}, Case{171, 300}}) {
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " n " << c.n);
     kxtest::ReportRecorder reports;
-    KxGaussLaguerreQ rule(&One, c.alpha, 5);
+    KxGaussLaguerreQ rule(&One, c.alpha, c.n);
+    EXPECT_EQ(reports.size(), 0u);
+    EXPECT_TRUE(rule.IsSound());
+    EXPECT_TRUE(StrictlyOrderedIn(rule, false, 0.0, 1e300));
+    double scaled = 0.0;  // the sum times 1e-300, which does not overflow
+    for (int i = 0; i < rule.GetNumber(); ++i) scaled += rule.GetWeight(i) * 1e-300;
+    const double moment = std::exp(std::lgamma(c.alpha + 1.0) - 300.0 * std::log(10.0));
+    EXPECT_NEAR(scaled, moment, 1e-12 * moment);
+  }
+  // Beyond, a weight exceeds the double range: refused with one report.
+  for (const Case& c : {Case{171.5, 50}, Case{1000, 5}, Case{1000, 1000}, Case{1e4, 5}}) {
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " n " << c.n);
+    kxtest::ReportRecorder reports;
+    KxGaussLaguerreQ rule(&Recorded, c.alpha, c.n);
     EXPECT_EQ(reports.count(kLaguerreOrigin, "OutOfRange",
-                            "Too many iterations in Gauss-Laguerre constructor"),
-              c.slow);
-    EXPECT_EQ(reports.count(kLaguerreOrigin, "Error", kUnusable), 1u);
-    EXPECT_EQ(reports.size(), c.slow + 1);
+                            "Rule refused: weights not representable in double"),
+              1u);
+    EXPECT_EQ(reports.size(), 1u);
     EXPECT_FALSE(rule.IsSound());
-    EXPECT_EQ(rule.GetNumber(), 5);
+    EXPECT_EQ(rule.GetNumber(), 0);
+    gCalls.clear();
+    EXPECT_EQ(rule.Integral(), 0.0);
+    EXPECT_TRUE(gCalls.empty());
   }
   kxtest::ReportRecorder reports;
   KxGaussLaguerreQ big(&One, 0.5, (1 << 20) + 1);

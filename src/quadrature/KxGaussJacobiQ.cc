@@ -12,16 +12,6 @@ namespace {
 
 const char* const kOrigin = "KxGaussJacobiQ::KxGaussJacobiQ()";
 
-// ln Gamma in long double; lgammal_r where it exists (no shared sign variable).
-long double LogGammaL(long double x) {
-#if defined(__GLIBC__)
-  int sign = 0;
-  return ::lgammal_r(x, &sign);
-#else
-  return std::lgamma(x);
-#endif
-}
-
 // The orthonormal recurrence for (1 - x)^alpha (1 + x)^beta on [-1, 1].
 kxgauss::Recurrence JacobiRecurrence(double alpha, double beta, int n) {
   using T = long double;
@@ -38,7 +28,8 @@ kxgauss::Recurrence JacobiRecurrence(double alpha, double beta, int n) {
     r.off[k] = std::sqrt(4 * T(k) * (k + a) * (k + b) * (k + s) / (t * t * (t + 1) * (t - 1)));
   }
   // 2^(s+1) Gamma(alpha + 1) Gamma(beta + 1) / Gamma(s + 2)
-  r.logMoment = (s + 1) * std::log(T(2)) + LogGammaL(a + 1) + LogGammaL(b + 1) - LogGammaL(s + 2);
+  r.logMoment = (s + 1) * std::log(T(2)) + kxgauss::LogGammaL(a + 1) + kxgauss::LogGammaL(b + 1) -
+                kxgauss::LogGammaL(s + 2);
   return r;
 }
 

@@ -8,6 +8,15 @@
 
 namespace kxgauss {
 
+long double LogGammaL(long double x) {
+#if defined(__GLIBC__)
+  int sign = 0;
+  return ::lgammal_r(x, &sign);
+#else
+  return std::lgamma(x);
+#endif
+}
+
 bool TridiagonalEigenvalues(const Recurrence& r, double* d) {
   const int n = r.Order();
   // e[i] couples rows i and i + 1.

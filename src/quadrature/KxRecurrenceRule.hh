@@ -21,6 +21,10 @@ struct Recurrence {
   int Order() const { return int(diag.size()); }
 };
 
+/// ln Gamma(x), x > 0, in long double to a few of its ulps; lgammal_r where
+/// it exists, so that concurrent constructions share no sign variable.
+long double LogGammaL(long double x);
+
 /// Eigenvalues of the symmetric tridiagonal matrix with diagonal diag[0 .. n-1]
 /// and off-diagonal off[1 .. n-1], by implicit QL with Wilkinson shifts, in
 /// double: absolute error about eps times the matrix norm. Written to `out`
