@@ -120,7 +120,8 @@ bool NewtonNode(const Recurrence& r, double x, double scale, Node& out) {
     if (done || step >= 12 || !std::isfinite(dz)) {
       // lambda = moment / S at z, moved to z + dz along d ln lambda / dz = -S'/S.
       const long double lambda = std::exp(r.logMoment - std::log(v.s)) * (1 - v.ds / v.s * dz);
-      out.x = double(z + dz);
+      out.z = z + dz;
+      out.x = double(out.z);
       out.w = std::ldexp(lambda, -2 * v.e);
       return done;
     }

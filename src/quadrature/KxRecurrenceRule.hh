@@ -36,6 +36,7 @@ bool TridiagonalEigenvalues(const Recurrence& r, double* out);
 struct Node {
   double x;
   long double w;
+  long double z;  ///< the root before rounding to double
 };
 
 /// Newton iteration on p_n from the first guess `x`, at most 12 steps, until
@@ -57,6 +58,14 @@ int RuleFromGuesses(const Recurrence& r, const std::vector<double>& guess, Scale
 /// exp(logMoment). Sorts the rule ascending first: nodes that converged to
 /// distinct roots in another order are a sound rule.
 bool SortAndCheck(std::vector<Node>& rule, double lo, double hi, long double logMoment);
+
+/// The n-point Gauss–Jacobi rule for (1 - x)^alpha (1 + x)^beta, n >= 1,
+/// nodes ascending: Newton from Gatteschi and Pittaluga's first guesses for
+/// exponents within [-2, 2] (accepted if the rule passes SortAndCheck), from
+/// the eigenvalues otherwise or when those fail. `sound` tells whether the
+/// rule kept passed the check; returns its number of unconverged roots.
+/// O(n^2). (KxJacobiRule.cc)
+int JacobiRule(double alpha, double beta, int n, std::vector<Node>& rule, bool& sound);
 
 /// True when some weight exceeds the double range.
 bool WeightOverflows(const std::vector<Node>& rule);
