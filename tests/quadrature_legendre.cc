@@ -45,6 +45,38 @@ double Recorded(double x) {
   return x * x;
 }
 
+// Half rules (node, weight) by order from a reference file of lines
+// "n index node weight".
+std::map<int, std::vector<std::pair<double, double>>> ReadHalfRules(const std::string& file) {
+  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/" + file);
+  EXPECT_TRUE(in.good()) << file;
+  std::map<int, std::vector<std::pair<double, double>>> reference;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int n, i;
+    double x, w;
+    fields >> n >> i >> x >> w;
+    EXPECT_FALSE(fields.fail()) << line;
+    EXPECT_EQ(size_t(i), reference[n].size()) << line;
+    reference[n].emplace_back(x, w);
+  }
+  return reference;
+}
+
+// Nodes within 1 ulp of 1, weights within weightTol relative.
+void ExpectHalfRule(const KxGaussLegendreQ& rule,
+                    const std::vector<std::pair<double, double>>& reference, double weightTol) {
+  ASSERT_EQ(size_t(rule.GetNumber()), reference.size());
+  for (int i = 0; i < rule.GetNumber(); ++i) {
+    const double x = reference[i].first;
+    const double w = reference[i].second;
+    EXPECT_NEAR(rule.GetAbscissa(i), x, eps) << "node " << i;
+    EXPECT_NEAR(rule.GetWeight(i), w, weightTol * w) << "weight " << i;
+  }
+}
+
 }  // namespace
 
 TEST(GaussLegendre, SmallOrdersMatchClosedForms) {
@@ -236,33 +268,23 @@ TEST(GaussLegendre, MatchesHighPrecisionReference) {
   // Orders 10, 100 and 1000 from tools/legendre_reference.py (40 digits,
   // each value the nearest double). Weights within 4 eps up to order 100
   // and 1e-13 at 1000; nodes within 1 ulp of max(1, |x|) = 1.
-  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/legendre_reference.txt");
-  ASSERT_TRUE(in.good());
-  std::map<int, std::vector<std::pair<double, double>>> reference;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    int n, i;
-    double x, w;
-    fields >> n >> i >> x >> w;
-    ASSERT_FALSE(fields.fail()) << line;
-    ASSERT_EQ(size_t(i), reference[n].size()) << line;
-    reference[n].emplace_back(x, w);
-  }
+  const auto reference = ReadHalfRules("legendre_reference.txt");
   ASSERT_EQ(reference.size(), 3u);
   for (const auto& entry : reference) {
     const int n = entry.first;
     SCOPED_TRACE(n);
-    KxGaussLegendreQ rule(&One, n);
-    ASSERT_EQ(size_t(rule.GetNumber()), entry.second.size());
-    const double weightTol = n <= 100 ? 4 * eps : 1e-13;
-    for (int i = 0; i < rule.GetNumber(); ++i) {
-      const double x = entry.second[i].first;
-      const double w = entry.second[i].second;
-      EXPECT_NEAR(rule.GetAbscissa(i), x, eps) << "node " << i;
-      EXPECT_NEAR(rule.GetWeight(i), w, weightTol * w) << "weight " << i;
-    }
+    ExpectHalfRule(KxGaussLegendreQ(&One, n), entry.second, n <= 100 ? 4 * eps : 1e-13);
+  }
+}
+
+TEST(GaussLegendre, WeightsWithinTwoEpsAtEveryEvenOrderTo100) {
+  // Every even order 2 .. 100 from tools/legendre_all_orders.py (40 digits):
+  // one rounding in the rule and one in the reference, nothing more.
+  const auto reference = ReadHalfRules("legendre_all_orders.txt");
+  ASSERT_EQ(reference.size(), 50u);
+  for (const auto& entry : reference) {
+    SCOPED_TRACE(entry.first);
+    ExpectHalfRule(KxGaussLegendreQ(&One, entry.first), entry.second, 2 * eps);
   }
 }
 

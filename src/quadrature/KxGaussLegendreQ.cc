@@ -9,6 +9,71 @@
 
 namespace {
 
+// w = 2 / ((1 - r^2) P_n'(r)^2) at the root r = x + dz from the values at x,
+// where y = 1 - x^2 and q = P_(n-1) - x P_n = y P_n' / n: P_n'(r) by its
+// Taylor series to dz^2, the derivatives from Legendre's equation
+// y P'' = 2x P' - n(n+1) P. The error, O((n dz)^3), stays below 1e-20 for
+// the Newton steps accepted here; a first-order move would leave
+// O(n^2 dz^2 / y), several eps at orders 40 to 100.
+template <class T>
+T WeightAtRoot(int n, T x, T y, T pn, T q, T dz) {
+  const T nn = T(n) * T(n + 1);
+  const T d1 = T(n) * q / y;
+  const T d2 = (T(2) * x * d1 - nn * pn) / y;
+  const T d3 = (T(4) * x * d2 + (T(2) - nn) * d1) / y;
+  const T dr = d1 + dz * (d2 + T(0.5) * dz * d3);
+  const T yr = y - dz * (T(2) * x + dz);
+  return T(2) / (yr * dr * dr);
+}
+
+// P_n and q = P_(n-1) - z P_n at kLanes points z >= 1/2. Near 1 the plain
+// recurrence cancels (P_k ~ P_(k-1) ~ 1); its form in t = 1 - z and the
+// differences d_k = P_k - P_(k-1) does not: d_k = b_k d_(k-1) - a_k t P_(k-1).
+template <class T, int kLanes>
+void LegendreNearOne(int n, const T* a, const T* b, const T* z, T* pn, T* q) {
+  T t[kLanes], p[kLanes], d[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    t[l] = T(1) - z[l];
+    p[l] = z[l];
+    d[l] = -t[l];
+  }
+  for (int k = 2; k <= n; ++k) {
+    const T ak = a[k];
+    const T bk = b[k];
+    for (int l = 0; l < kLanes; ++l) {
+      d[l] = bk * d[l] - ak * t[l] * p[l];
+      p[l] += d[l];
+    }
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    pn[l] = p[l];
+    q[l] = t[l] * p[l] - d[l];
+  }
+}
+
+// P_n and q = P_(n-1) - z P_n at kLanes points by the plain recurrence.
+template <class T, int kLanes>
+void LegendrePlain(int n, const T* a, const T* b, const T* z, T* pn, T* q) {
+  T p0[kLanes], p1[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    p0[l] = T(1);
+    p1[l] = z[l];
+  }
+  for (int k = 2; k <= n; ++k) {
+    const T ak = a[k];
+    const T bk = b[k];
+    for (int l = 0; l < kLanes; ++l) {
+      const T p2 = ak * z[l] * p1[l] - bk * p0[l];
+      p0[l] = p1[l];
+      p1[l] = p2;
+    }
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    pn[l] = p1[l];
+    q[l] = p0[l] - z[l] * p1[l];
+  }
+}
+
 // Newton iteration on P_n for the half rule of order n, kLanes roots at a
 // time: their recurrences are independent, so the processor overlaps them
 // (8 in double; 2 in long double, whose registers are few).
@@ -43,51 +108,12 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
       z[l] = T(guess(done[l] ? number : j0 + l));
     }
     for (int step = 1;; ++step) {
-      // q = P_(n-1) - z P_n = (1 - z^2) P_n' / n
       bool nearOne = true;
       for (int l = 0; l < kLanes; ++l) nearOne = nearOne && z[l] >= T(0.5);
-      if (nearOne) {
-        // Near 1 the plain recurrence cancels (P_k ~ P_(k-1) ~ 1); its form
-        // in t = 1 - z and the differences d_k = P_k - P_(k-1) does not:
-        // d_k = b_k d_(k-1) - a_k t P_(k-1).
-        T t[kLanes], p[kLanes], d[kLanes];
-        for (int l = 0; l < kLanes; ++l) {
-          t[l] = T(1) - z[l];
-          p[l] = z[l];
-          d[l] = -t[l];
-        }
-        for (int k = 2; k <= n; ++k) {
-          const T ak = a[k];
-          const T bk = b[k];
-          for (int l = 0; l < kLanes; ++l) {
-            d[l] = bk * d[l] - ak * t[l] * p[l];
-            p[l] += d[l];
-          }
-        }
-        for (int l = 0; l < kLanes; ++l) {
-          pn[l] = p[l];
-          q[l] = t[l] * p[l] - d[l];
-        }
-      } else {
-        T p0[kLanes], p1[kLanes];
-        for (int l = 0; l < kLanes; ++l) {
-          p0[l] = T(1);
-          p1[l] = z[l];
-        }
-        for (int k = 2; k <= n; ++k) {
-          const T ak = a[k];
-          const T bk = b[k];
-          for (int l = 0; l < kLanes; ++l) {
-            const T p2 = ak * z[l] * p1[l] - bk * p0[l];
-            p0[l] = p1[l];
-            p1[l] = p2;
-          }
-        }
-        for (int l = 0; l < kLanes; ++l) {
-          pn[l] = p1[l];
-          q[l] = p0[l] - z[l] * p1[l];
-        }
-      }
+      if (nearOne)
+        LegendreNearOne<T, kLanes>(n, a.data(), b.data(), z, pn, q);
+      else
+        LegendrePlain<T, kLanes>(n, a.data(), b.data(), z, pn, q);
       bool all = true;
       for (int l = 0; l < kLanes; ++l) {
         if (done[l]) continue;
@@ -101,12 +127,9 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
           continue;
         }
         if (!ok) converged = false;
-        // w = 2 / ((1 - x^2) P_n'^2) at x, moved to the root x + dz along
-        // d ln w / dx = -2x / (1 - x^2).
-        const T nq = T(n) * q[l];
         const int i = number - (j0 + l);
         xs[i] = double(x + dz);
-        ws[i] = double(T(2) * oneMinus / (nq * nq) * (T(1) - T(2) * x * dz / oneMinus));
+        ws[i] = double(WeightAtRoot(n, x, oneMinus, pn[l], q[l], dz));
         done[l] = true;
       }
       if (all) break;
@@ -117,7 +140,7 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
 
 // From this order on the rule is built in O(n): the interior roots from an
 // asymptotic series, the few nearest 1 by Newton iteration in 1 - x. Below
-// it the long double Newton path is more accurate (4 eps against 8 at order
+// it the long double Newton path is more accurate (1 eps against 4 at order
 // 100); above it the O(n) path is as fast at 257 and faster from about 330
 // (3x at 1000), and more accurate than the double Newton path it replaces.
 constexpr int kAsymptoticOrder = 257;
