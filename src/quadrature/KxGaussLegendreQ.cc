@@ -74,6 +74,45 @@ void LegendrePlain(int n, const T* a, const T* b, const T* z, T* pn, T* q) {
   }
 }
 
+// Tricomi's expansion of the j-th largest root of P_n, error O(n^-5).
+double TricomiGuess(int n, int j) {
+  const double dn = n;
+  const double pi = 3.141592653589793;
+  const double c0 = 1.0 - (dn - 1.0) / (8.0 * dn * dn * dn);
+  const double c4 = 1.0 / (384.0 * dn * dn * dn * dn);
+  const double theta = pi * (4.0 * j - 1.0) / (4.0 * dn + 2.0);
+  const double s = std::sin(theta);
+  return (c0 - (39.0 - 28.0 / (s * s)) * c4) * std::cos(theta);
+}
+
+// One Newton step for the lanes not done, from P_n and q at z. A lane whose
+// step is below 1e-9 (1 - z^2), or that has run out of steps, stores its
+// root and weight at index number - j and is done; converged turns false for
+// the latter. True when every lane is done.
+template <class T, int kLanes>
+bool NewtonStep(int n, int number, int j0, bool last, T* z, const T* pn, const T* q, bool* done,
+                double* xs, double* ws, bool& converged) {
+  bool all = true;
+  for (int l = 0; l < kLanes; ++l) {
+    if (done[l]) continue;
+    const T x = z[l];
+    const T oneMinus = (T(1) - x) * (T(1) + x);
+    const T dz = -pn[l] * oneMinus / (T(n) * q[l]);
+    const bool ok = std::fabs(dz) <= T(1e-9) * oneMinus;
+    if (!ok && !last && std::isfinite(double(dz))) {
+      z[l] = x + dz;
+      all = false;
+      continue;
+    }
+    if (!ok) converged = false;
+    const int i = number - (j0 + l);
+    xs[i] = double(x + dz);
+    ws[i] = double(WeightAtRoot(n, x, oneMinus, pn[l], q[l], dz));
+    done[l] = true;
+  }
+  return all;
+}
+
 // Newton iteration on P_n for the half rule of order n, kLanes roots at a
 // time: their recurrences are independent, so the processor overlaps them
 // (8 in double; 2 in long double, whose registers are few).
@@ -87,16 +126,6 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
     a[k] = T(2 * k - 1) / T(k);
     b[k] = T(k - 1) / T(k);
   }
-  const double dn = n;
-  const double pi = 3.141592653589793;
-  // Tricomi's expansion of the j-th largest root, error O(n^-5).
-  const double c0 = 1.0 - (dn - 1.0) / (8.0 * dn * dn * dn);
-  const double c4 = 1.0 / (384.0 * dn * dn * dn * dn);
-  auto guess = [&](int j) {
-    const double theta = pi * (4.0 * j - 1.0) / (4.0 * dn + 2.0);
-    const double s = std::sin(theta);
-    return (c0 - (39.0 - 28.0 / (s * s)) * c4) * std::cos(theta);
-  };
   const int maxSteps = 20;
   bool converged = true;
   for (int j0 = 1; j0 <= number; j0 += kLanes) {
@@ -105,7 +134,7 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
     for (int l = 0; l < kLanes; ++l) {
       // Lanes past the last root repeat it and are never stored.
       done[l] = j0 + l > number;
-      z[l] = T(guess(done[l] ? number : j0 + l));
+      z[l] = T(TricomiGuess(n, done[l] ? number : j0 + l));
     }
     for (int step = 1;; ++step) {
       bool nearOne = true;
@@ -114,25 +143,8 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
         LegendreNearOne<T, kLanes>(n, a.data(), b.data(), z, pn, q);
       else
         LegendrePlain<T, kLanes>(n, a.data(), b.data(), z, pn, q);
-      bool all = true;
-      for (int l = 0; l < kLanes; ++l) {
-        if (done[l]) continue;
-        const T x = z[l];
-        const T oneMinus = (T(1) - x) * (T(1) + x);
-        const T dz = -pn[l] * oneMinus / (T(n) * q[l]);
-        const bool ok = std::fabs(dz) <= T(1e-9) * oneMinus;
-        if (!ok && step < maxSteps && std::isfinite(double(dz))) {
-          z[l] = x + dz;
-          all = false;
-          continue;
-        }
-        if (!ok) converged = false;
-        const int i = number - (j0 + l);
-        xs[i] = double(x + dz);
-        ws[i] = double(WeightAtRoot(n, x, oneMinus, pn[l], q[l], dz));
-        done[l] = true;
-      }
-      if (all) break;
+      if (NewtonStep<T, kLanes>(n, number, j0, step >= maxSteps, z, pn, q, done, xs, ws, converged))
+        break;
     }
   }
   return converged;
@@ -146,7 +158,7 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
 constexpr int kAsymptoticOrder = 257;
 
 // Largest order served: the O(n) path holds n/2 nodes and weights and n long
-// double coefficients (400 MB at this order, about 2 s here); the largest
+// double coefficients (400 MB at this order, about 1.3 s here); the largest
 // nodes stay distinct in double up to about 3e8.
 constexpr int kMaxLegendreOrder = 1 << 24;
 
