@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -282,6 +283,49 @@ TEST(GaussHermite, HighOrdersAreSound) {
   KxGaussHermiteQ rule(&One, 1000);
   EXPECT_EQ(rule.GetWeight(0), 0.0);
   EXPECT_GT(rule.GetWeight(rule.GetNumber() - 1), 0.05);
+}
+
+TEST(GaussHermite, LargeOrdersMatchSampledReference) {
+  // Orders 4000 to 10^5 (built in O(n)), sampled by
+  // tools/hermite_large_orders.py at 32 digits: the roots nearest 0, the
+  // largest and a spread between. Nodes within 2 ulp of max(1, x); weights
+  // in the normal double range within 1e-14, those below it 0 or subnormal.
+  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/hermite_large_orders.txt");
+  ASSERT_TRUE(in.good());
+  struct Entry {
+    int index;
+    double x, w;
+  };
+  std::map<int, std::vector<Entry>> reference;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int n;
+    Entry e;
+    fields >> n >> e.index >> e.x >> e.w;
+    ASSERT_FALSE(fields.fail()) << line;
+    reference[n].push_back(e);
+  }
+  ASSERT_EQ(reference.size(), 3u);
+  const double tiny = std::numeric_limits<double>::min();
+  for (const auto& order : reference) {
+    SCOPED_TRACE(order.first);
+    kxtest::ReportRecorder reports;
+    const KxGaussHermiteQ rule(&One, order.first);
+    ASSERT_TRUE(rule.IsSound());
+    EXPECT_EQ(reports.size(), 0u);
+    ASSERT_EQ(rule.GetNumber(), (order.first + 1) / 2);
+    for (const Entry& e : order.second) {
+      const double scale = std::fmax(1.0, e.x);
+      const double ulp = std::nextafter(scale, 2 * scale) - scale;
+      EXPECT_NEAR(rule.GetAbscissa(e.index), e.x, 2 * ulp) << "node " << e.index;
+      if (e.w >= tiny)
+        EXPECT_NEAR(rule.GetWeight(e.index), e.w, 1e-14 * e.w) << "weight " << e.index;
+      else
+        EXPECT_LT(rule.GetWeight(e.index), tiny) << "weight " << e.index;
+    }
+  }
 }
 
 TEST(GaussHermite, OrdersAboveTheLimitAreRefusedWithoutOverflow) {
