@@ -105,18 +105,6 @@ int TaylorCoefficients(T a, T e, T u, T du, T hmax, T* c) {
   return 0;
 }
 
-// The series of m coefficients and its derivative at h.
-template <class T>
-void TaylorValue(const T* c, int m, T h, T& u, T& du) {
-  u = c[m - 1];
-  du = T(m - 1) * c[m - 1];
-  for (int j = m - 2; j >= 1; --j) {
-    u = u * h + c[j];
-    du = du * h + T(j) * c[j];
-  }
-  u = u * h + c[0];
-}
-
 // The half rule of order n in O(n), from the middle outward: the orthonormal
 // Hermite function u = p_n e^(-x^2/2) is carried from root to root by its
 // Taylor series from the differential equation (in T), each root found by
@@ -151,14 +139,14 @@ bool HermiteMarch(int n, int number, double* xs, double* ws) {
     bool ok = false;
     T v = 0, dv = 0;
     for (int k = 0; k < 30 && !ok; ++k) {
-      TaylorValue(c.data(), terms, h, v, dv);
+      kxgauss::TaylorValue(c.data(), terms, h, v, dv);
       const T step = v / dv;
       if (!std::isfinite(double(step))) return false;
       h -= step;
       ok = std::fabs(step) <= T(1e-16) * h;
     }
     if (!ok || !(h > T(0))) return false;
-    TaylorValue(c.data(), terms, h, v, dv);
+    kxgauss::TaylorValue(c.data(), terms, h, v, dv);
     a += h;
     u = v;
     du = dv;

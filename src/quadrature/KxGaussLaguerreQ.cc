@@ -117,6 +117,142 @@ int LaguerreRoots(int n, double alpha, double* xs, double* ws) {
   return failed;
 }
 
+// From this order on, for alpha up to kMarchExponent, the rule is built in
+// O(n) by LaguerreMarch: as fast as the Newton path at about 100, 2x at 200,
+// 8x at 1000. Above that exponent the march was seen to fail its check or to
+// lose digits (5e-13 at alpha = 80, order 200), and the Newton path serves.
+constexpr int kMarchOrder = 128;
+constexpr double kMarchExponent = 20.0;
+
+// Taylor coefficients about a > 0 of v = e^(-x/2) q_n, which solves
+// x v'' + (alpha + 1) v' + (kappa - x/4) v = 0, kappa = n + (alpha + 1)/2:
+//   a (j + 2)(j + 1) c_(j+2) = -(j + 1)(j + 1 + alpha) c_(j+1) - (kappa - a/4) c_j + c_(j-1)/4.
+// The series converges for |h| < a. Stops once three terms in a row fall
+// below 1e-22 of the largest of |c_j| hmax^j; returns the count, or 0.
+constexpr int kMaxTerms = 400;
+template <class T>
+int LaguerreTaylor(T a, T alpha, T kappa, T v, T dv, T hmax, T* c) {
+  c[0] = v;
+  c[1] = dv;
+  const T q = kappa - a / 4;
+  T largest = std::fabs(v) + std::fabs(dv) * hmax;
+  T hp = hmax;
+  int small = 0;
+  for (int j = 0; j + 2 < kMaxTerms; ++j) {
+    const T c1 = j >= 1 ? c[j - 1] : T(0);
+    c[j + 2] =
+        -(T(j + 1) * (T(j + 1) + alpha) * c[j + 1] + q * c[j] - c1 / 4) / (a * T(j + 2) * T(j + 1));
+    hp *= hmax;
+    const T term = std::fabs(c[j + 2]) * hp;
+    largest = std::fmax(largest, term);
+    small = term < T(1e-22) * largest ? small + 1 : 0;
+    if (small == 3) return j + 3;
+  }
+  return 0;
+}
+
+// Taylor coefficients about 0 of v (an entire function):
+//   (j + 1)(j + 1 + alpha) c_(j+1) = c_(j-1)/4 - kappa c_j, c_0 = v(0).
+template <class T>
+int LaguerreOrigin(T alpha, T kappa, T v0, T hmax, T* c) {
+  c[0] = v0;
+  T largest = std::fabs(v0);
+  T hp = 1;
+  int small = 0;
+  for (int j = 0; j + 1 < kMaxTerms; ++j) {
+    const T c1 = j >= 1 ? c[j - 1] : T(0);
+    c[j + 1] = (c1 / 4 - kappa * c[j]) / (T(j + 1) * (T(j + 1) + alpha));
+    hp *= hmax;
+    const T term = std::fabs(c[j + 1]) * hp;
+    largest = std::fmax(largest, term);
+    small = term < T(1e-22) * largest ? small + 1 : 0;
+    if (small == 3) return j + 2;
+  }
+  return 0;
+}
+
+// Newton iteration for a root of the series c (m terms) from h; true when the
+// step has fallen below 1e-16 |h| + 1e-18 a.
+template <class T>
+bool SeriesRoot(const T* c, int m, T a, T& h) {
+  for (int k = 0; k < 30; ++k) {
+    T u = 0, du = 0;
+    kxgauss::TaylorValue(c, m, h, u, du);
+    const T step = u / du;
+    if (!std::isfinite(double(step))) return false;
+    h -= step;
+    if (std::fabs(step) <= T(1e-16) * std::fabs(h) + T(1e-18) * a) return true;
+  }
+  return false;
+}
+
+// q_n(0) = (Gamma(n + alpha + 1) / Gamma(n + 1))^(1/2) / Gamma(alpha + 1)
+//        = (prod_(k=1..n) (1 + alpha/k) / Gamma(alpha + 1))^(1/2), in T: one
+// rounding per factor (a Gamma ratio by exp would carry eps |alpha ln n|).
+template <class T>
+T LaguerreAtZero(int n, double alpha) {
+  const T a = T(alpha);
+  T product = 1;
+  for (int k = 1; k <= n; ++k) product *= T(1) + a / T(k);
+  return std::sqrt(product / T(std::tgamma(alpha + 1.0)));
+}
+
+// The n-point rule in O(n), ascending: v = e^(-x/2) q_n carried from x = 0, where
+// v(0) = q_n(0) = (Gamma(n + alpha + 1)/Gamma(n + 1))^(1/2) / Gamma(alpha + 1),
+// to each next root by its Taylor series (in T), through intermediate points
+// where the next WKB guess lies more than 0.4 x beyond (the series about
+// x > 0 converges within x); each root by Newton iteration on the series,
+// its weight e^(-x) / (x v'^2). False if a root did not converge or advance
+// (the final check then also catches a root skipped).
+template <class T>
+bool LaguerreMarch(int n, double alpha, double* xs, double* ws) {
+  const WkbGuess guess(n, alpha);
+  const T ta = T(alpha);
+  const T kappa = T(n) + T(0.5) * (ta + T(1));
+  const T v0 = LaguerreAtZero<T>(n, alpha);
+  std::vector<T> c(kMaxTerms);
+  // The series about 0 is taken to at most max(alpha + 1, 1)/kappa, where its
+  // terms do not cancel; beyond, the march goes on from there.
+  const T s0 = std::fmax(ta + T(1), T(1)) / kappa;
+  T a = T(guess(n));
+  T v = 0, dv = 0, last = 0;
+  int i = n;
+  int terms = LaguerreOrigin(ta, kappa, v0, std::fmin(T(1.5) * a, s0), c.data());
+  if (terms == 0) return false;
+  if (a <= s0) {
+    if (!SeriesRoot(c.data(), terms, T(0), a) || !(a > T(0))) return false;
+    kxgauss::TaylorValue(c.data(), terms, a, v, dv);
+    xs[0] = double(a);
+    ws[0] = double(std::exp(-a) / (a * dv * dv));
+    last = a;
+    --i;
+  } else {
+    a = s0;
+    kxgauss::TaylorValue(c.data(), terms, a, v, dv);
+  }
+  for (; i >= 1; --i) {
+    const T g = T(guess(i));
+    while (g - a > T(0.4) * a) {
+      const T h = T(0.4) * a;
+      terms = LaguerreTaylor(a, ta, kappa, v, dv, h, c.data());
+      if (terms == 0) return false;
+      kxgauss::TaylorValue(c.data(), terms, h, v, dv);
+      a += h;
+    }
+    T h = g - a;
+    terms =
+        LaguerreTaylor(a, ta, kappa, v, dv, std::fmin(T(0.6) * a, T(1.5) * std::fabs(h)), c.data());
+    // The root may lie behind an intermediate point, never behind the last root.
+    if (terms == 0 || !SeriesRoot(c.data(), terms, a, h) || !(a + h > last)) return false;
+    kxgauss::TaylorValue(c.data(), terms, h, v, dv);
+    a += h;
+    last = a;
+    xs[n - i] = double(a);
+    ws[n - i] = double(std::exp(-a) / (a * dv * dv));
+  }
+  return true;
+}
+
 // The orthonormal recurrence for x^alpha e^(-x) on [0, inf).
 kxgauss::Recurrence LaguerreRecurrence(double alpha, int n) {
   using T = long double;
@@ -153,7 +289,10 @@ KxGaussLaguerreQ::KxGaussLaguerreQ(KxCallable pFunction, double alpha, int n)
   // The recurrence runs in long double (where wider than double): in double
   // its rounding noise reaches 1e-12 in the weights at order 500.
   if (alpha <= kWkbExponent) {
-    const int failed = LaguerreRoots<long double>(n, alpha, fAbscissa.get(), fWeight.get());
+    const int failed =
+        n >= kMarchOrder && alpha <= kMarchExponent
+            ? (LaguerreMarch<long double>(n, alpha, fAbscissa.get(), fWeight.get()) ? 0 : 1)
+            : LaguerreRoots<long double>(n, alpha, fAbscissa.get(), fWeight.get());
     double sum = 0.0;
     for (int i = 0; i < fNumber; ++i) sum += fWeight[i];
     if (failed == 0 && kxgauss::RuleIsSound(fAbscissa.get(), fWeight.get(), fNumber, false, 0.0,

@@ -108,6 +108,18 @@ bool NewtonRoot(double& z, double& dz, Eval eval, Scale scale, const char* origi
   return false;
 }
 
+/// The Taylor series of m coefficients c_j and its derivative at h.
+template <class T>
+inline void TaylorValue(const T* c, int m, T h, T& u, T& du) {
+  u = c[m - 1];
+  du = T(m - 1) * c[m - 1];
+  for (int j = m - 2; j >= 1; --j) {
+    u = u * h + c[j];
+    du = du * h + T(j) * c[j];
+  }
+  u = u * h + c[0];
+}
+
 /// True when the m nodes are finite, inside [lo, hi] and strictly ascending
 /// (descending when `descending`), the weights finite and not negative (they
 /// may underflow to 0), and `sum`, the weights' total as the rule counts them,
