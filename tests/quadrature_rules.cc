@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KxGaussChebyshevQ.hh"
@@ -485,6 +486,52 @@ TEST(GaussLaguerre, LargeExponentsAreSoundWhileTheWeightsAreDoubles) {
   EXPECT_EQ(reports.count(kLaguerreOrigin, "InvalidCall", kTooLarge), 1u);
   EXPECT_EQ(big.GetNumber(), 0);
   EXPECT_FALSE(big.IsSound());
+}
+
+TEST(GaussLaguerre, LargeOrdersMatchSampledReference) {
+  // Orders 4000 to 10^5 (built in O(n)) for alpha in [0.5, 20], sampled by
+  // tools/laguerre_large_orders.py at 40 digits: the smallest roots, the
+  // largest and a spread between. Nodes within 2 ulp of max(1, x); weights
+  // in the normal double range within 1e-14, those below it 0 or subnormal.
+  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/laguerre_large_orders.txt");
+  ASSERT_TRUE(in.good());
+  struct Entry {
+    int index;
+    double x, w;
+  };
+  std::map<std::pair<double, int>, std::vector<Entry>> reference;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    double alpha;
+    int n;
+    Entry e;
+    fields >> alpha >> n >> e.index >> e.x >> e.w;
+    ASSERT_FALSE(fields.fail()) << line;
+    reference[{alpha, n}].push_back(e);
+  }
+  ASSERT_EQ(reference.size(), 4u);
+  const double tiny = std::numeric_limits<double>::min();
+  for (const auto& rule : reference) {
+    const double alpha = rule.first.first;
+    const int n = rule.first.second;
+    SCOPED_TRACE(::testing::Message() << "alpha " << alpha << " n " << n);
+    kxtest::ReportRecorder reports;
+    const KxGaussLaguerreQ q(&One, alpha, n);
+    ASSERT_TRUE(q.IsSound());
+    EXPECT_EQ(reports.size(), 0u);
+    ASSERT_EQ(q.GetNumber(), n);
+    for (const Entry& e : rule.second) {
+      const double scale = std::fmax(1.0, e.x);
+      const double ulp = std::nextafter(scale, 2 * scale) - scale;
+      EXPECT_NEAR(q.GetAbscissa(e.index), e.x, 2 * ulp) << "node " << e.index;
+      if (e.w >= tiny)
+        EXPECT_NEAR(q.GetWeight(e.index), e.w, 1e-14 * e.w) << "weight " << e.index;
+      else
+        EXPECT_LT(q.GetWeight(e.index), tiny) << "weight " << e.index;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- Jacobi

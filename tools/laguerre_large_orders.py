@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Sampled nodes and weights of Gauss-Laguerre rules of orders 4000 and 10^5
+"""Sampled nodes and weights of Gauss-Laguerre rules of orders 4000 to 10^5
 at 40 digits, for tests/data/laguerre_large_orders.txt.
 
 For each (alpha, n), a sample of the roots (the six smallest, the four
@@ -23,7 +23,7 @@ from mpmath import mpf
 
 mpmath.mp.dps = 40
 
-CASES = [(0.5, 4000), (20.0, 4000), (0.5, 100000), (-0.75, 100000)]
+CASES = [(0.5, 4000), (20.0, 4000), (0.5, 100000), (5.0, 20001)]
 
 
 def values(a, n, x):
