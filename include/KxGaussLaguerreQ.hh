@@ -23,9 +23,10 @@
 ///   Christoffel numbers. O(n^2) and slower (35 ms at 1000).
 /// The weights of the largest roots of high orders underflow gracefully to 0.
 /// Nodes within 2 eps max(1, x), weights within a few eps relative (at most
-/// 1 eps in the references to order 100, 2 eps at order 500 and 32 eps at
-/// 1000 for alpha = 0.5 on the Newton path; see bench/README.md for the
-/// O(n) path; with long double only double, about 5e-12 at 500).
+/// 1 eps in the references to order 100 and, on the O(n) path, at orders
+/// 500 and 1000 for alpha = 0.5 (the Newton path gave 2 and 32 eps there),
+/// at most 6.7e-16 on samples of orders 4000 to 10^5 for alpha 0.5 to 20;
+/// with long double only double, about 5e-12 at 500 on the Newton path).
 ///
 /// Choices:
 /// - An order n <= 0 gives a rule with no entries; Integral yields 0;
