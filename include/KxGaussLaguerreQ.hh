@@ -5,7 +5,7 @@
 /// ascending order (entry 0 the smallest) with their weights for the weight
 /// function x^alpha e^(-x). Three paths, the first that passes the final
 /// check serves:
-/// - Below order 128, or for alpha above 20: Newton iteration on the
+/// - Below order 128: Newton iteration on the
 ///   Laguerre polynomials normalised for the weight, from WKB first guesses
 ///   (the phase between the turning points, with the Langer term alpha^2), at
 ///   most 12 steps per root, until the step is below x/(1 + x + |alpha|) 1e-9;
@@ -13,7 +13,7 @@
 ///   for its last step. The recurrence runs in long double (where wider than
 ///   double), rescaled by powers of 2 where it would overflow. O(n^2), about 3
 ///   recurrence passes per root. Not tried for alpha above 170.
-/// - From order 128 for -1 < alpha <= 20: O(n). The function e^(-x/2) q_n is
+/// - From order 128 (alpha up to 170): O(n). The function e^(-x/2) q_n is
 ///   carried from x = 0 (where q_n(0) is a product of n factors) from root to
 ///   root by its Taylor series from the differential equation, in long
 ///   double, each root by Newton iteration on the series from the same WKB
@@ -25,7 +25,7 @@
 /// Nodes within 2 eps max(1, x), weights within a few eps relative (at most
 /// 1 eps in the references to order 100 and, on the O(n) path, at orders
 /// 500 and 1000 for alpha = 0.5 (the Newton path gave 2 and 32 eps there),
-/// at most 6.7e-16 on samples of orders 4000 to 10^5 for alpha 0.5 to 20;
+/// at most 6.7e-16 on samples of orders 300 to 10^5 for alpha 0.5 to 160;
 /// with long double only double, about 5e-12 at 500 on the Newton path).
 ///
 /// Choices:

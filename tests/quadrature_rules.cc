@@ -489,7 +489,7 @@ TEST(GaussLaguerre, LargeExponentsAreSoundWhileTheWeightsAreDoubles) {
 }
 
 TEST(GaussLaguerre, LargeOrdersMatchSampledReference) {
-  // Orders 4000 to 10^5 (built in O(n)) for alpha in [0.5, 20], sampled by
+  // Orders 300 to 10^5 (built in O(n)) for alpha from 0.5 to 160, sampled by
   // tools/laguerre_large_orders.py at 40 digits: the smallest roots, the
   // largest and a spread between. Nodes within 2 ulp of max(1, x); weights
   // in the normal double range within 1e-14, those below it 0 or subnormal.
@@ -511,7 +511,7 @@ TEST(GaussLaguerre, LargeOrdersMatchSampledReference) {
     ASSERT_FALSE(fields.fail()) << line;
     reference[{alpha, n}].push_back(e);
   }
-  ASSERT_EQ(reference.size(), 4u);
+  ASSERT_EQ(reference.size(), 6u);
   const double tiny = std::numeric_limits<double>::min();
   for (const auto& rule : reference) {
     const double alpha = rule.first.first;

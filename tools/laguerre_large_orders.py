@@ -10,7 +10,9 @@ marching the library uses at these orders), from the first-order WKB guess
 nu cos^2(u/2), nu (u - sin u)/4 = pi (i - 1/4), nu = 4n + 2 alpha + 2
 (Bessel zeros j^2/nu for the ten smallest, Airy zeros for the ten largest), to
 |dx| < 1e-25 x; weights 1 / (x q_n'(x)^2) with
-x q_n' = n q_n - sqrt(n (n + alpha)) q_(n-1). Output lines:
+x q_n' = n q_n - sqrt(n (n + alpha)) q_(n-1). The index of each root is its count of roots below (a Sturm sequence), as
+the guesses for large alpha may lead Newton to a neighbouring root; the
+sample is then the roots found. Output lines:
 alpha n index node weight, index as the library stores the rule (ascending),
 each value the nearest double in shortest round-trip form (weights below the
 double range print as 0.0). Needs python3-mpmath.
@@ -23,7 +25,7 @@ from mpmath import mpf
 
 mpmath.mp.dps = 40
 
-CASES = [(0.5, 4000), (20.0, 4000), (0.5, 100000), (5.0, 20001)]
+CASES = [(0.5, 4000), (20.0, 4000), (0.5, 100000), (5.0, 20001), (100.0, 1000), (160.0, 300)]
 
 
 def values(a, n, x):
@@ -35,6 +37,22 @@ def values(a, n, x):
         q0, q1 = q1, ((2 * k + a + 1 - x) * q1 - b_prev * q0) / b_next
         b_prev = b_next
     return q1, n * q1 - b_prev * q0  # q_n, x q_n'
+
+
+def roots_below(a, n, x):
+    """Roots of q_n below x: n less the sign changes of (-1)^k q_k(x), k = 0..n
+    (a Sturm sequence), so a root is labelled by count, not by its guess."""
+    a = mpf(a)
+    q0, q1 = mpf(0), 1 / mpmath.sqrt(mpmath.gamma(a + 1))
+    b_prev = mpf(0)
+    changes = 0
+    for k in range(n):
+        b_next = mpmath.sqrt((k + 1) * (k + 1 + a))
+        q0, q1 = q1, ((2 * k + a + 1 - x) * q1 - b_prev * q0) / b_next
+        b_prev = b_next
+        if (q1 > 0) == (q0 > 0):  # (-1)^k q_k and (-1)^(k+1) q_(k+1) differ in sign
+            changes += 1
+    return n - changes
 
 
 def guess(a, n, i):
@@ -68,7 +86,8 @@ def main():
             else:
                 raise RuntimeError("no convergence at alpha=%s n=%d i=%d" % (a, n, i))
             q, xdq = values(a, n, x)
-            print(repr(float(a)), n, n - i, repr(float(x)), repr(float(x / (xdq * xdq))))
+            index = roots_below(a, n, x * (1 - mpf(10) ** -30))
+            print(repr(float(a)), n, index, repr(float(x)), repr(float(x / (xdq * xdq))))
             sys.stdout.flush()
 
 

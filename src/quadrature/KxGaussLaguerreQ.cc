@@ -117,12 +117,9 @@ int LaguerreRoots(int n, double alpha, double* xs, double* ws) {
   return failed;
 }
 
-// From this order on, for alpha up to kMarchExponent, the rule is built in
-// O(n) by LaguerreMarch: as fast as the Newton path at about 100, 2x at 200,
-// 8x at 1000. Above that exponent the march was seen to fail its check or to
-// lose digits (5e-13 at alpha = 80, order 200), and the Newton path serves.
+// From this order on the rule is built in O(n) by LaguerreMarch: as fast as
+// the Newton path at about 100, 2x at 200, 8x at 1000.
 constexpr int kMarchOrder = 128;
-constexpr double kMarchExponent = 20.0;
 
 // Taylor coefficients about a > 0 of v = e^(-x/2) q_n, which solves
 // x v'' + (alpha + 1) v' + (kappa - x/4) v = 0, kappa = n + (alpha + 1)/2:
@@ -200,7 +197,7 @@ T LaguerreAtZero(int n, double alpha) {
 // The n-point rule in O(n), ascending: v = e^(-x/2) q_n carried from x = 0, where
 // v(0) = q_n(0) = (Gamma(n + alpha + 1)/Gamma(n + 1))^(1/2) / Gamma(alpha + 1),
 // to each next root by its Taylor series (in T), through intermediate points
-// where the next WKB guess lies more than 0.4 x beyond (the series about
+// where the next WKB guess lies more than reach x beyond (the series about
 // x > 0 converges within x); each root by Newton iteration on the series,
 // its weight e^(-x) / (x v'^2). False if a root did not converge or advance
 // (the final check then also catches a root skipped).
@@ -216,6 +213,9 @@ bool LaguerreMarch(int n, double alpha, double* xs, double* ws) {
   const T s0 = std::fmax(ta + T(1), T(1)) / kappa;
   T a = T(guess(n));
   T v = 0, dv = 0, last = 0;
+  // Steps of at most reach x: the Taylor terms of the component that goes
+  // like x^-alpha reach (1 - h/x)^-alpha times the sum, e^4 at most here.
+  const T reach = std::fmin(T(0.4), T(4) / (std::fabs(ta) + T(1)));
   int i = n;
   int terms = LaguerreOrigin(ta, kappa, v0, std::fmin(T(1.5) * a, s0), c.data());
   if (terms == 0) return false;
@@ -232,8 +232,8 @@ bool LaguerreMarch(int n, double alpha, double* xs, double* ws) {
   }
   for (; i >= 1; --i) {
     const T g = T(guess(i));
-    while (g - a > T(0.4) * a) {
-      const T h = T(0.4) * a;
+    while (g - a > reach * a) {
+      const T h = reach * a;
       terms = LaguerreTaylor(a, ta, kappa, v, dv, h, c.data());
       if (terms == 0) return false;
       kxgauss::TaylorValue(c.data(), terms, h, v, dv);
@@ -290,7 +290,7 @@ KxGaussLaguerreQ::KxGaussLaguerreQ(KxCallable pFunction, double alpha, int n)
   // its rounding noise reaches 1e-12 in the weights at order 500.
   if (alpha <= kWkbExponent) {
     const int failed =
-        n >= kMarchOrder && alpha <= kMarchExponent
+        n >= kMarchOrder
             ? (LaguerreMarch<long double>(n, alpha, fAbscissa.get(), fWeight.get()) ? 0 : 1)
             : LaguerreRoots<long double>(n, alpha, fAbscissa.get(), fWeight.get());
     double sum = 0.0;
