@@ -6,6 +6,8 @@
 // tools/quadrature_rules.py and tools/quadrature_high_orders.py:
 //   node_err   largest |x - x_ref| over the stored half rule (weighted rules:
 //              in units of eps max(1, |x|))
+//   node_ulp   Legendre orders 10^3 to 10^6: largest node error in ulps of
+//              the node, over the sample of tools/legendre_large_orders.py
 //   weight_err largest |w / w_ref - 1| (weighted rules: over weights above
 //              1e-290)
 //   error      the integral's error against its closed form
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -98,6 +101,50 @@ void SetAccuracy(benchmark::State& state, int n, const double* node, const doubl
   state.counters["weight_err"] = weightErr;
 }
 
+// Sampled entries (index, node, weight) of the large orders, from
+// tests/data/legendre_large_orders.txt (tools/legendre_large_orders.py).
+struct Sampled {
+  int index;
+  double x, w;
+};
+const std::map<int, std::vector<Sampled>>& LargeReference() {
+  static const std::map<int, std::vector<Sampled>> table = [] {
+    std::map<int, std::vector<Sampled>> t;
+    std::string path(__FILE__);
+    path = path.substr(0, path.rfind('/')) + "/../tests/data/legendre_large_orders.txt";
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      Sampled e;
+      int n;
+      if (fields >> n >> e.index >> e.x >> e.w) t[n].push_back(e);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Sets node_ulp (largest node error in ulps of the reference node) and
+// weight_err over the sampled entries of a large-order rule.
+void SetSampledAccuracy(benchmark::State& state, const KxGaussLegendreQ& rule) {
+  const auto it = LargeReference().find(int(state.range(0)));
+  if (it == LargeReference().end()) {
+    state.SetLabel("no reference");
+    return;
+  }
+  double nodeUlp = 0.0;
+  double weightErr = 0.0;
+  for (const Sampled& e : it->second) {
+    const double ulp = std::nextafter(e.x, 2.0) - e.x;
+    nodeUlp = std::max(nodeUlp, std::fabs(rule.GetAbscissa(e.index) - e.x) / ulp);
+    weightErr = std::max(weightErr, std::fabs(rule.GetWeight(e.index) / e.w - 1.0));
+  }
+  state.counters["node_ulp"] = nodeUlp;
+  state.counters["weight_err"] = weightErr;
+}
+
 void SetError(benchmark::State& state, double value, double exact) {
   state.counters["error"] = std::fabs(value - exact);
 }
@@ -146,6 +193,20 @@ static void BM_LegendreConstruct(benchmark::State& state) {
   SetAccuracy(state, n, x.data(), w.data(), x.size());
 }
 BENCHMARK(BM_LegendreConstruct)->Arg(10)->Arg(100)->Arg(1000);
+
+// Orders 10^3 to 10^6 (the O(n) path), accuracy on the sampled references;
+// the time exponent between two orders is ln(t2 / t1) / ln(n2 / n1).
+static void BM_LegendreConstructLarge(benchmark::State& state) {
+  const int n = int(state.range(0));
+  Construct<KxGaussLegendreQ>(state, &Smooth, n);
+  SetSampledAccuracy(state, KxGaussLegendreQ(&Smooth, n));
+}
+BENCHMARK(BM_LegendreConstructLarge)
+    ->Arg(1000)
+    ->Arg(4096)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_LegendreIntegral(benchmark::State& state) {
   KxGaussLegendreQ rule(&Smooth, int(state.range(0)));
@@ -262,6 +323,44 @@ static void BM_LaguerreConstruct(benchmark::State& state) {
 }
 BENCHMARK(BM_LaguerreConstruct)->Arg(10)->Arg(100)->Arg(1000);
 
+#ifdef KX_HAVE_GSL
+// GSL's fixed Laguerre rule (x^alpha e^-x on [0, inf)), alpha = 0.5.
+static void BM_GslFixedLaguerreConstruct(benchmark::State& state) {
+  const size_t n = size_t(state.range(0));
+  for (auto _ : state) {
+    gsl_integration_fixed_workspace* w =
+        gsl_integration_fixed_alloc(gsl_integration_fixed_laguerre, n, 0.0, 1.0, 0.5, 0.0);
+    benchmark::DoNotOptimize(gsl_integration_fixed_weights(w)[0]);
+    gsl_integration_fixed_free(w);
+  }
+}
+BENCHMARK(BM_GslFixedLaguerreConstruct)->Arg(10)->Arg(100)->Arg(1000);
+#endif
+
+// The weighted rules at order 10^4 (Jacobi: O(n^2)), Hermite and Laguerre
+// (O(n)) also at 10^5.
+static void BM_WeightedConstructLarge(benchmark::State& state) {
+  const int n = int(state.range(1));
+  switch (state.range(0)) {
+    case 0:
+      state.SetLabel("Hermite");
+      Construct<KxGaussHermiteQ>(state, &Cos, n);
+      break;
+    case 1:
+      state.SetLabel("Laguerre 0.5");
+      Construct<KxGaussLaguerreQ>(state, &Cos, 0.5, n);
+      break;
+    default:
+      state.SetLabel("Jacobi (0.5, -0.5)");
+      Construct<KxGaussJacobiQ>(state, &Cos, 0.5, -0.5, n);
+  }
+}
+BENCHMARK(BM_WeightedConstructLarge)
+    ->ArgsProduct({{0, 1, 2}, {10000}})
+    ->Args({0, 100000})
+    ->Args({1, 100000})
+    ->Unit(benchmark::kMillisecond);
+
 static void BM_LaguerreIntegral(benchmark::State& state) {
   KxGaussLaguerreQ rule(&Cos, 0.5, int(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(rule.Integral());
@@ -300,7 +399,8 @@ const std::vector<ReferenceRule>& WeightedReferences() {
     std::vector<ReferenceRule> r;
     std::string dir(__FILE__);
     dir = dir.substr(0, dir.rfind('/')) + "/../tests/data/";
-    for (const char* file : {"quadrature_rules.txt", "quadrature_high_orders.txt"}) {
+    for (const char* file : {"quadrature_rules.txt", "quadrature_high_orders.txt",
+                             "quadrature_jacobi_exponents.txt"}) {
       std::ifstream in(dir + file);
       std::string line;
       while (std::getline(in, line)) {
@@ -357,6 +457,88 @@ static void BM_WeightedRuleAccuracy(benchmark::State& state) {
   label << r.kind << " " << r.alpha << " " << r.beta << " n=" << r.n;
   state.SetLabel(label.str());
 }
-BENCHMARK(BM_WeightedRuleAccuracy)->DenseRange(0, 15);
+BENCHMARK(BM_WeightedRuleAccuracy)->DenseRange(0, 24);
+
+// ---------------------------------------------------------------- Jacobi on a random grid
+
+namespace {
+
+// Counts the reports of each kind while alive.
+struct GridReports {
+  int unusable = 0, refused = 0, other = 0;
+  GridReports()
+      : previous(KxSetExceptionHandler(
+            [this](const char*, const char* code, KxExceptionSeverity, const char* description) {
+              const std::string d(description);
+              if (d.rfind("Rule unusable", 0) == 0) {
+                ++unusable;
+              } else if (d.rfind("Rule refused", 0) == 0) {
+                ++refused;
+              } else if (std::string(code) != "OutOfRange") {
+                ++other;
+              }
+            })) {}
+  ~GridReports() { KxSetExceptionHandler(previous); }
+  GridReports(const GridReports&) = delete;
+  GridReports& operator=(const GridReports&) = delete;
+  KxExceptionHandler previous;
+};
+
+}  // namespace
+
+// range(0) rules with alpha uniform in (aLo, aHi], beta in (bLo, bHi], n uniform in
+// [nLo, nHi] (fixed seed); counters: unusable and refused reports, and the
+// largest relative error of Integral of 1 against the moment over the sound
+// rules (moment by lgamma, good to about 1e-13 for exponents near 1000).
+static void JacobiGrid(benchmark::State& state, double aLo, double aHi, double bLo, double bHi,
+                       int nLo, int nHi) {
+  std::mt19937_64 random(27);
+  std::uniform_real_distribution<double> alphas(aLo, aHi), betas(bLo, bHi);
+  std::uniform_int_distribution<int> order(nLo, nHi);
+  struct Case {
+    double alpha, beta;
+    int n;
+  };
+  std::vector<Case> cases;
+  for (int k = 0; k < state.range(0); ++k) {
+    Case c;
+    c.alpha = alphas(random);
+    c.beta = betas(random);
+    c.n = order(random);
+    if (c.alpha <= -1.0) c.alpha = std::nextafter(-1.0, 0.0);
+    if (c.beta <= -1.0) c.beta = std::nextafter(-1.0, 0.0);
+    cases.push_back(c);
+  }
+  GridReports reports;
+  double momentErr = 0.0;
+  int sound = 0;
+  for (auto _ : state) {
+    reports.unusable = reports.refused = reports.other = 0;
+    momentErr = 0.0;
+    sound = 0;
+    for (const Case& c : cases) {
+      KxGaussJacobiQ rule([](double) { return 1.0; }, c.alpha, c.beta, c.n);
+      if (!rule.IsSound()) continue;
+      ++sound;
+      const double lm = (c.alpha + c.beta + 1.0) * std::log(2.0) + std::lgamma(c.alpha + 1.0) +
+                        std::lgamma(c.beta + 1.0) - std::lgamma(c.alpha + c.beta + 2.0);
+      momentErr = std::max(momentErr, std::fabs(rule.Integral() / std::exp(lm) - 1.0));
+    }
+  }
+  state.counters["rules"] = double(cases.size());
+  state.counters["sound"] = sound;
+  state.counters["unusable"] = reports.unusable;
+  state.counters["refused"] = reports.refused;
+  state.counters["other_reports"] = reports.other;
+  state.counters["moment_err"] = momentErr;
+}
+static void BM_JacobiGridModerate(benchmark::State& state) {
+  JacobiGrid(state, 10.0, 30.0, 0.0, 10.0, 2, 60);
+}
+BENCHMARK(BM_JacobiGridModerate)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
+static void BM_JacobiGridWide(benchmark::State& state) {
+  JacobiGrid(state, -1.0, 1000.0, -1.0, 1000.0, 1, 1000);
+}
+BENCHMARK(BM_JacobiGridWide)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -10,14 +10,16 @@
 /// Choices:
 /// - An odd or negative order is reported once ("Invalid nLegendre
 ///   argument !") and the constructor goes on with (n + 1)/2 entries; for odd
-///   n the root 0 is entry 0 (exactly 0) and Integral counts it twice, as
-///   every other entry. For n <= -1 no nodes are stored and Integral yields 0.
-///   IsSound() is false for all of these.
-/// - An order above 1048576 (construction would take minutes to hours, and
-///   at about 1.6e8 the largest nodes no longer differ from 1 in double) is
-///   refused: one report ("InvalidCall", "Order too large: at most 1048576
-///   nodes"), no nodes stored, IsSound() false. The count is formed without
-///   overflow, so INT_MAX is refused like any other large order.
+///   n the root 0 is entry 0 (exactly 0) and Integral counts it once, so the
+///   odd rule integrates correctly even though it was reported. For n <= -1
+///   no nodes are stored and Integral yields 0. IsSound() is false for all
+///   of these.
+/// - An order above 16777216 is refused: one report ("InvalidCall", "Order
+///   too large: at most 16777216 nodes"), no nodes stored, IsSound() false.
+///   At that order the rule holds 8.4e6 nodes and weights and takes about
+///   1.3 s here and 400 MB of working space; at about 3e8 the largest nodes would no
+///   longer differ in double. The count is formed without overflow, so
+///   INT_MAX is refused like any other large order.
 /// - Should a root not converge (not seen for any order), the rule is reported
 ///   once as unusable ("Error", "Rule unusable: nodes or weights failed the
 ///   final check") and IsSound() is false; the same report follows a failed
@@ -34,16 +36,19 @@ class KxGaussLegendreQ : public KxVGaussianQuadrature {
   /// AccurateIntegral; Integral yields 0.
   explicit KxGaussLegendreQ(KxCallable pFunction);
 
-  /// Computes the half rule of even order nLegendre by Newton iteration on
-  /// P_n from Tricomi's asymptotic first guesses, several roots at a time, until
-  /// the step is below 1e-9 (1 - x^2); each weight is taken at the converged
-  /// node, corrected to first order for the node's last step. Near 1 the
-  /// recurrence runs on the differences P_k - P_(k-1) in 1 - x, which do not
-  /// cancel; up to order 256 it runs in long double (where wider than
-  /// double). Nodes within 1 ulp; weights within 4 eps relative up to order
-  /// 256 (1 eps measured at 200 and 256), about 20 eps just above and 1.1e-14
-  /// at 1000 (where long double is only double: about 15 eps at 100). Never
-  /// seen to fail. O(n^2), one to three recurrence passes per root.
+  /// Computes the half rule of even order nLegendre.
+  /// Below order 257: Newton iteration on P_n in long double (where wider
+  /// than double) from Tricomi's first guesses, several roots at a time,
+  /// until the step is below 1e-9 (1 - x^2); near 1 the recurrence runs on
+  /// the differences P_k - P_(k-1) in 1 - x, which do not cancel. Each weight
+  /// is taken at the root from the Taylor series of P_n' to second order in
+  /// the last step. Nodes within 1 ulp, weights within 1 eps relative
+  /// (measured at every even order up to 100). O(n^2).
+  /// From order 257: O(n), Stieltjes' asymptotic series in the angle for the
+  /// interior roots (double), Newton iteration on the differences in long
+  /// double for the few roots nearest 1. Nodes within 1 ulp, weights within
+  /// 5 eps at 1000 (see bench/README.md for larger orders).
+  /// Never seen to fail.
   KxGaussLegendreQ(KxCallable pFunction, int nLegendre);
 
   ~KxGaussLegendreQ() override;

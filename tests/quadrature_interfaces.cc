@@ -16,6 +16,8 @@
 #include "KxGaussJacobiQ.hh"
 #include "KxGaussLaguerreQ.hh"
 #include "KxGaussLegendreQ.hh"
+#include "KxGaussLobattoQ.hh"
+#include "KxGaussRadauQ.hh"
 #include "KxTestSupport.hh"
 
 using kxtest::PlainTrace;
@@ -47,6 +49,9 @@ std::vector<RuleCase> Rules() {
       {"Laguerre", [](KxCallable f) { return KxGaussLaguerreQ(std::move(f), 0.5, 10).Integral(); }},
       {"Jacobi",
        [](KxCallable f) { return KxGaussJacobiQ(std::move(f), 0.5, -0.5, 8).Integral(); }},
+      {"Lobatto",
+       [](KxCallable f) { return KxGaussLobattoQ(std::move(f), 9).Integral(-0.5, 2.0); }},
+      {"Radau", [](KxCallable f) { return KxGaussRadauQ(std::move(f), 8).Integral(0.0, 3.0); }},
   };
 }
 
@@ -135,6 +140,16 @@ TEST(RuleMoves, MovedToRuleAnswersAsTheOriginalAndMovedFromIsEmpty) {
     SCOPED_TRACE("Jacobi");
     auto make = [](KxFunction f, int n) { return KxGaussJacobiQ(f, 0.5, 1.0, n); };
     check(make, [](const KxGaussJacobiQ& r) { return r.Integral(); });
+  }
+  {
+    SCOPED_TRACE("Lobatto");
+    auto make = [](KxFunction f, int n) { return KxGaussLobattoQ(f, n); };
+    check(make, [](const KxGaussLobattoQ& r) { return r.Integral(0.0, 1.0); });
+  }
+  {
+    SCOPED_TRACE("Radau");
+    auto make = [](KxFunction f, int n) { return KxGaussRadauQ(f, n); };
+    check(make, [](const KxGaussRadauQ& r) { return r.Integral(0.0, 1.0); });
   }
 }
 

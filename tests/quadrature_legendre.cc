@@ -2,6 +2,7 @@
 // host report function as the quadratures use it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <fstream>
@@ -42,6 +43,38 @@ std::vector<double> gCalls;
 double Recorded(double x) {
   gCalls.push_back(x);
   return x * x;
+}
+
+// Half rules (node, weight) by order from a reference file of lines
+// "n index node weight".
+std::map<int, std::vector<std::pair<double, double>>> ReadHalfRules(const std::string& file) {
+  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/" + file);
+  EXPECT_TRUE(in.good()) << file;
+  std::map<int, std::vector<std::pair<double, double>>> reference;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int n, i;
+    double x, w;
+    fields >> n >> i >> x >> w;
+    EXPECT_FALSE(fields.fail()) << line;
+    EXPECT_EQ(size_t(i), reference[n].size()) << line;
+    reference[n].emplace_back(x, w);
+  }
+  return reference;
+}
+
+// Nodes within 1 ulp of 1, weights within weightTol relative.
+void ExpectHalfRule(const KxGaussLegendreQ& rule,
+                    const std::vector<std::pair<double, double>>& reference, double weightTol) {
+  ASSERT_EQ(size_t(rule.GetNumber()), reference.size());
+  for (int i = 0; i < rule.GetNumber(); ++i) {
+    const double x = reference[i].first;
+    const double w = reference[i].second;
+    EXPECT_NEAR(rule.GetAbscissa(i), x, eps) << "node " << i;
+    EXPECT_NEAR(rule.GetWeight(i), w, weightTol * w) << "weight " << i;
+  }
 }
 
 }  // namespace
@@ -137,8 +170,24 @@ TEST(GaussLegendre, OddAndNegativeOrdersAreReportedOnce) {
   KxGaussLegendreQ three(&One, 3);
   EXPECT_EQ(three.GetAbscissa(0), 0.0);
   EXPECT_NEAR(three.GetAbscissa(1), std::sqrt(0.6), eps);
-  // The root 0 is counted twice, like every stored entry.
-  EXPECT_NEAR(three.Integral(-1.0, 1.0), 2.0 * (8.0 / 9.0) + 2.0 * (5.0 / 9.0), 8 * eps);
+  EXPECT_NEAR(three.Integral(-1.0, 1.0), 2.0, 8 * eps);
+}
+
+TEST(GaussLegendre, OddOrdersCountTheMiddleNodeOnce) {
+  // After the report an odd rule is still exact for degree < 2n: the root 0
+  // is called and counted once (x over [0, 1] at order 7 was 0.604).
+  for (int n : {1, 3, 7, 51, 1001, 4001}) {
+    SCOPED_TRACE(n);
+    kxtest::ReportRecorder reports;
+    KxGaussLegendreQ rule(&Power, n);
+    for (gPower = 0; gPower < std::min(2 * n, 40); ++gPower)
+      EXPECT_NEAR(rule.Integral(0.0, 1.0), 1.0 / (gPower + 1), 16 * eps) << "x^" << gPower;
+    KxGaussLegendreQ recorded(&Recorded, n);
+    gCalls.clear();
+    recorded.Integral(1.0, 3.0);
+    ASSERT_EQ(gCalls.size(), size_t(n));
+    EXPECT_EQ(gCalls[0], 2.0);
+  }
 }
 
 TEST(GaussLegendre, OrderZeroAndOneArgumentObjectHoldNoRule) {
@@ -219,44 +268,69 @@ TEST(GaussLegendre, MatchesHighPrecisionReference) {
   // Orders 10, 100 and 1000 from tools/legendre_reference.py (40 digits,
   // each value the nearest double). Weights within 4 eps up to order 100
   // and 1e-13 at 1000; nodes within 1 ulp of max(1, |x|) = 1.
-  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/legendre_reference.txt");
-  ASSERT_TRUE(in.good());
-  std::map<int, std::vector<std::pair<double, double>>> reference;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    int n, i;
-    double x, w;
-    fields >> n >> i >> x >> w;
-    ASSERT_FALSE(fields.fail()) << line;
-    ASSERT_EQ(size_t(i), reference[n].size()) << line;
-    reference[n].emplace_back(x, w);
-  }
+  const auto reference = ReadHalfRules("legendre_reference.txt");
   ASSERT_EQ(reference.size(), 3u);
   for (const auto& entry : reference) {
     const int n = entry.first;
     SCOPED_TRACE(n);
-    KxGaussLegendreQ rule(&One, n);
-    ASSERT_EQ(size_t(rule.GetNumber()), entry.second.size());
-    const double weightTol = n <= 100 ? 4 * eps : 1e-13;
-    for (int i = 0; i < rule.GetNumber(); ++i) {
-      const double x = entry.second[i].first;
-      const double w = entry.second[i].second;
-      EXPECT_NEAR(rule.GetAbscissa(i), x, eps) << "node " << i;
-      EXPECT_NEAR(rule.GetWeight(i), w, weightTol * w) << "weight " << i;
+    ExpectHalfRule(KxGaussLegendreQ(&One, n), entry.second, n <= 100 ? 4 * eps : 1e-13);
+  }
+}
+
+TEST(GaussLegendre, WeightsWithinTwoEpsAtEveryEvenOrderTo100) {
+  // Every even order 2 .. 100 from tools/legendre_all_orders.py (40 digits):
+  // one rounding in the rule and one in the reference, nothing more.
+  const auto reference = ReadHalfRules("legendre_all_orders.txt");
+  ASSERT_EQ(reference.size(), 50u);
+  for (const auto& entry : reference) {
+    SCOPED_TRACE(entry.first);
+    ExpectHalfRule(KxGaussLegendreQ(&One, entry.first), entry.second, 2 * eps);
+  }
+}
+
+TEST(GaussLegendre, LargeOrdersMatchSampledReference) {
+  // Orders 1000 to 10^6 (the O(n) path), sampled by
+  // tools/legendre_large_orders.py at 32 digits: the roots nearest 1 and 0
+  // and a spread between. Nodes within 2 ulp, weights within 1e-14.
+  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/legendre_large_orders.txt");
+  ASSERT_TRUE(in.good());
+  struct Entry {
+    int index;
+    double x, w;
+  };
+  std::map<int, std::vector<Entry>> reference;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int n;
+    Entry e;
+    fields >> n >> e.index >> e.x >> e.w;
+    ASSERT_FALSE(fields.fail()) << line;
+    reference[n].push_back(e);
+  }
+  ASSERT_EQ(reference.size(), 4u);
+  for (const auto& order : reference) {
+    SCOPED_TRACE(order.first);
+    const KxGaussLegendreQ rule(&One, order.first);
+    ASSERT_TRUE(rule.IsSound());
+    ASSERT_EQ(rule.GetNumber(), order.first / 2);
+    for (const Entry& e : order.second) {
+      const double ulp = std::nextafter(e.x, 2.0) - e.x;
+      EXPECT_NEAR(rule.GetAbscissa(e.index), e.x, 2 * ulp) << "node " << e.index;
+      EXPECT_NEAR(rule.GetWeight(e.index), e.w, 1e-14 * e.w) << "weight " << e.index;
     }
   }
 }
 
 TEST(GaussLegendre, OrdersAboveTheLimitAreRefusedWithoutOverflow) {
   // (n + 1)/2 would overflow at INT_MAX; such orders are refused at once.
-  const char* const tooLarge = "Order too large: at most 1048576 nodes";
+  const char* const tooLarge = "Order too large: at most 16777216 nodes";
   struct Case {
     int n;
     size_t invalid;
   };
-  for (const Case& c : {Case{INT_MAX, 1}, Case{INT_MAX - 1, 0}, Case{(1 << 20) + 2, 0}}) {
+  for (const Case& c : {Case{INT_MAX, 1}, Case{INT_MAX - 1, 0}, Case{(1 << 24) + 2, 0}}) {
     SCOPED_TRACE(c.n);
     kxtest::ReportRecorder reports;
     KxGaussLegendreQ rule(&One, c.n);

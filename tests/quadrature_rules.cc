@@ -7,9 +7,11 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KxGaussChebyshevQ.hh"
@@ -284,6 +286,49 @@ TEST(GaussHermite, HighOrdersAreSound) {
   EXPECT_GT(rule.GetWeight(rule.GetNumber() - 1), 0.05);
 }
 
+TEST(GaussHermite, LargeOrdersMatchSampledReference) {
+  // Orders 4000 to 10^5 (built in O(n)), sampled by
+  // tools/hermite_large_orders.py at 32 digits: the roots nearest 0, the
+  // largest and a spread between. Nodes within 2 ulp of max(1, x); weights
+  // in the normal double range within 1e-14, those below it 0 or subnormal.
+  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/hermite_large_orders.txt");
+  ASSERT_TRUE(in.good());
+  struct Entry {
+    int index;
+    double x, w;
+  };
+  std::map<int, std::vector<Entry>> reference;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int n;
+    Entry e;
+    fields >> n >> e.index >> e.x >> e.w;
+    ASSERT_FALSE(fields.fail()) << line;
+    reference[n].push_back(e);
+  }
+  ASSERT_EQ(reference.size(), 3u);
+  const double tiny = std::numeric_limits<double>::min();
+  for (const auto& order : reference) {
+    SCOPED_TRACE(order.first);
+    kxtest::ReportRecorder reports;
+    const KxGaussHermiteQ rule(&One, order.first);
+    ASSERT_TRUE(rule.IsSound());
+    EXPECT_EQ(reports.size(), 0u);
+    ASSERT_EQ(rule.GetNumber(), (order.first + 1) / 2);
+    for (const Entry& e : order.second) {
+      const double scale = std::fmax(1.0, e.x);
+      const double ulp = std::nextafter(scale, 2 * scale) - scale;
+      EXPECT_NEAR(rule.GetAbscissa(e.index), e.x, 2 * ulp) << "node " << e.index;
+      if (e.w >= tiny)
+        EXPECT_NEAR(rule.GetWeight(e.index), e.w, 1e-14 * e.w) << "weight " << e.index;
+      else
+        EXPECT_LT(rule.GetWeight(e.index), tiny) << "weight " << e.index;
+    }
+  }
+}
+
 TEST(GaussHermite, OrdersAboveTheLimitAreRefusedWithoutOverflow) {
   // (n + 1)/2 would overflow at INT_MAX; such orders are refused at once.
   for (int n : {INT_MAX, (1 << 20) + 1}) {
@@ -400,30 +445,93 @@ TEST(GaussLaguerre, HighOrdersAndExponentsAreSound) {
   }
 }
 
-TEST(GaussLaguerre, UnusableRulesAreReported) {
-  // alpha = 1e4: no root converges in 12 steps; each is reported, then the
-  // rule once. alpha = 1000: Gamma(alpha + 1) overflows, so do the weights.
+TEST(GaussLaguerre, LargeExponentsAreSoundWhileTheWeightsAreDoubles) {
+  // Up to alpha = 171 the weights are doubles (at 171 only from order ~ 300,
+  // the total Gamma(172) = 1.2e309 being beyond the range); the former first
+  // guesses gave up above alpha = 100 at small orders.
   struct Case {
     double alpha;
-    size_t slow;
+    int n;
   };
-  for (const Case& c : {Case{1e4, 5}, Case{1000, 0}}) {
-    SCOPED_TRACE(c.alpha);
+  for (const Case& c :
+       {Case{150, 5}, Case{150, 1000}, Case{170.5, 1}, Case{170.5, 300}, Case{171, 300}}) {
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " n " << c.n);
     kxtest::ReportRecorder reports;
-    KxGaussLaguerreQ rule(&One, c.alpha, 5);
+    KxGaussLaguerreQ rule(&One, c.alpha, c.n);
+    EXPECT_EQ(reports.size(), 0u);
+    EXPECT_TRUE(rule.IsSound());
+    EXPECT_TRUE(StrictlyOrderedIn(rule, false, 0.0, 1e300));
+    double scaled = 0.0;  // the sum times 1e-300, which does not overflow
+    for (int i = 0; i < rule.GetNumber(); ++i) scaled += rule.GetWeight(i) * 1e-300;
+    const double moment = std::exp(std::lgamma(c.alpha + 1.0) - 300.0 * std::log(10.0));
+    EXPECT_NEAR(scaled, moment, 1e-12 * moment);
+  }
+  // Beyond, a weight exceeds the double range: refused with one report.
+  for (const Case& c : {Case{171.5, 50}, Case{1000, 5}, Case{1000, 1000}, Case{1e4, 5}}) {
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " n " << c.n);
+    kxtest::ReportRecorder reports;
+    KxGaussLaguerreQ rule(&Recorded, c.alpha, c.n);
     EXPECT_EQ(reports.count(kLaguerreOrigin, "OutOfRange",
-                            "Too many iterations in Gauss-Laguerre constructor"),
-              c.slow);
-    EXPECT_EQ(reports.count(kLaguerreOrigin, "Error", kUnusable), 1u);
-    EXPECT_EQ(reports.size(), c.slow + 1);
+                            "Rule refused: weights not representable in double"),
+              1u);
+    EXPECT_EQ(reports.size(), 1u);
     EXPECT_FALSE(rule.IsSound());
-    EXPECT_EQ(rule.GetNumber(), 5);
+    EXPECT_EQ(rule.GetNumber(), 0);
+    gCalls.clear();
+    EXPECT_EQ(rule.Integral(), 0.0);
+    EXPECT_TRUE(gCalls.empty());
   }
   kxtest::ReportRecorder reports;
   KxGaussLaguerreQ big(&One, 0.5, (1 << 20) + 1);
   EXPECT_EQ(reports.count(kLaguerreOrigin, "InvalidCall", kTooLarge), 1u);
   EXPECT_EQ(big.GetNumber(), 0);
   EXPECT_FALSE(big.IsSound());
+}
+
+TEST(GaussLaguerre, LargeOrdersMatchSampledReference) {
+  // Orders 300 to 10^5 (built in O(n)) for alpha from 0.5 to 160, sampled by
+  // tools/laguerre_large_orders.py at 40 digits: the smallest roots, the
+  // largest and a spread between. Nodes within 2 ulp of max(1, x); weights
+  // in the normal double range within 1e-14, those below it 0 or subnormal.
+  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/laguerre_large_orders.txt");
+  ASSERT_TRUE(in.good());
+  struct Entry {
+    int index;
+    double x, w;
+  };
+  std::map<std::pair<double, int>, std::vector<Entry>> reference;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    double alpha;
+    int n;
+    Entry e;
+    fields >> alpha >> n >> e.index >> e.x >> e.w;
+    ASSERT_FALSE(fields.fail()) << line;
+    reference[{alpha, n}].push_back(e);
+  }
+  ASSERT_EQ(reference.size(), 6u);
+  const double tiny = std::numeric_limits<double>::min();
+  for (const auto& rule : reference) {
+    const double alpha = rule.first.first;
+    const int n = rule.first.second;
+    SCOPED_TRACE(::testing::Message() << "alpha " << alpha << " n " << n);
+    kxtest::ReportRecorder reports;
+    const KxGaussLaguerreQ q(&One, alpha, n);
+    ASSERT_TRUE(q.IsSound());
+    EXPECT_EQ(reports.size(), 0u);
+    ASSERT_EQ(q.GetNumber(), n);
+    for (const Entry& e : rule.second) {
+      const double scale = std::fmax(1.0, e.x);
+      const double ulp = std::nextafter(scale, 2 * scale) - scale;
+      EXPECT_NEAR(q.GetAbscissa(e.index), e.x, 2 * ulp) << "node " << e.index;
+      if (e.w >= tiny)
+        EXPECT_NEAR(q.GetWeight(e.index), e.w, 1e-14 * e.w) << "weight " << e.index;
+      else
+        EXPECT_LT(q.GetWeight(e.index), tiny) << "weight " << e.index;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- Jacobi
@@ -522,31 +630,50 @@ TEST(GaussJacobi, InvalidArgumentsGiveAnEmptyRule) {
   }
 }
 
-TEST(GaussJacobi, UnusableRulesAreReported) {
-  // Far outside the exponents served the first guesses fail: (200, -0.9)
-  // leaves one root unconverged, (50, 50) lets roots coincide, which the
-  // final check finds. Each unusable rule is reported once at the end.
+TEST(GaussJacobi, LargeAndUnequalExponentsGiveSoundRules) {
+  // Each of these was refused as unusable by the former first guesses
+  // ((20, 10) from order 33 only because three nodes came out of order).
   struct Case {
     double alpha, beta;
     int n;
-    size_t slow;
   };
-  for (const Case& c : {Case{200, -0.9, 4, 1}, Case{50, 50, 100, 0}}) {
-    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " beta " << c.beta);
+  const Case cases[] = {{200, -0.9, 4},  {50, 50, 100},      {20, 10, 2},    {20, 10, 33},
+                        {20, 10, 500},   {300, 300, 1000},   {800, 20, 200}, {0.5, 900, 1000},
+                        {60, -0.7, 700}, {-0.99, -0.99, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " beta " << c.beta << " n " << c.n);
     kxtest::ReportRecorder reports;
-    KxGaussJacobiQ rule(&One, c.alpha, c.beta, c.n);
-    EXPECT_EQ(reports.count(kJacobiOrigin, "OutOfRange", "Too many iterations in constructor."),
-              c.slow);
-    EXPECT_EQ(reports.count(kJacobiOrigin, "Error", kUnusable), 1u);
-    EXPECT_EQ(reports.size(), c.slow + 1);
-    EXPECT_FALSE(rule.IsSound());
-    EXPECT_EQ(rule.GetNumber(), c.n);
+    KxGaussJacobiQ rule(&PowerOfOnePlus, c.alpha, c.beta, c.n);
+    EXPECT_EQ(reports.size(), 0u);
+    EXPECT_TRUE(rule.IsSound());
+    ASSERT_EQ(rule.GetNumber(), c.n);
+    EXPECT_TRUE(StrictlyOrderedIn(rule, true, -1.0, 1.0));
+    // Moments of (1 + x)^k: 2^(s+k+1) B(alpha + 1, beta + k + 1), by lgamma.
+    for (gPower = 0; gPower <= 3; ++gPower) {
+      const double k = gPower;
+      const double moment =
+          std::exp((c.alpha + c.beta + k + 1) * std::log(2.0) + std::lgamma(c.alpha + 1) +
+                   std::lgamma(c.beta + k + 1) - std::lgamma(c.alpha + c.beta + k + 2));
+      EXPECT_NEAR(rule.Integral(), moment, 1e-11 * moment) << "k " << gPower;
+    }
   }
-  // alpha = 20, beta = 10 defeated the former first guesses at order 2.
+}
+
+TEST(GaussJacobi, UnrepresentableWeightsAndLargeOrdersAreRefused) {
+  // beta just above -1 with alpha = 1000: the weight near -1 exceeds the
+  // double range (the moment is about 1e311). One report, no rule.
+  {
+    kxtest::ReportRecorder reports;
+    KxGaussJacobiQ rule(&One, 1000.0, -1.0 + 1e-10, 3);
+    EXPECT_EQ(reports.count(kJacobiOrigin, "OutOfRange",
+                            "Rule refused: weights not representable in double"),
+              1u);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(rule.IsSound());
+    EXPECT_EQ(rule.GetNumber(), 0);
+    EXPECT_EQ(rule.Integral(), 0.0);
+  }
   kxtest::ReportRecorder reports;
-  KxGaussJacobiQ rule(&One, 20.0, 10.0, 2);
-  EXPECT_EQ(reports.size(), 0u);
-  EXPECT_TRUE(rule.IsSound());
   KxGaussJacobiQ big(&One, 0.5, 0.5, (1 << 20) + 1);
   EXPECT_EQ(reports.count(kJacobiOrigin, "InvalidCall", kTooLarge), 1u);
   EXPECT_FALSE(big.IsSound());
@@ -600,7 +727,8 @@ TEST(GaussRules, MatchHighPrecisionReference) {
     std::vector<double> nodes, weights;
   };
   std::vector<Rule> rules;
-  for (const char* file : {"/quadrature_rules.txt", "/quadrature_high_orders.txt"}) {
+  for (const char* file : {"/quadrature_rules.txt", "/quadrature_high_orders.txt",
+                           "/quadrature_jacobi_exponents.txt"}) {
     std::ifstream in(std::string(KX_TEST_DATA_DIR) + file);
     ASSERT_TRUE(in.good()) << file;
     std::string line;

@@ -39,7 +39,12 @@ def rule(n):
     return rows
 
 
-print("# n index node weight")
-for n in (10, 100, 1000):
-    for i, (x, w) in enumerate(rule(n)):
-        print(n, i, repr(float(x)), repr(float(w)))
+def main():
+    print("# n index node weight")
+    for n in (10, 100, 1000):
+        for i, (x, w) in enumerate(rule(n)):
+            print(n, i, repr(float(x)), repr(float(w)))
+
+
+if __name__ == "__main__":
+    main()

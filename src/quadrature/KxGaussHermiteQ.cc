@@ -1,5 +1,6 @@
 #include "KxGaussHermiteQ.hh"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -71,6 +72,90 @@ bool HermiteRoots(int n, int number, double* xs, double* ws) {
   return converged;
 }
 
+// From this order on the rule is built in O(n) by HermiteMarch: faster from
+// about 150 (1.7x at 300, 2.8x at 500, 8x at 1000) and, from about 1000,
+// more accurate (the Newton path's first-order weight correction leaves
+// up to 20 eps at 4000).
+constexpr int kMarchOrder = 150;
+
+// Taylor coefficients c_j = u^(j)/j! about a of a solution of the Hermite
+// function equation u'' = (x^2 - e) u, from c_0 = u, c_1 = du:
+//   (j + 1) j c_(j+1) = (a^2 - e) c_(j-1) + 2a c_(j-2) + c_(j-3).
+// Stops once three terms in a row fall below 1e-22 of the largest of
+// |c_j| hmax^j; returns the count, or 0 if kMaxTerms did not suffice.
+constexpr int kMaxTerms = 400;
+template <class T>
+int TaylorCoefficients(T a, T e, T u, T du, T hmax, T* c) {
+  c[0] = u;
+  c[1] = du;
+  const T q = a * a - e;
+  T largest = std::fabs(u) + std::fabs(du) * hmax;
+  T hp = hmax;
+  int small = 0;
+  for (int j = 1; j + 1 < kMaxTerms; ++j) {
+    const T c2 = j >= 2 ? c[j - 2] : T(0);
+    const T c3 = j >= 3 ? c[j - 3] : T(0);
+    c[j + 1] = (q * c[j - 1] + T(2) * a * c2 + c3) / (T(j + 1) * T(j));
+    hp *= hmax;
+    const T term = std::fabs(c[j + 1]) * hp;
+    largest = std::fmax(largest, term);
+    small = term < T(1e-22) * largest ? small + 1 : 0;
+    if (small == 3) return j + 2;
+  }
+  return 0;
+}
+
+// The half rule of order n in O(n), from the middle outward: the orthonormal
+// Hermite function u = p_n e^(-x^2/2) is carried from root to root by its
+// Taylor series from the differential equation (in T), each root found by
+// Newton iteration on the series from the WKB first guess (as the Newton
+// path), each weight 2 e^(-x^2) / u'(x)^2. Starts at 0 from
+// p_2m(0)^2 = Gamma(m + 1/2) / (pi Gamma(m + 1)), u'(0) = 0 (n = 2m),
+// or u(0) = 0, u'(0) = sqrt(2n) p_2m(0) (n = 2m + 1). False if a root did
+// not converge or did not advance.
+template <class T>
+bool HermiteMarch(int n, int number, double* xs, double* ws) {
+  const double pi = 3.141592653589793;
+  const double nu = 2.0 * n + 1.0;
+  const int m = n / 2;
+  const T p0 = std::sqrt(T(kxgauss::GammaRatio(double(m), 0.5, 1.0)) / T(pi));
+  std::fill(xs, xs + number, 0.0);  // entries not reached on failure
+  std::fill(ws, ws + number, 0.0);
+  T a = 0, u = p0, du = 0;
+  int i = number;  // root i counted from the largest
+  if (n % 2 == 1) {
+    u = 0;
+    du = std::sqrt(T(2 * n)) * p0;
+    xs[number - 1] = 0.0;
+    ws[number - 1] = double(T(2) / (du * du));
+    --i;
+  }
+  std::vector<T> c(kMaxTerms);
+  for (; i >= 1; --i) {
+    const double c0 = pi * (4.0 * i - 1.0) / nu;
+    T h = T(std::sqrt(nu) * std::cos(0.5 * kxgauss::KeplerAngle(c0))) - a;
+    const int terms = h > T(0) ? TaylorCoefficients(a, T(nu), u, du, T(1.5) * h, c.data()) : 0;
+    if (terms == 0) return false;
+    bool ok = false;
+    T v = 0, dv = 0;
+    for (int k = 0; k < 30 && !ok; ++k) {
+      kxgauss::TaylorValue(c.data(), terms, h, v, dv);
+      const T step = v / dv;
+      if (!std::isfinite(double(step))) return false;
+      h -= step;
+      ok = std::fabs(step) <= T(1e-16) * h;
+    }
+    if (!ok || !(h > T(0))) return false;
+    kxgauss::TaylorValue(c.data(), terms, h, v, dv);
+    a += h;
+    u = v;
+    du = dv;
+    xs[i - 1] = double(a);
+    ws[i - 1] = double(T(2) * std::exp(-a * a) / (du * du));
+  }
+  return true;
+}
+
 }  // namespace
 
 KxGaussHermiteQ::KxGaussHermiteQ(KxCallable pFunction, int n)
@@ -85,7 +170,9 @@ KxGaussHermiteQ::KxGaussHermiteQ(KxCallable pFunction, int n)
   // The recurrence runs in long double (where wider than double), which keeps
   // its rounding noise below the weights' last bit (100 eps at order 1000 in
   // double).
-  const bool converged = HermiteRoots<long double>(n, fNumber, fAbscissa.get(), fWeight.get());
+  const bool converged =
+      n >= kMarchOrder ? HermiteMarch<long double>(n, fNumber, fAbscissa.get(), fWeight.get())
+                       : HermiteRoots<long double>(n, fNumber, fAbscissa.get(), fWeight.get());
   double sum = 0.0;
   for (int i = 0; i < fNumber; ++i) sum += 2.0 * fWeight[i];
   if (n % 2 == 1) sum -= fWeight[fNumber - 1];

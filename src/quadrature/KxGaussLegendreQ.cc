@@ -9,6 +9,110 @@
 
 namespace {
 
+// w = 2 / ((1 - r^2) P_n'(r)^2) at the root r = x + dz from the values at x,
+// where y = 1 - x^2 and q = P_(n-1) - x P_n = y P_n' / n: P_n'(r) by its
+// Taylor series to dz^2, the derivatives from Legendre's equation
+// y P'' = 2x P' - n(n+1) P. The error, O((n dz)^3), stays below 1e-20 for
+// the Newton steps accepted here; a first-order move would leave
+// O(n^2 dz^2 / y), several eps at orders 40 to 100.
+template <class T>
+T WeightAtRoot(int n, T x, T y, T pn, T q, T dz) {
+  const T nn = T(n) * T(n + 1);
+  const T d1 = T(n) * q / y;
+  const T d2 = (T(2) * x * d1 - nn * pn) / y;
+  const T d3 = (T(4) * x * d2 + (T(2) - nn) * d1) / y;
+  const T dr = d1 + dz * (d2 + T(0.5) * dz * d3);
+  const T yr = y - dz * (T(2) * x + dz);
+  return T(2) / (yr * dr * dr);
+}
+
+// P_n and q = P_(n-1) - z P_n at kLanes points z >= 1/2. Near 1 the plain
+// recurrence cancels (P_k ~ P_(k-1) ~ 1); its form in t = 1 - z and the
+// differences d_k = P_k - P_(k-1) does not: d_k = b_k d_(k-1) - a_k t P_(k-1).
+template <class T, int kLanes>
+void LegendreNearOne(int n, const T* a, const T* b, const T* z, T* pn, T* q) {
+  T t[kLanes], p[kLanes], d[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    t[l] = T(1) - z[l];
+    p[l] = z[l];
+    d[l] = -t[l];
+  }
+  for (int k = 2; k <= n; ++k) {
+    const T ak = a[k];
+    const T bk = b[k];
+    for (int l = 0; l < kLanes; ++l) {
+      d[l] = bk * d[l] - ak * t[l] * p[l];
+      p[l] += d[l];
+    }
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    pn[l] = p[l];
+    q[l] = t[l] * p[l] - d[l];
+  }
+}
+
+// P_n and q = P_(n-1) - z P_n at kLanes points by the plain recurrence.
+template <class T, int kLanes>
+void LegendrePlain(int n, const T* a, const T* b, const T* z, T* pn, T* q) {
+  T p0[kLanes], p1[kLanes];
+  for (int l = 0; l < kLanes; ++l) {
+    p0[l] = T(1);
+    p1[l] = z[l];
+  }
+  for (int k = 2; k <= n; ++k) {
+    const T ak = a[k];
+    const T bk = b[k];
+    for (int l = 0; l < kLanes; ++l) {
+      const T p2 = ak * z[l] * p1[l] - bk * p0[l];
+      p0[l] = p1[l];
+      p1[l] = p2;
+    }
+  }
+  for (int l = 0; l < kLanes; ++l) {
+    pn[l] = p1[l];
+    q[l] = p0[l] - z[l] * p1[l];
+  }
+}
+
+// Tricomi's expansion of the j-th largest root of P_n, error O(n^-5).
+double TricomiGuess(int n, int j) {
+  const double dn = n;
+  const double pi = 3.141592653589793;
+  const double c0 = 1.0 - (dn - 1.0) / (8.0 * dn * dn * dn);
+  const double c4 = 1.0 / (384.0 * dn * dn * dn * dn);
+  const double theta = pi * (4.0 * j - 1.0) / (4.0 * dn + 2.0);
+  const double s = std::sin(theta);
+  return (c0 - (39.0 - 28.0 / (s * s)) * c4) * std::cos(theta);
+}
+
+// One Newton step for the lanes not done, from P_n and q at z. A lane whose
+// step is below 1e-9 (1 - z^2), or that has run out of steps, stores its
+// root and weight at index number - j and is done; converged turns false for
+// the latter. True when every lane is done.
+template <class T, int kLanes>
+bool NewtonStep(int n, int number, int j0, bool last, T* z, const T* pn, const T* q, bool* done,
+                double* xs, double* ws, bool& converged) {
+  bool all = true;
+  for (int l = 0; l < kLanes; ++l) {
+    if (done[l]) continue;
+    const T x = z[l];
+    const T oneMinus = (T(1) - x) * (T(1) + x);
+    const T dz = -pn[l] * oneMinus / (T(n) * q[l]);
+    const bool ok = std::fabs(dz) <= T(1e-9) * oneMinus;
+    if (!ok && !last && std::isfinite(double(dz))) {
+      z[l] = x + dz;
+      all = false;
+      continue;
+    }
+    if (!ok) converged = false;
+    const int i = number - (j0 + l);
+    xs[i] = double(x + dz);
+    ws[i] = double(WeightAtRoot(n, x, oneMinus, pn[l], q[l], dz));
+    done[l] = true;
+  }
+  return all;
+}
+
 // Newton iteration on P_n for the half rule of order n, kLanes roots at a
 // time: their recurrences are independent, so the processor overlaps them
 // (8 in double; 2 in long double, whose registers are few).
@@ -22,16 +126,6 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
     a[k] = T(2 * k - 1) / T(k);
     b[k] = T(k - 1) / T(k);
   }
-  const double dn = n;
-  const double pi = 3.141592653589793;
-  // Tricomi's expansion of the j-th largest root, error O(n^-5).
-  const double c0 = 1.0 - (dn - 1.0) / (8.0 * dn * dn * dn);
-  const double c4 = 1.0 / (384.0 * dn * dn * dn * dn);
-  auto guess = [&](int j) {
-    const double theta = pi * (4.0 * j - 1.0) / (4.0 * dn + 2.0);
-    const double s = std::sin(theta);
-    return (c0 - (39.0 - 28.0 / (s * s)) * c4) * std::cos(theta);
-  };
   const int maxSteps = 20;
   bool converged = true;
   for (int j0 = 1; j0 <= number; j0 += kLanes) {
@@ -40,73 +134,205 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
     for (int l = 0; l < kLanes; ++l) {
       // Lanes past the last root repeat it and are never stored.
       done[l] = j0 + l > number;
-      z[l] = T(guess(done[l] ? number : j0 + l));
+      z[l] = T(TricomiGuess(n, done[l] ? number : j0 + l));
     }
     for (int step = 1;; ++step) {
-      // q = P_(n-1) - z P_n = (1 - z^2) P_n' / n
       bool nearOne = true;
       for (int l = 0; l < kLanes; ++l) nearOne = nearOne && z[l] >= T(0.5);
-      if (nearOne) {
-        // Near 1 the plain recurrence cancels (P_k ~ P_(k-1) ~ 1); its form
-        // in t = 1 - z and the differences d_k = P_k - P_(k-1) does not:
-        // d_k = b_k d_(k-1) - a_k t P_(k-1).
-        T t[kLanes], p[kLanes], d[kLanes];
+      if (nearOne)
+        LegendreNearOne<T, kLanes>(n, a.data(), b.data(), z, pn, q);
+      else
+        LegendrePlain<T, kLanes>(n, a.data(), b.data(), z, pn, q);
+      if (NewtonStep<T, kLanes>(n, number, j0, step >= maxSteps, z, pn, q, done, xs, ws, converged))
+        break;
+    }
+  }
+  return converged;
+}
+
+// From this order on the rule is built in O(n): the interior roots from an
+// asymptotic series, the few nearest 1 by Newton iteration in 1 - x. Below
+// it the long double Newton path is more accurate (1 eps against 4 at order
+// 100); above it the O(n) path is as fast at 257 and faster from about 330
+// (3x at 1000), and more accurate than the double Newton path it replaces.
+constexpr int kAsymptoticOrder = 257;
+
+// Largest order served: the O(n) path holds n/2 nodes and weights and n long
+// double coefficients (400 MB at this order, about 1.3 s here); the largest
+// nodes stay distinct in double up to about 3e8.
+constexpr int kMaxLegendreOrder = 1 << 24;
+
+// Stieltjes' series for P_n(cos theta), up to a constant factor:
+//   P_n = C_n sum_m h_m cos(a_m) / (2 sin theta)^(m + 1/2),
+//   a_m = (n + m + 1/2) theta - (m + 1/2) pi/2,
+//   C_n = (2/sqrt(pi)) Gamma(n + 1)/Gamma(n + 3/2),
+//   h_0 = 1, h_m = h_(m-1) (m - 1/2)^2 / (m (n + m + 1/2)).
+// The terms fall like (m - 1)!/(2 n sin theta)^m: 2 n sin theta >= kSeriesReach
+// gives full precision within kMaxTerms terms.
+constexpr double kSeriesReach = 40.0;
+constexpr int kMaxTerms = 40;
+
+// The sum f and its derivative df in the angle.
+struct Series {
+  double f, df;
+};
+
+// The series in theta (x = cos theta), for the roots nearer 1 than 0, whose
+// 1 - x it resolves to full relative precision.
+Series StieltjesTheta(int n, double theta) {
+  const double st = std::sin(theta);
+  const double ct = std::cos(theta);
+  const double cot = ct / st;
+  const double u = 0.5 / st;
+  const double dn = n;
+  const double a0 = (dn + 0.5) * theta - 0.7853981633974483;  // - pi/4
+  double co = std::cos(a0);
+  double si = std::sin(a0);
+  double hu = 1.0;  // h_m u^m
+  const double root = std::sqrt(u);
+  double f = 0.0, df = 0.0;
+  for (int m = 0; m < kMaxTerms && hu >= 1e-17; ++m) {
+    f += hu * co;
+    df -= hu * ((dn + m + 0.5) * si + (m + 0.5) * cot * co);
+    hu *= (m + 0.5) * (m + 0.5) / ((m + 1.0) * (dn + m + 1.5)) * u;
+    // a_(m+1) = a_m + theta - pi/2
+    const double next = si * ct + co * st;
+    si = si * st - co * ct;
+    co = next;
+  }
+  return {f * root, df * root};
+}
+
+// The same in phi = pi/2 - theta (x = sin phi), for the roots nearer 0, whose
+// x it resolves to full relative precision. With (n + m + 1/2) theta =
+// (n + m + 1/2) pi/2 - (n + m + 1/2) phi, a_m = n pi/2 - (n + m + 1/2) phi:
+// up to sign the terms carry cos((n + m + 1/2) phi) for even n, sin for odd n.
+Series StieltjesPhi(int n, double phi) {
+  const double cp = std::cos(phi);
+  const double sp = std::sin(phi);
+  const double tp = sp / cp;
+  const double u = 0.5 / cp;
+  const double dn = n;
+  const double b0 = (dn + 0.5) * phi;
+  double co = std::cos(b0);
+  double si = std::sin(b0);
+  const bool odd = n % 2 == 1;
+  double hu = 1.0;
+  const double root = std::sqrt(u);
+  double f = 0.0, df = 0.0;
+  for (int m = 0; m < kMaxTerms && hu >= 1e-17; ++m) {
+    const double c = odd ? si : co;
+    const double dc = odd ? co : -si;
+    f += hu * c;
+    df += hu * ((dn + m + 0.5) * dc + (m + 0.5) * tp * c);
+    hu *= (m + 0.5) * (m + 0.5) / ((m + 1.0) * (dn + m + 1.5)) * u;
+    const double next = co * cp - si * sp;
+    si = si * cp + co * sp;
+    co = next;
+  }
+  return {f * root, df * root};
+}
+
+// Root j (j = 1 the largest) of an order whose series reaches it: Newton
+// iteration from Tricomi's first guess in theta (phi beyond pi/4), then
+// w = 2 / (dP_n/dtheta)^2 = 2 / (C_n df)^2 moved to the root along
+// d ln w / dtheta = 2 cot theta. False if it did not converge.
+bool InteriorRoot(int n, int j, double cn, double& x, double& w) {
+  const double pi = 3.141592653589793;
+  const double dn = n;
+  const double theta0 = pi * (4.0 * j - 1.0) / (4.0 * dn + 2.0);
+  const double phi0 = pi * (2.0 * (n - 2 * j) + 2.0) / (4.0 * dn + 2.0);
+  const double st = std::sin(theta0);
+  // Tricomi: x = c cos theta0, to first order a shift of the angle.
+  const double c = 1.0 - (dn - 1.0) / (8.0 * dn * dn * dn) -
+                   (39.0 - 28.0 / (st * st)) / (384.0 * dn * dn * dn * dn);
+  const bool central = phi0 < 0.25 * pi;
+  if (central && phi0 == 0.0) {
+    // the middle root of an odd order, exactly
+    const Series v = StieltjesPhi(n, 0.0);
+    x = 0.0;
+    w = 2.0 / (cn * cn * v.df * v.df);
+    return true;
+  }
+  double angle =
+      central ? phi0 + (c - 1.0) * std::tan(phi0) : theta0 - (c - 1.0) / std::tan(theta0);
+  const double tol = 1e-9 * std::fmin(angle, 1.0 / dn);
+  Series v{};
+  double step = 0.0;
+  bool ok = false;
+  for (int k = 0; k < 8 && !ok; ++k) {
+    v = central ? StieltjesPhi(n, angle) : StieltjesTheta(n, angle);
+    step = -v.f / v.df;
+    ok = std::fabs(step) <= tol;
+    if (!ok) angle += step;
+  }
+  const double slope = central ? -2.0 * std::tan(angle) : 2.0 / std::tan(angle);
+  x = central ? std::sin(angle + step) : std::cos(angle + step);
+  w = 2.0 / (cn * cn * v.df * v.df) * (1.0 + slope * step);
+  return ok;
+}
+
+// Roots j = 1 .. count (the largest) by Newton iteration on t = 1 - x, which
+// the recurrence on the differences P_k - P_(k-1) takes without rounding, so
+// that 1 - x and the weights come out to full relative precision at any
+// order; two roots at a time, in long double. First guesses x = cos(j0/rho),
+// j0 the zero of J_0 by McMahon's expansion, rho = n + 1/2. Roots go to index
+// number - j.
+bool BoundaryRoots(int n, int number, int count, double* xs, double* ws) {
+  using T = long double;
+  constexpr int kLanes = 2;
+  const double pi = 3.141592653589793;
+  std::vector<T> inv(size_t(n) + 1);
+  for (int k = 1; k <= n; ++k) inv[k] = T(1) / T(k);
+  auto guess = [&](int j) {
+    const double beta = (j - 0.25) * pi;
+    const double b2 = 1.0 / (beta * beta);
+    const double j0 = beta + (0.125 - b2 * (31.0 / 384.0 - b2 * 3779.0 / 15360.0)) / beta;
+    const double theta = j0 / (n + 0.5);
+    return T(2.0 * std::sin(0.5 * theta) * std::sin(0.5 * theta));
+  };
+  bool converged = true;
+  for (int j0 = 1; j0 <= count; j0 += kLanes) {
+    T t[kLanes];
+    bool done[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+      done[l] = j0 + l > count;
+      t[l] = guess(done[l] ? count : j0 + l);
+    }
+    for (int step = 1;; ++step) {
+      // d_k = P_k - P_(k-1) = ((k - 1) d_(k-1) - (2k - 1) t P_(k-1)) / k
+      T p[kLanes], d[kLanes];
+      for (int l = 0; l < kLanes; ++l) {
+        p[l] = T(1) - t[l];
+        d[l] = -t[l];
+      }
+      for (int k = 2; k <= n; ++k) {
+        const T bk = T(1) - inv[k];
+        const T ak = T(2) - inv[k];
         for (int l = 0; l < kLanes; ++l) {
-          t[l] = T(1) - z[l];
-          p[l] = z[l];
-          d[l] = -t[l];
-        }
-        for (int k = 2; k <= n; ++k) {
-          const T ak = a[k];
-          const T bk = b[k];
-          for (int l = 0; l < kLanes; ++l) {
-            d[l] = bk * d[l] - ak * t[l] * p[l];
-            p[l] += d[l];
-          }
-        }
-        for (int l = 0; l < kLanes; ++l) {
-          pn[l] = p[l];
-          q[l] = t[l] * p[l] - d[l];
-        }
-      } else {
-        T p0[kLanes], p1[kLanes];
-        for (int l = 0; l < kLanes; ++l) {
-          p0[l] = T(1);
-          p1[l] = z[l];
-        }
-        for (int k = 2; k <= n; ++k) {
-          const T ak = a[k];
-          const T bk = b[k];
-          for (int l = 0; l < kLanes; ++l) {
-            const T p2 = ak * z[l] * p1[l] - bk * p0[l];
-            p0[l] = p1[l];
-            p1[l] = p2;
-          }
-        }
-        for (int l = 0; l < kLanes; ++l) {
-          pn[l] = p1[l];
-          q[l] = p0[l] - z[l] * p1[l];
+          d[l] = bk * d[l] - ak * t[l] * p[l];
+          p[l] += d[l];
         }
       }
       bool all = true;
       for (int l = 0; l < kLanes; ++l) {
         if (done[l]) continue;
-        const T x = z[l];
-        const T oneMinus = (T(1) - x) * (T(1) + x);
-        const T dz = -pn[l] * oneMinus / (T(n) * q[l]);
-        const bool ok = std::fabs(dz) <= T(1e-9) * oneMinus;
-        if (!ok && step < maxSteps && std::isfinite(double(dz))) {
-          z[l] = x + dz;
+        // q = P_(n-1) - x P_n = (1 - x^2) P_n' / n; dt = -dx.
+        const T q = t[l] * p[l] - d[l];
+        const T oneMinus = t[l] * (T(2) - t[l]);
+        const T dt = p[l] * oneMinus / (T(n) * q);
+        const bool ok = std::fabs(dt) <= T(1e-9) * t[l];
+        if (!ok && step < 20 && std::isfinite(double(dt))) {
+          t[l] += dt;
           all = false;
           continue;
         }
         if (!ok) converged = false;
-        // w = 2 / ((1 - x^2) P_n'^2) at x, moved to the root x + dz along
-        // d ln w / dx = -2x / (1 - x^2).
-        const T nq = T(n) * q[l];
+        // w = 2 (1 - x^2) / (n q)^2 at x, moved along d ln w / dt = 2x / (1 - x^2).
+        const T nq = T(n) * q;
         const int i = number - (j0 + l);
-        xs[i] = double(x + dz);
-        ws[i] = double(T(2) * oneMinus / (nq * nq) * (T(1) - T(2) * x * dz / oneMinus));
+        xs[i] = double(T(1) - (t[l] + dt));
+        ws[i] = double(T(2) * oneMinus / (nq * nq) * (T(1) + T(2) * (T(1) - t[l]) * dt / oneMinus));
         done[l] = true;
       }
       if (all) break;
@@ -115,13 +341,32 @@ bool LegendreRoots(int n, int number, double* xs, double* ws) {
   return converged;
 }
 
-// Sum over a half rule of m entries, as every Gauss–Legendre integral forms it.
+// The half rule of order n >= kAsymptoticOrder in O(n): BoundaryRoots for
+// the roots with 2 n sin theta below kSeriesReach, InteriorRoot for the rest.
+bool LegendreAsymptotic(int n, int number, double* xs, double* ws) {
+  const double pi = 3.141592653589793;
+  int boundary = 0;
+  while (boundary < number && 2.0 * n * std::sin((boundary + 0.75) * pi / (n + 0.5)) < kSeriesReach)
+    ++boundary;
+  bool converged = BoundaryRoots(n, number, boundary, xs, ws);
+  const double cn = 1.1283791670955126 * kxgauss::GammaRatio(n, 1.0, 1.5);  // 2/sqrt(pi)
+  for (int i = 0; i < number - boundary; ++i)
+    converged = InteriorRoot(n, number - i, cn, xs[i], ws[i]) && converged;
+  return converged;
+}
+
+// Sum over a half rule of m entries, as every Gauss–Legendre integral forms
+// it; a node exactly 0 (the middle root of an odd order) is counted once.
 template <class F>
 double HalfRuleSum(F f, const double* node, const double* weight, int m, double a, double b) {
   const double mid = (a + b) * 0.5;
   const double half = (b - a) * 0.5;
   double sum = 0.0;
   for (int i = 0; i < m; ++i) {
+    if (node[i] == 0.0) {
+      sum += weight[i] * f(mid);
+      continue;
+    }
     const double d = half * node[i];
     const double fp = f(mid + d);
     const double fm = f(mid - d);
@@ -143,7 +388,8 @@ KxGaussLegendreQ::KxGaussLegendreQ(KxCallable pFunction, int nLegendre)
     KxException(origin, "InvalidCall", KxExceptionSeverity(0), "Invalid nLegendre argument !");
     fSound = false;
   }
-  if (kxgauss::OrderTooLarge(origin, n)) {
+  if (kxgauss::OrderTooLarge(origin, n, kMaxLegendreOrder,
+                             "Order too large: at most 16777216 nodes")) {
     fSound = false;
     return;
   }
@@ -151,13 +397,14 @@ KxGaussLegendreQ::KxGaussLegendreQ(KxCallable pFunction, int nLegendre)
   Allocate(n / 2 + n % 2);
   if (fNumber == 0) return;
 
-  // Up to order 256 the recurrence runs in long double (where wider than
-  // double), which keeps its rounding noise below the weights' last bit.
+  // Below kAsymptoticOrder the recurrence runs in long double (where wider
+  // than double), which keeps its rounding noise below the weights' last bit.
   const bool converged =
-      n <= 256 ? LegendreRoots<long double, 2>(n, fNumber, fAbscissa.get(), fWeight.get())
-               : LegendreRoots<double, 8>(n, fNumber, fAbscissa.get(), fWeight.get());
+      n >= kAsymptoticOrder
+          ? LegendreAsymptotic(n, fNumber, fAbscissa.get(), fWeight.get())
+          : LegendreRoots<long double, 2>(n, fNumber, fAbscissa.get(), fWeight.get());
   if (n % 2 == 1) fAbscissa[0] = 0.0;  // the middle root, exactly
-  if (!fSound) return;                 // odd order: the rule counts its node 0 twice
+  if (!fSound) return;                 // odd order: reported, not checked
   double sum = 0.0;
   for (int i = 0; i < fNumber; ++i) sum += fWeight[i];
   if (!converged || !kxgauss::RuleIsSound(fAbscissa.get(), fWeight.get(), fNumber, false, 0.0, 1.0,

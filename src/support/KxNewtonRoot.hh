@@ -11,8 +11,7 @@
 namespace kxgauss {
 
 /// Largest order of a rule computed by Newton iteration: construction costs
-/// O(n^2) (minutes here) and the nodes of higher orders crowd the ends of the
-/// interval beyond what doubles resolve for Gauss–Legendre.
+/// O(n^2) (minutes here). Gauss–Legendre, built in O(n), has its own limit.
 constexpr int kMaxOrder = 1 << 20;
 
 /// Rescaling of the normalised recurrences: values are kept below kBig by
@@ -109,6 +108,18 @@ bool NewtonRoot(double& z, double& dz, Eval eval, Scale scale, const char* origi
   return false;
 }
 
+/// The Taylor series of m coefficients c_j and its derivative at h.
+template <class T>
+inline void TaylorValue(const T* c, int m, T h, T& u, T& du) {
+  u = c[m - 1];
+  du = T(m - 1) * c[m - 1];
+  for (int j = m - 2; j >= 1; --j) {
+    u = u * h + c[j];
+    du = du * h + T(j) * c[j];
+  }
+  u = u * h + c[0];
+}
+
 /// True when the m nodes are finite, inside [lo, hi] and strictly ascending
 /// (descending when `descending`), the weights finite and not negative (they
 /// may underflow to 0), and `sum`, the weights' total as the rule counts them,
@@ -128,11 +139,24 @@ inline void ReportUnusable(const char* origin) {
               "Rule unusable: nodes or weights failed the final check");
 }
 
+/// The one report of a rule refused because a weight exceeds the double range.
+inline void ReportNotRepresentable(const char* origin) {
+  KxException(origin, "OutOfRange", KxExceptionSeverity(0),
+              "Rule refused: weights not representable in double");
+}
+
 /// Reports an order above kMaxOrder and returns true for it.
 inline bool OrderTooLarge(const char* origin, int n) {
   if (n <= kMaxOrder) return false;
   KxException(origin, "InvalidCall", KxExceptionSeverity(0),
               "Order too large: at most 1048576 nodes");
+  return true;
+}
+
+/// The same for a rule with its own limit and report text.
+inline bool OrderTooLarge(const char* origin, int n, int limit, const char* description) {
+  if (n <= limit) return false;
+  KxException(origin, "InvalidCall", KxExceptionSeverity(0), description);
   return true;
 }
 
