@@ -92,51 +92,102 @@ inline std::vector<double> Table() {
   return table;
 }
 
-// Integral of f(x, d) from a to b (a != b, not NaN) to max(absTol, relTol
-// |value|); two tells whether nodes that round onto a finite limit may be
-// taken (f then reads d). Makes no report.
-template <class F>
-KxIntegrationResult Integrate(const double* table, F& f, bool two, double a, double b,
-                              double absTol, double relTol, int maxCalls) {
-  const double sign = a < b ? 1.0 : -1.0;
-  const double lo = std::min(a, b);
-  const double hi = std::max(a, b);
-  const bool loFinite = std::isfinite(lo);
-  const bool hiFinite = std::isfinite(hi);
-  const int map = loFinite && hiFinite ? TanhSinh : (loFinite || hiFinite ? ExpSinh : SinhSinh);
-  const double hw = 0.5 * hi - 0.5 * lo;  // halves first: no overflow for huge limits
+// A node placed in the range: x, its distance factor d and its weight w, or
+// !ok if x cannot be placed.
+struct Placed {
+  bool ok;
+  double x, d, w;
+};
 
-  // Node t = k / 2^level; the term w f(x), or false if x cannot be placed.
-  auto node = [&](int level, int k) -> Node {
+// The levels of one integration of f(x, d) from a to b: the map chosen from
+// the limits, the running sums and the two sides' limits.
+template <class F>
+class Levels {
+ public:
+  Levels(const double* table, F& f, bool two, double a, double b, int maxCalls)
+      : fTable(table),
+        fF(f),
+        fTwo(two),
+        fMaxCalls(maxCalls),
+        fSign(a < b ? 1.0 : -1.0),
+        fLo(std::min(a, b)),
+        fHi(std::max(a, b)),
+        fLoFinite(std::isfinite(fLo)),
+        fMap(fLoFinite && std::isfinite(fHi)
+                 ? TanhSinh
+                 : (fLoFinite || std::isfinite(fHi) ? ExpSinh : SinhSinh)),
+        fHw(0.5 * fHi - 0.5 * fLo) {}  // halves first: no overflow for huge limits
+
+  Levels(const Levels&) = delete;
+  Levels& operator=(const Levels&) = delete;
+
+  // Refines level by level to max(absTol, relTol |value|).
+  KxIntegrationResult Run(double absTol, double relTol) {
+    KxIntegrationStatus status = KxIntegrationStatus::Roundoff;
+    for (int level = 0;; ++level) {
+      const double h = std::ldexp(1.0, -level);
+      if (level > 0 && !Affordable(h)) {
+        status = KxIntegrationStatus::CallLimit;
+        break;
+      }
+      Sweep(level, h);
+      if (fNotFinite) break;
+      const double l1 = h * fAccAbs;
+      if (!std::isfinite(fAcc) || !std::isfinite(l1)) {
+        // Finite terms whose sum overflows. On level 0 the integral itself is
+        // out of range; later, the sum of a finer level (about the integral
+        // over h): the last level's value and error stand, with Roundoff.
+        fNotFinite = level == 0;
+        break;
+      }
+      const double change = Estimate(level, h, l1);
+      const double tol = std::max(absTol, relTol * std::fabs(fValue));
+      if (level >= 2 && fError <= tol) {
+        status = KxIntegrationStatus::Converged;
+        break;
+      }
+      fStalls = level >= 3 && !(fError <= 0.5 * fErrPrevious) ? fStalls + 1 : 0;
+      if (fStalls >= 2 || level == kMaxLevel) break;
+      Advance(level, h, change);
+    }
+    if (fNotFinite) {
+      fValue = NAN;
+      fError = HUGE_VAL;
+      status = KxIntegrationStatus::NotFinite;
+    }
+    return {fSign * fValue, fError, fCalls, status};
+  }
+
+ private:
+  // Node t = k / 2^level of the map, from the table while it has the level.
+  Node At(int level, int k) const {
     if (level <= kStored) {
       const double* entry =
-          &table[(size_t(map) * kRow + size_t(k * (1 << (kStored - level)) + kJ)) * 2];
+          &fTable[(size_t(fMap) * kRow + size_t(k * (1 << (kStored - level)) + kJ)) * 2];
       return {entry[0], entry[1]};
     }
-    return MapNode(map, std::ldexp(double(k), -level));
-  };
-  struct Placed {
-    bool ok;
+    return MapNode(fMap, std::ldexp(double(k), -level));
+  }
+
+  // The node n placed near the upper end (right) or the lower one.
+  Placed Place(const Node& n, bool right) const {
     double x, d, w;
-  };
-  auto place = [&](const Node& n, bool right) -> Placed {
-    double x, d, w;
-    switch (map) {
+    switch (fMap) {
       case TanhSinh:
-        d = hw * n.d;
-        x = right ? hi - d : lo + d;
-        w = hw * n.w;
+        d = fHw * n.d;
+        x = right ? fHi - d : fLo + d;
+        w = fHw * n.w;
         if (!(d > 0.0) || !(w > 0.0)) return {false, 0, 0, 0};
-        if (!two && !(x > lo && x < hi)) return {false, 0, 0, 0};
+        if (!fTwo && !(x > fLo && x < fHi)) return {false, 0, 0, 0};
         break;
       case ExpSinh:
         // t runs from the finite limit outward.
         d = n.d;
-        x = loFinite ? lo + d : hi - d;
+        x = fLoFinite ? fLo + d : fHi - d;
         w = n.w;
         if (!(d > 0.0) || !std::isfinite(x) || !(w > 0.0) || !std::isfinite(w))
           return {false, 0, 0, 0};
-        if (!two && !(loFinite ? x > lo : x < hi)) return {false, 0, 0, 0};
+        if (!fTwo && !(fLoFinite ? x > fLo : x < fHi)) return {false, 0, 0, 0};
         break;
       default:
         x = n.d;
@@ -146,115 +197,119 @@ KxIntegrationResult Integrate(const double* table, F& f, bool two, double a, dou
         break;
     }
     return {true, x, d, w};
-  };
-
-  int calls = 0;
-  double acc = 0.0;     // sum of w f over every node so far
-  double accAbs = 0.0;  // sum of |w f|
-  double previous = 0.0;
-  double changePrevious = 0.0;
-  double errPrevious = HUGE_VAL;
-  double value = 0.0;
-  double error = HUGE_VAL;
-  int stalls = 0;
-  Side sides[2];  // 0: t < 0, 1: t > 0
-  double threshold = 0.0;
-  bool notFinite = false;
-  double level0[2][7] = {};  // |terms| of level 0 by side and |k|
-  KxIntegrationStatus status = KxIntegrationStatus::Roundoff;
+  }
 
   // Evaluates the node (level, k) on side s; false once the side is exhausted.
-  auto visit = [&](int level, double step, int k, int s) -> bool {
+  bool Visit(int level, double step, int k, int s) {
+    Side& side = fSides[s];
     const double t = double(std::abs(k)) * step;  // exact: step is a power of 2
-    if (t > sides[s].limit) return false;
-    const Placed p = place(node(level, k), k > 0);
+    if (t > side.limit) return false;
+    const Placed p = Place(At(level, k), k > 0);
     if (!p.ok) {
-      sides[s].limit = std::min(sides[s].limit, t);
+      side.limit = std::min(side.limit, t);
       return false;
     }
-    const double fx = f(p.x, p.d);
-    ++calls;
+    const double fx = fF(p.x, p.d);
+    ++fCalls;
     const double term = p.w * fx;
     if (!std::isfinite(fx) || !std::isfinite(term)) {
-      notFinite = true;
+      fNotFinite = true;
       return false;
     }
-    acc += term;
-    accAbs += std::fabs(term);
+    fAcc += term;
+    fAccAbs += std::fabs(term);
     if (k == 0) return true;
-    sides[s].Record(t, std::fabs(term), threshold);
-    if (level == 0) level0[s][std::abs(k)] = std::fabs(term);
+    side.Record(t, std::fabs(term), fThreshold);
+    if (level == 0) fLevel0[s][std::abs(k)] = std::fabs(term);
     return true;
-  };
+  }
 
-  for (int level = 0;; ++level) {
-    const double h = std::ldexp(1.0, -level);
-    if (level > 0) {
-      // Nodes this level may need: the odd k inside each side's limit.
-      int needed = 0;
-      for (const Side& s : sides) needed += (int(std::floor(s.limit / h)) + 1) / 2;
-      if (needed > maxCalls - calls) {
-        status = KxIntegrationStatus::CallLimit;
-        break;
-      }
-    }
+  // Whether the calls left cover the nodes a level of step h may need: the
+  // odd k inside each side's limit.
+  bool Affordable(double h) const {
+    int needed = 0;
+    for (const Side& s : fSides) needed += (int(std::floor(s.limit / h)) + 1) / 2;
+    return !(needed > fMaxCalls - fCalls);
+  }
+
+  // Adds the new nodes of the level: all of level 0, then the odd k.
+  void Sweep(int level, double h) {
     const int stride = level == 0 ? 1 : 2;
     if (level == 0) {
-      visit(0, 1.0, 0, 1);
-      if (notFinite) break;
+      Visit(0, 1.0, 0, 1);
+      if (fNotFinite) return;
     }
-    for (int s = 0; s < 2 && !notFinite; ++s)
-      for (int k = 1; visit(level, h, s == 0 ? -k : k, s); k += stride) {
+    for (int s = 0; s < 2 && !fNotFinite; ++s)
+      for (int k = 1; Visit(level, h, s == 0 ? -k : k, s); k += stride) {
       }
-    if (notFinite) break;
-    const double l1 = h * accAbs;
-    if (!std::isfinite(acc) || !std::isfinite(l1)) {
-      // Finite terms whose sum overflows. On level 0 the integral itself is
-      // out of range; later, the sum of a finer level (about the integral
-      // over h): the last level's value and error stand, with Roundoff.
-      notFinite = level == 0;
-      break;
-    }
+  }
+
+  // Value and error of the level with step h and sum of |f| l1; returns the
+  // change from the previous level.
+  double Estimate(int level, double h, double l1) {
     // A term is negligible when h |term| < eps l1.
     const double negligible = DBL_EPSILON * l1 / h;
     if (level == 0)
       // Level 0 ran before l1 was known: find its outermost significant nodes now.
       for (int s = 0; s < 2; ++s) {
-        sides[s].significant = 0.0;
+        fSides[s].significant = 0.0;
         for (int k = 1; k <= 6 && k < kLevel0; ++k)
-          if (level0[s][k] >= negligible) sides[s].significant = double(k);
+          if (fLevel0[s][k] >= negligible) fSides[s].significant = double(k);
       }
-    threshold = 2.0 * negligible;  // for the nodes of the next level
-    value = h * acc;
-    const double tails = sides[0].Tail(h, negligible) + sides[1].Tail(h, negligible);
-    value = h * acc;
-    const double change = std::fabs(value - previous);
+    fThreshold = 2.0 * negligible;  // for the nodes of the next level
+    const double tails = fSides[0].Tail(h, negligible) + fSides[1].Tail(h, negligible);
+    fValue = h * fAcc;
+    const double change = std::fabs(fValue - fPrevious);
     // Once the levels converge double-exponentially, each change is about
     // the square of the previous one over l1; a change far below that is a
     // coincidence of a sum not yet converging (an interior singularity), so
     // the previous change's square bounds it from below.
-    const double expected = level >= 2 && l1 > 0.0 ? changePrevious * (changePrevious / l1) : 0.0;
-    error = level == 0 ? HUGE_VAL : std::max(change, expected) + tails + 4.0 * DBL_EPSILON * l1;
-    const double tol = std::max(absTol, relTol * std::fabs(value));
-    if (level >= 2 && error <= tol) {
-      status = KxIntegrationStatus::Converged;
-      break;
-    }
-    stalls = level >= 3 && !(error <= 0.5 * errPrevious) ? stalls + 1 : 0;
-    if (stalls >= 2 || level == kMaxLevel) break;
-    // Nodes beyond the outermost significant one, plus one step, are skipped from now on.
-    for (Side& s : sides) s.limit = std::min(s.limit, s.significant + h);
-    previous = value;
-    changePrevious = level == 0 ? 0.0 : change;
-    errPrevious = error;
+    const double expected = level >= 2 && l1 > 0.0 ? fChangePrevious * (fChangePrevious / l1) : 0.0;
+    fError = level == 0 ? HUGE_VAL : std::max(change, expected) + tails + 4.0 * DBL_EPSILON * l1;
+    return change;
   }
 
-  if (notFinite) {
-    value = NAN;
-    error = HUGE_VAL;
-    status = KxIntegrationStatus::NotFinite;
+  // Carries the level's estimate over to the next one.
+  void Advance(int level, double h, double change) {
+    // Nodes beyond the outermost significant one, plus one step, are skipped from now on.
+    for (Side& s : fSides) s.limit = std::min(s.limit, s.significant + h);
+    fPrevious = fValue;
+    fChangePrevious = level == 0 ? 0.0 : change;
+    fErrPrevious = fError;
   }
-  return {sign * value, error, calls, status};
+
+  const double* fTable;
+  F& fF;
+  const bool fTwo;  // nodes that round onto a finite limit may be taken
+  const int fMaxCalls;
+  const double fSign;
+  const double fLo, fHi;
+  const bool fLoFinite;
+  const int fMap;
+  const double fHw;  // half width (tanh-sinh)
+
+  int fCalls = 0;
+  double fAcc = 0.0;     // sum of w f over every node so far
+  double fAccAbs = 0.0;  // sum of |w f|
+  double fPrevious = 0.0;
+  double fChangePrevious = 0.0;
+  double fErrPrevious = HUGE_VAL;
+  double fValue = 0.0;
+  double fError = HUGE_VAL;
+  int fStalls = 0;
+  Side fSides[2];  // 0: t < 0, 1: t > 0
+  double fThreshold = 0.0;
+  bool fNotFinite = false;
+  double fLevel0[2][7] = {};  // |terms| of level 0 by side and |k|
+};
+
+// Integral of f(x, d) from a to b (a != b, not NaN) to max(absTol, relTol
+// |value|); two tells whether nodes that round onto a finite limit may be
+// taken (f then reads d). Makes no report.
+template <class F>
+KxIntegrationResult Integrate(const double* table, F& f, bool two, double a, double b,
+                              double absTol, double relTol, int maxCalls) {
+  return Levels<F>(table, f, two, a, b, maxCalls).Run(absTol, relTol);
 }
 
 }  // namespace kxde
