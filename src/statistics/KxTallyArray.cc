@@ -451,62 +451,71 @@ bool RangesValid(const std::vector<Range>& ranges, std::uint64_t n, std::uint64_
   return total == n;
 }
 
-}  // namespace
+// The fixed fields of a packed array, as read.
+struct Header {
+  std::uint32_t form;
+  std::uint32_t clock;
+  std::uint64_t n;
+  std::uint64_t end;
+  std::uint64_t rejected;
+  double time;
+  std::uint64_t rangeCount;
+};
 
-bool KxTallyArray::Unpack(const unsigned char* data, std::size_t size) {
-  const char* origin = "KxTallyArray::Unpack";
-  using kxpacked::Refuse;
-  const std::size_t fixed = kHeaderBytes + kxpacked::kChecksumSize;
-  if (data == nullptr || size < fixed) return Refuse(origin, "Bad buffer size !");
-  kxpacked::Reader in(data, size);
-  if (!in.Magic(kMagic)) return Refuse(origin, "Bad magic number !");
-  if (in.U32() != kVersion) return Refuse(origin, "Unsupported version !");
-  if (!kxpacked::ChecksumMatches(data, size)) return Refuse(origin, "Bad checksum !");
-  const std::uint32_t form = in.U32();
-  if (form != kDense && form != kSparse) return Refuse(origin, "Bad form !");
-  const std::uint32_t clock = in.U32();
-  if (clock > 2) return Refuse(origin, "Bad clock !");
-  if (in.U64() != std::uint64_t(fBins)) return Refuse(origin, "Different bin count !");
-  const std::uint64_t n = in.U64();
-  const std::uint64_t end = in.U64();
-  const std::uint64_t rejected = in.U64();
-  const double time = in.F64();
-  const std::uint64_t rangeCount = in.U64();
-  const bool timeOk = clock == 2 ? time == double(n) : (time >= 0.0 && time <= 1e300);
+// Reads and checks the header of a packed array for an array of `bins` bins:
+// the message of the first fault, or nullptr.
+const char* ReadHeader(kxpacked::Reader& in, const unsigned char* data, std::size_t size,
+                       std::int64_t bins, Header& h) {
+  if (!in.Magic(kMagic)) return "Bad magic number !";
+  if (in.U32() != kVersion) return "Unsupported version !";
+  if (!kxpacked::ChecksumMatches(data, size)) return "Bad checksum !";
+  h.form = in.U32();
+  if (h.form != kDense && h.form != kSparse) return "Bad form !";
+  h.clock = in.U32();
+  if (h.clock > 2) return "Bad clock !";
+  if (in.U64() != std::uint64_t(bins)) return "Different bin count !";
+  h.n = in.U64();
+  h.end = in.U64();
+  h.rejected = in.U64();
+  h.time = in.F64();
+  h.rangeCount = in.U64();
+  const bool timeOk = h.clock == 2 ? h.time == double(h.n) : (h.time >= 0.0 && h.time <= 1e300);
   const std::uint64_t maxCount = std::uint64_t(std::numeric_limits<std::int64_t>::max());
-  if (n > std::uint64_t(kMaxEnd) || rejected > maxCount || !timeOk)
-    return Refuse(origin, "Bad counts !");
-  // The size follows from the header (and, sparse, the count of bins after
-  // the ranges); it is checked before the ranges are read.
-  if (rangeCount > (size - fixed) / kRangeBytes) return Refuse(origin, "Bad buffer size !");
-  const std::size_t body = size - fixed - kRangeBytes * std::size_t(rangeCount);
-  if (form == kDense ? body != kBinBytes * std::size_t(fBins) : body < 8)
-    return Refuse(origin, "Bad buffer size !");
-  std::vector<Range> ranges(rangeCount);
+  if (h.n > std::uint64_t(kMaxEnd) || h.rejected > maxCount || !timeOk) return "Bad counts !";
+  return nullptr;
+}
+
+// Checks the size the header gives (for sparse, the least one: the count of
+// bins follows the ranges) before the ranges are read, then reads and checks
+// them; body is left the size of what follows the ranges, checksum excluded.
+const char* ReadRanges(kxpacked::Reader& in, const Header& h, std::size_t size, std::int64_t bins,
+                       std::vector<Range>& ranges, std::size_t& body) {
+  const std::size_t fixed = kHeaderBytes + kxpacked::kChecksumSize;
+  if (h.rangeCount > (size - fixed) / kRangeBytes) return "Bad buffer size !";
+  body = size - fixed - kRangeBytes * std::size_t(h.rangeCount);
+  if (h.form == kDense ? body != kBinBytes * std::size_t(bins) : body < 8)
+    return "Bad buffer size !";
+  ranges.resize(h.rangeCount);
   for (Range& r : ranges) {
     const std::uint64_t first = in.U64();
     const std::uint64_t last = in.U64();
-    if (first > end || last > end || end > std::uint64_t(kMaxEnd))
-      return Refuse(origin, "Bad event ranges !");
+    if (first > h.end || last > h.end || h.end > std::uint64_t(kMaxEnd))
+      return "Bad event ranges !";
     r = Range(std::int64_t(first), std::int64_t(last));
   }
-  if (!RangesValid(ranges, n, end)) return Refuse(origin, "Bad event ranges !");
-  std::uint64_t scoring = std::uint64_t(fBins);
-  if (form == kSparse) {
-    scoring = in.U64();
-    if (scoring > std::uint64_t(fBins)) return Refuse(origin, "Bad bins !");
-    if (body - 8 != kSparseBinBytes * scoring) return Refuse(origin, "Bad buffer size !");
-  }
+  if (!RangesValid(ranges, h.n, h.end)) return "Bad event ranges !";
+  return nullptr;
+}
 
-  // Every bin checked before anything changes; then read again and kept.
-  const kxpacked::Reader start = in;
+// True if the `scoring` packed bins that `in` reads are all ones an array of
+// `bins` bins and n events could hold; sparse indices strictly increasing.
+bool PackedBinsValid(kxpacked::Reader in, bool sparse, std::uint64_t scoring, std::int64_t bins,
+                     std::uint64_t n) {
   std::int64_t previous = -1;
   for (std::uint64_t j = 0; j < scoring; ++j) {
-    std::uint64_t index = j;
-    if (form == kSparse) {
-      index = in.U64();
-      if (std::int64_t(index) <= previous || index >= std::uint64_t(fBins))
-        return Refuse(origin, "Bad bins !");
+    if (sparse) {
+      const std::uint64_t index = in.U64();
+      if (std::int64_t(index) <= previous || index >= std::uint64_t(bins)) return false;
       previous = std::int64_t(index);
     }
     const std::uint64_t k = in.U64();
@@ -514,14 +523,38 @@ bool KxTallyArray::Unpack(const unsigned char* data, std::size_t size) {
     const double d2 = in.F64();
     const double d3 = in.F64();
     const double d4 = in.F64();
-    if (!BinValid(k, n, mean, d2, d3, d4) || (form == kSparse && k == 0))
-      return Refuse(origin, "Bad bins !");
+    if (!BinValid(k, n, mean, d2, d3, d4) || (sparse && k == 0)) return false;
   }
+  return true;
+}
 
-  in = start;
-  if (form == kSparse) std::fill(fBin.get(), fBin.get() + fBins, Bin{0, 0.0, 0.0, 0.0, 0.0});
+}  // namespace
+
+bool KxTallyArray::Unpack(const unsigned char* data, std::size_t size) {
+  const char* origin = "KxTallyArray::Unpack";
+  using kxpacked::Refuse;
+  if (data == nullptr || size < kHeaderBytes + kxpacked::kChecksumSize)
+    return Refuse(origin, "Bad buffer size !");
+  kxpacked::Reader in(data, size);
+  Header h{};
+  if (const char* fault = ReadHeader(in, data, size, fBins, h)) return Refuse(origin, fault);
+  std::vector<Range> ranges;
+  std::size_t body = 0;
+  if (const char* fault = ReadRanges(in, h, size, fBins, ranges, body))
+    return Refuse(origin, fault);
+  const bool sparse = h.form == kSparse;
+  std::uint64_t scoring = std::uint64_t(fBins);
+  if (sparse) {
+    scoring = in.U64();
+    if (scoring > std::uint64_t(fBins)) return Refuse(origin, "Bad bins !");
+    if (body - 8 != kSparseBinBytes * scoring) return Refuse(origin, "Bad buffer size !");
+  }
+  // Every bin checked before anything changes; then read again and kept.
+  if (!PackedBinsValid(in, sparse, scoring, fBins, h.n)) return Refuse(origin, "Bad bins !");
+
+  if (sparse) std::fill(fBin.get(), fBin.get() + fBins, Bin{0, 0.0, 0.0, 0.0, 0.0});
   for (std::uint64_t j = 0; j < scoring; ++j) {
-    const std::uint64_t index = form == kSparse ? in.U64() : j;
+    const std::uint64_t index = sparse ? in.U64() : j;
     Bin& b = fBin[static_cast<std::size_t>(index)];
     b.k = std::int64_t(in.U64());  // k <= n <= 2^62, checked above
     b.mean = in.F64();
@@ -531,12 +564,12 @@ bool KxTallyArray::Unpack(const unsigned char* data, std::size_t size) {
   }
   DropOpenEvent();
   fRanges = std::move(ranges);
-  fN = std::int64_t(n);
-  fEnd = std::int64_t(end);
-  fRejected = std::int64_t(rejected);
-  fClock = ClockOf(clock);
+  fN = std::int64_t(h.n);
+  fEnd = std::int64_t(h.end);
+  fRejected = std::int64_t(h.rejected);
+  fClock = ClockOf(h.clock);
   fOwnTime = 0.0;
-  fMergedTime = fClock == KxTesterClock::EventCount ? 0.0 : time;
+  fMergedTime = fClock == KxTesterClock::EventCount ? 0.0 : h.time;
   if (fClock == KxTesterClock::EventCount)
     fClockSource.reset();
   else
