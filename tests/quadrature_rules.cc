@@ -30,7 +30,6 @@ const double kSqrtPi = std::sqrt(kPi);
 const char* const kHermiteOrigin = "KxGaussHermiteQ::KxGaussHermiteQ()";
 const char* const kLaguerreOrigin = "KxGaussLaguerreQ::KxGaussLaguerreQ()";
 const char* const kJacobiOrigin = "KxGaussJacobiQ::KxGaussJacobiQ()";
-const char* const kUnusable = "Rule unusable: nodes or weights failed the final check";
 const char* const kTooLarge = "Order too large: at most 1048576 nodes";
 
 double One(double) {
