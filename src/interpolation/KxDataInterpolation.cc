@@ -187,6 +187,17 @@ KxDataInterpolation::KxDataInterpolation(const std::vector<double>& x, const std
   if (n > 0) ComputeSpline(deriv1, derivN);
 }
 
+KxDataInterpolation::KxDataInterpolation(const double* pX, const double* pY, std::size_t number,
+                                         bool withSpline, double deriv1, double derivN) {
+  if (number > static_cast<std::size_t>(INT_MAX)) {
+    InvalidCall(kConstructor, "Too many points !");
+    return;
+  }
+  const int n = static_cast<int>(number);
+  CopyTables(pX, pY, n, withSpline);
+  if (withSpline && n > 0) ComputeSpline(deriv1, derivN);
+}
+
 KxDataInterpolation::KxDataInterpolation(KxDataInterpolation&& other) noexcept
     : fArgument(std::move(other.fArgument)),
       fValue(std::move(other.fValue)),
