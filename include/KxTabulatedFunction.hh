@@ -139,7 +139,9 @@ class KxTabulatedFunction {
   int Locate(double x, int hint) const;
   double Outside(double x) const;
   double OutsideDerivative(double x) const;
+  double Search(double x, int& hint) const;
   double IntervalValue(int i, double x) const;
+  void IntervalRun(int i, const double* xs, double* ys, std::size_t m) const;
   double IntervalDerivative(int i, double x) const;
   double IntervalIntegral(int i, double a, double b) const;
   double ExtendedIntegral(double a, double b) const;

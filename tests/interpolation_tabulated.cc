@@ -315,13 +315,14 @@ TEST(TabulatedFunction, HintAndBatchGiveThePlainValue) {
   // jump inside, on a table long enough for the far search.
   std::vector<double> x, y;
   for (int i = 0; i < 5000; ++i) {
-    x.push_back(i * 0.01 + 0.001 * std::sin(i));
+    x.push_back(0.5 + i * 0.01 + 0.001 * std::sin(i));
     y.push_back(std::cos(x.back()) + 2.0);
   }
   x[2500] = x[2501];  // a jump
   kxtest::Uniform u(7);
   std::vector<double> q;
   for (int i = 0; i < 3000; ++i) q.push_back(-1.0 + 52.0 * i / 3000.0);
+  for (int i = 0; i < 40000; ++i) q.push_back(-1.0 + 53.0 * i / 40000.0);  // runs per interval
   for (int i = 0; i < 3000; ++i) q.push_back(-1.0 + 52.0 * u());
   for (int i = 0; i < 500; ++i) q.push_back(x[static_cast<std::size_t>(u() * 5000)]);
   q.push_back(x[2500]);
@@ -332,8 +333,17 @@ TEST(TabulatedFunction, HintAndBatchGiveThePlainValue) {
        {KxOutOfRange::NaN, KxOutOfRange::Constant, KxOutOfRange::Extrapolate}) {
     KxTabulatedOptions o;
     o.outside = policy;
-    for (Law law : {Law::LinLin, Law::CubicNatural, Law::Histogram, Law::Pchip}) {
-      const KxTabulatedFunction f(x, y, law, o);
+    std::vector<KxTabulatedFunction> functions;
+    for (Law law : {Law::LinLin, Law::LinLog, Law::LogLin, Law::LogLog, Law::CubicNatural,
+                    Law::Histogram, Law::Pchip, Law::Akima}) {
+      functions.emplace_back(x, y, law, o);
+    }
+    functions.emplace_back(
+        x, y, std::vector<std::size_t>{1000, 2500, 3000, 4999},
+        std::vector<Law>{Law::LogLog, Law::Histogram, Law::CubicNotAKnot, Law::LinLog}, o);
+    for (std::size_t law = 0; law < functions.size(); ++law) {
+      const KxTabulatedFunction& f = functions[law];
+      ASSERT_TRUE(f.IsValid());
       std::vector<double> batch(q.size());
       f.Evaluate(q.data(), batch.data(), q.size());
       int hint = -1;
@@ -342,7 +352,7 @@ TEST(TabulatedFunction, HintAndBatchGiveThePlainValue) {
         const double plain = f(q[k]);
         if (!Same(plain, f(q[k], hint)) || !Same(plain, batch[k])) ++mismatches;
       }
-      EXPECT_EQ(mismatches, 0) << "law " << static_cast<int>(law);
+      EXPECT_EQ(mismatches, 0) << "function " << law;
       int wild = 123456;  // any hint is accepted
       EXPECT_TRUE(Same(f(q[0], wild), f(q[0])));
       wild = -77;

@@ -66,6 +66,26 @@ inline int HuntUpper(const double* X, int n, double x, int hint) {
   return lo;
 }
 
+/// The same index for x at or beyond X[lo] (0 <= lo < n, X[lo] <= x): an
+/// unbounded exponential search forward from lo, then bisection of the last
+/// bracket, O(log d) for a result d entries on. For sorted batches.
+inline int GallopUpper(const double* X, int n, double x, int lo) {
+  int hi = lo + 1;
+  for (int inc = 1; hi < n && X[hi] <= x; inc += inc) {
+    lo = hi;
+    hi = lo + inc < n ? lo + inc : n;
+  }
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    if (X[mid] <= x) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
 }  // namespace kxinterp
 
 #endif

@@ -66,6 +66,48 @@ struct CompensatedSum {
   double Value() const { return sum + carry; }
 };
 
+// The value laws of one interval [x0, x1], set up once and applied to any
+// number of points, so that one point and a run give the same bits.
+struct LinLinPiece {
+  LinLinPiece(double x0_, double x1, double y0_, double y1)
+      : x0(x0_), h(x1 - x0_), y0(y0_), dy(y1 - y0_) {}
+  double operator()(double x) const { return y0 + (x - x0) / h * dy; }
+  double x0, h, y0, dy;
+};
+
+struct LinLogPiece {
+  LinLogPiece(double x0_, double x1, double y0_, double y1)
+      : x0(x0_), lx(std::log(x1 / x0_)), y0(y0_), dy(y1 - y0_) {}
+  double operator()(double x) const { return y0 + dy * (std::log(x / x0) / lx); }
+  double x0, lx, y0, dy;
+};
+
+struct LogLinPiece {
+  LogLinPiece(double x0_, double x1, double y0_, double y1)
+      : x0(x0_), h(x1 - x0_), y0(y0_), ly(std::log(y1 / y0_)) {}
+  double operator()(double x) const { return y0 * std::exp((x - x0) / h * ly); }
+  double x0, h, y0, ly;
+};
+
+struct LogLogPiece {
+  LogLogPiece(double x0_, double x1, double y0_, double y1)
+      : x0(x0_), lx(std::log(x1 / x0_)), y0(y0_), ly(std::log(y1 / y0_)) {}
+  double operator()(double x) const { return y0 * std::exp(ly * (std::log(x / x0) / lx)); }
+  double x0, lx, y0, ly;
+};
+
+struct HermitePiece {
+  HermitePiece(double x0_, double x1_, double y0_, double y1_, double d0_, double d1_)
+      : x0(x0_), x1(x1_), y0(y0_), y1(y1_), d0(d0_), d1(d1_) {}
+  double operator()(double x) const { return HermiteValue(x0, x1, y0, y1, d0, d1, x); }
+  double x0, x1, y0, y1, d0, d1;
+};
+
+template <class Piece>
+void ApplyPiece(const Piece& piece, const double* xs, double* ys, std::size_t m) {
+  for (std::size_t k = 0; k < m; ++k) ys[k] = piece(xs[k]);
+}
+
 }  // namespace
 
 KxTabulatedFunction::KxTabulatedFunction(const std::vector<double>& x, const std::vector<double>& y,
@@ -299,15 +341,35 @@ double KxTabulatedFunction::IntervalValue(int i, double x) const {
     case KxInterpolationLaw::Histogram:
       return y0;
     case KxInterpolationLaw::LinLin:
-      return y0 + (x - x0) / (x1 - x0) * (y1 - y0);
+      return LinLinPiece(x0, x1, y0, y1)(x);
     case KxInterpolationLaw::LinLog:
-      return y0 + (y1 - y0) * (std::log(x / x0) / std::log(x1 / x0));
+      return LinLogPiece(x0, x1, y0, y1)(x);
     case KxInterpolationLaw::LogLin:
-      return y0 * std::exp((x - x0) / (x1 - x0) * std::log(y1 / y0));
+      return LogLinPiece(x0, x1, y0, y1)(x);
     case KxInterpolationLaw::LogLog:
-      return y0 * std::exp(std::log(y1 / y0) * (std::log(x / x0) / std::log(x1 / x0)));
+      return LogLogPiece(x0, x1, y0, y1)(x);
     default:
-      return HermiteValue(x0, x1, y0, y1, fSlope[2 * i], fSlope[2 * i + 1], x);
+      return HermitePiece(x0, x1, y0, y1, fSlope[2 * i], fSlope[2 * i + 1])(x);
+  }
+}
+
+// ys[k] = IntervalValue(i, xs[k]) for k < m, the piece set up once.
+void KxTabulatedFunction::IntervalRun(int i, const double* xs, double* ys, std::size_t m) const {
+  const double x0 = fX[i], x1 = fX[i + 1], y0 = fY[i], y1 = fY[i + 1];
+  switch (LawOf(i)) {
+    case KxInterpolationLaw::Histogram:
+      std::fill(ys, ys + m, y0);
+      return;
+    case KxInterpolationLaw::LinLin:
+      return ApplyPiece(LinLinPiece(x0, x1, y0, y1), xs, ys, m);
+    case KxInterpolationLaw::LinLog:
+      return ApplyPiece(LinLogPiece(x0, x1, y0, y1), xs, ys, m);
+    case KxInterpolationLaw::LogLin:
+      return ApplyPiece(LogLinPiece(x0, x1, y0, y1), xs, ys, m);
+    case KxInterpolationLaw::LogLog:
+      return ApplyPiece(LogLogPiece(x0, x1, y0, y1), xs, ys, m);
+    default:
+      return ApplyPiece(HermitePiece(x0, x1, y0, y1, fSlope[2 * i], fSlope[2 * i + 1]), xs, ys, m);
   }
 }
 
@@ -392,17 +454,24 @@ double KxTabulatedFunction::operator()(double x, int& hint) const {
   const int n = static_cast<int>(fX.size());
   const double* X = fX.data();
   const int k = hint;
-  // The query in the hint's own interval, then in the next one.
-  if (k >= 0 && k < n - 1 && X[k] <= x) {
-    if (x < X[k + 1]) return IntervalValue(k, x);
-    if (k + 2 < n && x < X[k + 2]) {
-      hint = k + 1;
-      return IntervalValue(k + 1, x);
+  // The hint's own interval or the next, chosen without a branch (k + 1 is
+  // checked against n - 1 by the interval test); a jump fails the test.
+  if (k >= 0 && k < n - 1) {
+    const int j = k + (X[k + 1] <= x ? 1 : 0);
+    if (j < n - 1 && (X[j] <= x) & (x < X[j + 1])) {
+      hint = j;
+      return IntervalValue(j, x);
     }
   }
-  if (!fValid) return kNaN;
-  if (std::isnan(x)) return kNaN;
-  const int j = Locate(x, k);
+  return Search(x, hint);
+}
+
+// The hinted call beyond its short path: hunt or bisect, ends and outside.
+double KxTabulatedFunction::Search(double x, int& hint) const {
+  const int n = static_cast<int>(fX.size());
+  const double* X = fX.data();
+  if (!fValid || std::isnan(x)) return kNaN;
+  const int j = Locate(x, hint);
   if (j < 0) {
     hint = -1;
     return Outside(x);
@@ -417,9 +486,37 @@ double KxTabulatedFunction::operator()(double x, int& hint) const {
   return IntervalValue(j, x);
 }
 
+// Ascending runs are walked interval by interval: a gallop forward to the
+// next point's interval, then every following point of that interval in one
+// loop over the piece. Any other point takes the hinted call.
 void KxTabulatedFunction::Evaluate(const double* x, double* y, std::size_t n) const {
+  const int np = static_cast<int>(fX.size());
+  const double* X = fX.data();
   int hint = -1;
-  for (std::size_t k = 0; k < n; ++k) y[k] = (*this)(x[k], hint);
+  std::size_t k = 0;
+  while (k < n) {
+    const double xk = x[k];
+    int i = hint;
+    if (!(i >= 0 && i < np - 1 && X[i] <= xk)) {
+      y[k] = (*this)(xk, hint);
+      ++k;
+      continue;
+    }
+    if (!(xk < X[i + 1])) {
+      i = kxinterp::GallopUpper(X, np, xk, i);
+      if (i >= np - 1) {
+        y[k] = (*this)(xk, hint);
+        ++k;
+        continue;
+      }
+      hint = i;
+    }
+    const double x0 = X[i], x1 = X[i + 1];
+    std::size_t e = k + 1;
+    while (e < n && x[e] >= x0 && x[e] < x1) ++e;
+    IntervalRun(i, x + k, y + k, e - k);
+    k = e;
+  }
 }
 
 double KxTabulatedFunction::Derivative(double x) const {
