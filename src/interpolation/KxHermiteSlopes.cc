@@ -26,15 +26,61 @@ void SolveTridiagonal(const double* a, double* b, const double* c, double* r, st
   for (std::size_t i = m - 1; i-- > 0;) d[i] = (r[i] - c[i] * d[i + 1]) / b[i];
 }
 
-// Rows of the C2 condition at interior point i:
-// h[i] d[i-1] + 2 (h[i-1] + h[i]) d[i] + h[i-1] d[i+1] = 3 (h[i] s[i-1] + h[i-1] s[i]).
+// One row a d[i-1] + b d[i] + c d[i+1] = r of a spline system.
+struct Row {
+  double a, b, c, r;
+};
+
+// The C2 condition at interior point i:
+// h[i] d[i-1] + 2 (h[i-1] + h[i]) d[i] + h[i-1] d[i+1] = 3 (h[i] s[i-1] + h[i-1] s[i]),
+// with h[i] = x[i+1] - x[i] and s[i] = (y[i+1] - y[i]) / h[i].
+Row InteriorRow(const double* x, const double* y, std::size_t i) {
+  const double h0 = x[i] - x[i - 1], h1 = x[i + 1] - x[i];
+  const double s0 = (y[i] - y[i - 1]) / h0, s1 = (y[i + 1] - y[i]) / h1;
+  return {h1, 2.0 * (h0 + h1), h0, 3.0 * (h1 * s0 + h0 * s1)};
+}
+
+// The end row at x[0] (h, s: the first two intervals, the second unused
+// unless not-a-knot).
+Row FirstRow(SplineEnd end, double d1, const double* h, const double* s) {
+  switch (end) {
+    case SplineEnd::Natural:  // zero second derivative at x[0]
+      return {0.0, 2.0, 1.0, 3.0 * s[0]};
+    case SplineEnd::Clamped:
+      return {0.0, 1.0, 0.0, d1};
+    default: {  // not-a-knot: third derivative continuous at x[1]
+      const double w = h[0] + h[1];
+      return {0.0, h[1], w, ((h[0] + 2.0 * w) * h[1] * s[0] + h[0] * h[0] * s[1]) / w};
+    }
+  }
+}
+
+// The end row at x[m-1] (h, s: the last two intervals, h[1] the last).
+Row LastRow(SplineEnd end, double dn, const double* h, const double* s) {
+  switch (end) {
+    case SplineEnd::Natural:
+      return {1.0, 2.0, 0.0, 3.0 * s[1]};
+    case SplineEnd::Clamped:
+      return {0.0, 1.0, 0.0, dn};
+    default: {
+      const double w = h[1] + h[0];
+      return {w, h[0], 0.0, (h[1] * h[1] * s[0] + (2.0 * w + h[1]) * h[0] * s[1]) / w};
+    }
+  }
+}
+
+// Slopes of a C2 spline: the tridiagonal system eliminated without pivoting
+// (diagonally dominant, or nearly so in the not-a-knot end rows), its rows
+// formed on the fly; one work array, the eliminated diagonal.
 void SplineSlopes(const double* x, const double* y, std::size_t m, SplineEnd first, double d1,
                   SplineEnd last, double dn, double* d) {
-  std::vector<double> h(m - 1), s(m - 1);
-  for (std::size_t i = 0; i + 1 < m; ++i) {
-    h[i] = x[i + 1] - x[i];
-    s[i] = (y[i + 1] - y[i]) / h[i];
-  }
+  const std::size_t e = m - 1;
+  // The first two and the last two intervals (the same ones when m <= 3).
+  const std::size_t l = m >= 3 ? m - 3 : 0;
+  double h[2] = {x[1] - x[0], m >= 3 ? x[2] - x[1] : 0.0};
+  double s[2] = {(y[1] - y[0]) / h[0], m >= 3 ? (y[2] - y[1]) / h[1] : 0.0};
+  double hl[2] = {x[l + 1] - x[l], x[e] - x[e - 1]};
+  double sl[2] = {(y[l + 1] - y[l]) / hl[0], (y[e] - y[e - 1]) / hl[1]};
   // Not-a-knot needs a cubic over two intervals: with three points it is the
   // parabola, with two the line.
   if (m == 3 && first == SplineEnd::NotAKnot && last == SplineEnd::NotAKnot) {
@@ -48,53 +94,23 @@ void SplineSlopes(const double* x, const double* y, std::size_t m, SplineEnd fir
     if (first == SplineEnd::NotAKnot) first = SplineEnd::Natural;
     if (last == SplineEnd::NotAKnot) last = SplineEnd::Natural;
   }
-  std::vector<double> a(m), b(m), c(m), r(m);
-  for (std::size_t i = 1; i + 1 < m; ++i) {
-    a[i] = h[i];
-    b[i] = 2.0 * (h[i - 1] + h[i]);
-    c[i] = h[i - 1];
-    r[i] = 3.0 * (h[i] * s[i - 1] + h[i - 1] * s[i]);
+  // Forward elimination: bp holds the reduced diagonal, d the reduced right side.
+  std::vector<double> bp(m);
+  const Row r0 = FirstRow(first, d1, h, s);
+  bp[0] = r0.b;
+  d[0] = r0.r;
+  double cPrev = r0.c;
+  for (std::size_t i = 1; i < m; ++i) {
+    const Row row = i < e ? InteriorRow(x, y, i) : LastRow(last, dn, hl, sl);
+    const double w = row.a / bp[i - 1];
+    bp[i] = row.b - w * cPrev;
+    d[i] = row.r - w * d[i - 1];
+    cPrev = row.c;
   }
-  switch (first) {
-    case SplineEnd::Natural:  // zero second derivative at x[0]
-      b[0] = 2.0;
-      c[0] = 1.0;
-      r[0] = 3.0 * s[0];
-      break;
-    case SplineEnd::Clamped:
-      b[0] = 1.0;
-      c[0] = 0.0;
-      r[0] = d1;
-      break;
-    case SplineEnd::NotAKnot: {  // third derivative continuous at x[1]
-      const double w = h[0] + h[1];
-      b[0] = h[1];
-      c[0] = w;
-      r[0] = ((h[0] + 2.0 * w) * h[1] * s[0] + h[0] * h[0] * s[1]) / w;
-      break;
-    }
-  }
-  const std::size_t e = m - 1;
-  switch (last) {
-    case SplineEnd::Natural:
-      a[e] = 1.0;
-      b[e] = 2.0;
-      r[e] = 3.0 * s[e - 1];
-      break;
-    case SplineEnd::Clamped:
-      a[e] = 0.0;
-      b[e] = 1.0;
-      r[e] = dn;
-      break;
-    case SplineEnd::NotAKnot: {
-      const double w = h[e - 1] + h[e - 2];
-      a[e] = w;
-      b[e] = h[e - 2];
-      r[e] = (h[e - 1] * h[e - 1] * s[e - 2] + (2.0 * w + h[e - 1]) * h[e - 2] * s[e - 1]) / w;
-      break;
-    }
-  }
-  SolveTridiagonal(a.data(), b.data(), c.data(), r.data(), m, d);
+  // Back substitution; the interior c[i] is h[i-1].
+  d[e] = d[e] / bp[e];
+  for (std::size_t i = e; i-- > 1;) d[i] = (d[i] - (x[i] - x[i - 1]) * d[i + 1]) / bp[i];
+  if (e > 0) d[0] = (d[0] - r0.c * d[1]) / bp[0];
 }
 
 // Periodic spline: unknowns d[0..p-1], p = m-1, with d[p] = d[0] and the

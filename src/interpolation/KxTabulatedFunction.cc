@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -252,12 +253,12 @@ void KxTabulatedFunction::Build(const double* x, const double* y, std::size_t n,
   if (!Check(x, y, n, rangeEnds, laws, nr)) return;
   // Held increasing: a decreasing table is reversed, with its ranges.
   const bool reversed = x[n - 1] < x[0];
-  fX.resize(n);
-  fY.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t j = reversed ? n - 1 - i : i;
-    fX[i] = x[j];
-    fY[i] = y[j];
+  if (reversed) {
+    fX.assign(std::reverse_iterator<const double*>(x + n), std::reverse_iterator<const double*>(x));
+    fY.assign(std::reverse_iterator<const double*>(y + n), std::reverse_iterator<const double*>(y));
+  } else {
+    fX.assign(x, x + n);
+    fY.assign(y, y + n);
   }
   fRangeEnd.resize(nr);
   fLaw.resize(nr);
