@@ -179,7 +179,7 @@ class KxDataInterpolation {
   void ComputeSpline(double deriv1, double derivN);
   /// CorrelatedSearch on a table of fNumber >= 1 entries.
   int Hunt(double x, int index) const;
-  int MonotoneHunt(double x, int k) const;
+  int MonotoneHunt(double x, int k, bool shortHunt) const;
   /// CubicSplineInterpolation(x, hint) for a query outside the hint's interval
   /// and the next one, or a table without spline data or direction.
   double HuntedSpline(double x, int& hint) const;

@@ -426,7 +426,7 @@ __attribute__((noinline)) double KxDataInterpolation::HuntedSpline(double x, int
   const double* X = fArgument.get();
   const double* Y = fValue.get();
   // A NaN x stops the downward hunt at once: only the hunt itself says where.
-  const int k = fMonotone && !std::isnan(x) ? MonotoneHunt(x, hint) : Hunt(x, hint);
+  const int k = fMonotone && !std::isnan(x) ? MonotoneHunt(x, hint, true) : Hunt(x, hint);
   hint = k;
   const int lo = k < 0 ? 0 : (k > n - 2 ? n - 2 : k);
   return SplinePiece(X, Y, S, x, lo, lo + 1, kFast);
@@ -493,46 +493,51 @@ void KxDataInterpolation::CorrelatedSearch(double x, int& index) const {
     index = -1;
     return;
   }
-  index = fMonotone && !std::isnan(x) ? MonotoneHunt(x, index) : Hunt(x, index);
+  index = fMonotone && !std::isnan(x) ? MonotoneHunt(x, index, false) : Hunt(x, index);
 }
 
 // Hunt's index on a monotone table, for x not NaN. In a monotone table "x at
 // or beyond X[j]" holds for a prefix of j, so any bracket narrowed by
 // bisection gives the index of the full hunt. The hunt's two immediate stops
-// come first. A query the short hunt (about 20 intervals either way, 11 on
-// tables beyond the caches) does not bracket bisects the whole table without
-// branches (far queries would mispredict them), prefetching ahead on tables
+// come first. The hunt doubles its step as the full one does (O(log d) for a
+// query d entries away) or, with `shortHunt`, gives up after about 20
+// intervals (11 on tables beyond the caches) for the whole table (O(log n));
+// a short bracket is bisected with branches, a long one (a far query, whose
+// branches would mispredict) by conditional moves, prefetching on tables
 // beyond the caches.
-int KxDataInterpolation::MonotoneHunt(double x, int k) const {
+int KxDataInterpolation::MonotoneHunt(double x, int k, bool shortHunt) const {
   const int n = fNumber;
+  const int reach = !shortHunt ? INT_MAX : (n <= kSelectLimit ? 8 : 4);
   const double* X = fArgument.get();
   const bool asc = (X[n - 1] >= X[0]);
-  const int reach = n <= kSelectLimit ? 8 : 4;
-  auto whole = [&] {
+  // Brackets (lo, hi): lo = -1 or x at or beyond X[lo]; hi = n or x before X[hi].
+  auto bisect = [&](int lo, int hi) {
+    constexpr int kShortBracket = 16;
+    if (hi - lo <= kShortBracket) return Bisect(X, asc, x, lo, hi);
     return n <= kSelectLimit || fSecondDerivative == nullptr
-               ? BisectSelect(X, asc, x, -1, n)
-               : BisectPrefetch(X, fValue.get(), fSecondDerivative.get(), asc, x, -1, n);
+               ? BisectSelect(X, asc, x, lo, hi)
+               : BisectPrefetch(X, fValue.get(), fSecondDerivative.get(), asc, x, lo, hi);
   };
   if (k < 0 || k > n - 1) {
-    k = whole();
+    k = bisect(-1, n);
   } else if ((x >= X[k]) == asc) {
     if (k == n - 1) return k;
     int lo = k;
     int hi = k + 1;
     for (int inc = 1; hi < n && (x >= X[hi]) == asc; inc += inc) {
       lo = hi;
-      hi = inc > reach ? n : lo + inc + 1;
+      hi = inc <= reach && inc < n - lo ? lo + inc + 1 : n;
     }
-    k = hi < n ? Bisect(X, asc, x, lo, hi) : whole();
+    k = bisect(lo, hi);
   } else {
     if (k == 0) return -1;
     int hi = k;
     int lo = k - 1;
     for (int inc = 1; lo >= 0 && (x >= X[lo]) != asc; inc += inc) {
       hi = lo;
-      lo = inc > reach ? -1 : hi - inc - 1;
+      lo = inc <= reach && inc <= hi ? hi - inc - 1 : -1;
     }
-    k = lo >= 0 ? Bisect(X, asc, x, lo, hi) : whole();
+    k = bisect(lo, hi);
   }
   if (x == X[n - 1]) k = n - 2;
   if (x == X[0]) k = 0;
