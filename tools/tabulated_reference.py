@@ -3,7 +3,7 @@
 
 The cubic and monotone laws come from scipy (CubicSpline with natural,
 not-a-knot, clamped and periodic ends, PchipInterpolator, Akima1DInterpolator);
-Makima, which this scipy lacks, and the closed-form laws (histogram, lin-lin,
+Makima and Steffen, which this scipy lacks, and the closed-form laws (histogram, lin-lin,
 lin-log, log-lin, log-log) are evaluated in mpmath at 40 digits from their
 defining formulas, their integrals by mpmath quadrature of those formulas.
 Values are written with 17 significant digits.
@@ -82,6 +82,32 @@ def makima_slopes(x, y):
     return x, y, d
 
 
+def steffen_slopes(x, y):
+    """Steffen (1990): interior slopes limited by the two secants and the
+    parabola through three points; ends from the parabola of the first (last)
+    three points, limited the same way."""
+    x = [mp.mpf(v) for v in x]
+    y = [mp.mpf(v) for v in y]
+    n = len(x)
+    h = [x[i + 1] - x[i] for i in range(n - 1)]
+    s = [(y[i + 1] - y[i]) / h[i] for i in range(n - 1)]
+    sign = lambda v: (v > 0) - (v < 0)
+    d = [mp.mpf(0)] * n
+    for i in range(1, n - 1):
+        p = (s[i - 1] * h[i] + s[i] * h[i - 1]) / (h[i - 1] + h[i])
+        d[i] = (sign(s[i - 1]) + sign(s[i])) * min(abs(s[i - 1]), abs(s[i]), abs(p) / 2)
+
+    def end(h0, h1, s0, s1):
+        p = s0 * (1 + h0 / (h0 + h1)) - s1 * h0 / (h0 + h1)
+        if p * s0 <= 0:
+            return mp.mpf(0)
+        return 2 * s0 if abs(p) > 2 * abs(s0) else p
+
+    d[0] = end(h[0], h[1], s[0], s[1])
+    d[n - 1] = end(h[n - 2], h[n - 3], s[n - 2], s[n - 3])
+    return x, y, d
+
+
 def hermite(x, y, d, t, deriv=False):
     i = segment(x, t)
     t = mp.mpf(t)
@@ -135,12 +161,13 @@ def main():
     for a, b in [(0.0, 2 * math.pi), (0.4, 5.5)]:
         print("integral", "CubicPeriodic", "periodic", g(a), g(b), g(fp.integrate(a, b)))
 
-    mx, my, md = makima_slopes(xs, ys)
-    for t in queries:
-        print("value", "Makima", "smooth", g(t), g(hermite(mx, my, md, t)), g(hermite(mx, my, md, t, True)))
-    for a, b in intervals:
-        print("integral", "Makima", "smooth", g(a), g(b),
-              g(piecewise_quad(lambda t: hermite(mx, my, md, t), xs, a, b)))
+    for law, slopes in [("Makima", makima_slopes), ("Steffen", steffen_slopes)]:
+        mx, my, md = slopes(xs, ys)
+        for t in queries:
+            print("value", law, "smooth", g(t), g(hermite(mx, my, md, t)), g(hermite(mx, my, md, t, True)))
+        for a, b in intervals:
+            print("integral", law, "smooth", g(a), g(b),
+                  g(piecewise_quad(lambda t: hermite(mx, my, md, t), xs, a, b)))
 
     for law in ["Histogram", "LinLin", "LinLog", "LogLin", "LogLog"]:
         for t in queries:
