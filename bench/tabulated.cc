@@ -5,7 +5,8 @@
 // sequences (monotone: a third of an interval per step; jumps: a random walk
 // of 2 to 8 intervals; random: uniform), evaluated one call at a time with a
 // hint, and sorted batches through Evaluate. Construction for the cubic and
-// monotone laws. 2-D: bilinear and bicubic on grids of 100^2 and 1000^2.
+// monotone laws. Pchip and Makima beside Boost's pchip and makima (no hint
+// there). 2-D: bilinear and bicubic on grids of 100^2 and 1000^2.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,11 @@
 #include "KxTabulatedFunction.hh"
 #include "KxTabulatedFunction2D.hh"
 
+#ifdef KX_HAVE_BOOST
+using std::isnan;  // Boost 1.74's pchip and makima call it unqualified
+#include <boost/math/interpolators/makima.hpp>
+#include <boost/math/interpolators/pchip.hpp>
+#endif
 #ifdef KX_HAVE_GSL
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_interp.h>
@@ -34,12 +40,12 @@ const char* const kPatterns[3] = {"monotone", "jumps", "random"};
 struct LawCase {
   const char* name;
   KxInterpolationLaw law;
-  int gsl;  // index into GslType()
+  int gsl;  // index into GslType(); -1: no GSL law
 };
 const LawCase kLaws[] = {
-    {"linlin", KxInterpolationLaw::LinLin, 0},
-    {"cubic", KxInterpolationLaw::CubicNatural, 1},
-    {"steffen", KxInterpolationLaw::Steffen, 2},
+    {"linlin", KxInterpolationLaw::LinLin, 0},   {"cubic", KxInterpolationLaw::CubicNatural, 1},
+    {"steffen", KxInterpolationLaw::Steffen, 2}, {"pchip", KxInterpolationLaw::Pchip, -1},
+    {"makima", KxInterpolationLaw::Makima, -1},
 };
 
 // A slightly irregular increasing table of sin on [0, 10] and its queries.
@@ -223,6 +229,40 @@ void BM_GslConstruct(benchmark::State& state) {
 }
 #endif
 
+#ifdef KX_HAVE_BOOST
+// Boost's pchip and makima (args: n, law 3 or 4, pattern): each call searches
+// the whole table, as they keep no hint. Interior slopes follow the same
+// formulas as ours (the ends differ), so the values are compared inside.
+template <class Interp>
+void BoostHermite(benchmark::State& state, const Interp& p) {
+  const int n = int(state.range(0));
+  const std::vector<double>& q = Table(n).queries[state.range(2)];
+  const double x0 = q[kQueries / 2];
+  if (std::fabs(p(x0) - Function(n, int(state.range(1)))(x0)) > 1e-12) {
+    state.SkipWithError("Boost and Kx disagree");
+    return;
+  }
+  for (auto _ : state) {
+    double sum = 0.0;
+    for (double x : q) sum += p(x);
+    benchmark::DoNotOptimize(sum);
+  }
+  PerEvaluation(state, q.size());
+}
+
+void BM_BoostHermite(benchmark::State& state) {
+  const Data& d = Table(int(state.range(0)));
+  std::vector<double> x = d.x, y = d.y;
+  if (state.range(1) == 3) {
+    BoostHermite(
+        state, boost::math::interpolators::pchip<std::vector<double>>(std::move(x), std::move(y)));
+  } else {
+    BoostHermite(
+        state, boost::math::interpolators::makima<std::vector<double>>(std::move(x), std::move(y)));
+  }
+}
+#endif
+
 // ---- 2-D --------------------------------------------------------------------
 
 struct Grid {
@@ -345,6 +385,18 @@ int main(int argc, char** argv) {
         Register("KxConstruct" + tail, BM_KxConstruct, {n, law});
 #ifdef KX_HAVE_GSL
         Register("GslConstruct" + tail, BM_GslConstruct, {n, law});
+#endif
+      }
+    }
+  }
+  for (int n : {1000, 1000000}) {
+    for (int law = 3; law < 5; ++law) {
+      for (int p : {kMonotone, kRandom}) {
+        const std::string tail =
+            "/n:" + std::to_string(n) + "/" + kLaws[law].name + "/" + kPatterns[p];
+        Register("KxHint" + tail, BM_KxHint, {n, law, p});
+#ifdef KX_HAVE_BOOST
+        Register("BoostHermite" + tail, BM_BoostHermite, {n, law, p});
 #endif
       }
     }
