@@ -111,7 +111,9 @@ class KxTabulatedFunction {
   /// interval, O(log d) for one d intervals away. Same value as operator()(x).
   double operator()(double x, int& hint) const;
   /// y[k] = (*this)(x[k]) for k < n, in any order; one hint carried through,
-  /// so sorted or nearly sorted x cost O(1) per point.
+  /// so sorted or nearly sorted x cost O(1) per point. Ascending points denser
+  /// than the table are evaluated a run per interval; sparser ones in blocks
+  /// of 32 whose searches run side by side. Same bits as the plain call.
   void Evaluate(const double* x, double* y, std::size_t n) const;
 
   /// dy/dx of the law at x; at a jump (and at a range change) the right-hand
@@ -141,6 +143,7 @@ class KxTabulatedFunction {
   double OutsideDerivative(double x) const;
   double Search(double x, int& hint) const;
   double IntervalValue(int i, double x) const;
+  bool SparseBlock(int i, const double* xs, double* ys, std::size_t m, int& hint) const;
   void IntervalRun(int i, const double* xs, double* ys, std::size_t m) const;
   double IntervalDerivative(int i, double x) const;
   double IntervalIntegral(int i, double a, double b) const;

@@ -22,6 +22,8 @@ namespace {
 const char* const kConstructor = "KxTabulatedFunction::KxTabulatedFunction()";
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kEps = std::numeric_limits<double>::epsilon();
+// Points per block of a sparse sorted batch.
+constexpr int kBlock = 32;
 
 void Reject(const char* message) {
   KxException(kConstructor, "InvalidCall", KxExceptionSeverity(0), message);
@@ -515,9 +517,43 @@ void KxTabulatedFunction::Evaluate(const double* x, double* y, std::size_t n) co
     const double x0 = X[i], x1 = X[i + 1];
     std::size_t e = k + 1;
     while (e < n && x[e] >= x0 && x[e] < x1) ++e;
+    if (e - k == 1 && SparseBlock(i, x + k, y + k, n - k, hint)) {
+      k += kBlock;
+      continue;
+    }
     IntervalRun(i, x + k, y + k, e - k);
     k = e;
   }
+}
+
+// A sorted batch sparser than the table: when the next kBlock points (from
+// xs[0], in interval i) ascend, end below the last abscissa and span more
+// than kBlock intervals, their intervals are found by bisections of the
+// block's bracket run side by side, so that their loads overlap instead of
+// each search waiting for the previous one. False (nothing written) otherwise.
+bool KxTabulatedFunction::SparseBlock(int i, const double* xs, double* ys, std::size_t m,
+                                      int& hint) const {
+  const int np = static_cast<int>(fX.size());
+  const double* X = fX.data();
+  if (m < static_cast<std::size_t>(kBlock)) return false;
+  for (int q = 1; q < kBlock; ++q) {
+    if (!(xs[q - 1] <= xs[q])) return false;
+  }
+  if (!(xs[kBlock - 1] < X[np - 1])) return false;
+  const int last = kxinterp::GallopUpper(X, np, xs[kBlock - 1], i);
+  if (last - i <= kBlock) return false;
+  // Largest j in [i, last] with X[j] <= xs[q]: X[i] <= xs[q] < X[last + 1].
+  int base[kBlock];
+  std::fill(base, base + kBlock, i);
+  for (int length = last + 1 - i; length > 1;) {
+    const int half = length / 2;
+    for (int q = 0; q < kBlock; ++q)
+      base[q] = X[base[q] + half] <= xs[q] ? base[q] + half : base[q];
+    length -= half;
+  }
+  for (int q = 0; q < kBlock; ++q) ys[q] = IntervalValue(base[q], xs[q]);
+  hint = last;
+  return true;
 }
 
 double KxTabulatedFunction::Derivative(double x) const {
