@@ -39,13 +39,20 @@
 /// equal neighbours aside, do not all run the same way. Coincident abscissae
 /// get no such report (see the constructor).
 ///
-/// Copying and assignment are forbidden; moves are allowed. A moved-from
-/// object is empty, as one built from n = 0 without spline data: its
-/// operations report "Empty table !" or "No spline data !" as above.
+/// Holds the abscissae and values (2 doubles per point), the spline second
+/// derivatives when built with derivatives (1 more), the count and a flag.
+/// Copying and assignment are forbidden; moves are noexcept and allocate
+/// nothing. A moved-from object is empty, as one built from n = 0 without
+/// spline data: its operations report "Empty table !" or "No spline data !"
+/// as above. The std::size_t and std::array forms give the same object as the
+/// int form.
 #ifndef KxDataInterpolation_hh
 #define KxDataInterpolation_hh
 
+#include <array>
+#include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class KxDataInterpolation {
@@ -70,6 +77,32 @@ class KxDataInterpolation {
   /// vectors of different sizes are reported and leave the tables empty.
   KxDataInterpolation(const std::vector<double>& x, const std::vector<double>& y, double deriv1,
                       double derivN);
+
+  /// The table as n points given by a std::size_t count: the same object, bit
+  /// for bit, as the int form. A count above INT_MAX ("Too many points !") keeps
+  /// empty tables. (A template, so that calls with other integer types keep
+  /// choosing the int form.)
+  template <class Count, std::enable_if_t<std::is_same<Count, std::size_t>::value, int> = 0>
+  KxDataInterpolation(const double* pX, const double* pY, Count number)
+      : KxDataInterpolation(pX, pY, static_cast<std::size_t>(number), false, 0.0, 0.0) {}
+
+  /// The spline form with a std::size_t count; as the int form, with the same
+  /// report for a count above INT_MAX (no spline data then).
+  template <class Count, std::enable_if_t<std::is_same<Count, std::size_t>::value, int> = 0>
+  KxDataInterpolation(const double* pX, const double* pY, Count number, double deriv1,
+                      double derivN)
+      : KxDataInterpolation(pX, pY, static_cast<std::size_t>(number), true, deriv1, derivN) {}
+
+  /// The tables as two arrays of N points; the same as the pointer form.
+  template <std::size_t N>
+  KxDataInterpolation(const std::array<double, N>& x, const std::array<double, N>& y)
+      : KxDataInterpolation(x.data(), y.data(), N, false, 0.0, 0.0) {}
+
+  /// The spline form from two arrays of N points.
+  template <std::size_t N>
+  KxDataInterpolation(const std::array<double, N>& x, const std::array<double, N>& y, double deriv1,
+                      double derivN)
+      : KxDataInterpolation(x.data(), y.data(), N, true, deriv1, derivN) {}
 
   ~KxDataInterpolation();
 
@@ -137,12 +170,16 @@ class KxDataInterpolation {
   void CorrelatedSearch(double x, int& index) const;
 
  private:
+  /// The forms with a std::size_t count, with or without spline data.
+  KxDataInterpolation(const double* pX, const double* pY, std::size_t number, bool withSpline,
+                      double deriv1, double derivN);
   /// Allocates and copies the tables (nothing for n <= 0, fNumber then 0).
   void CopyTables(const double* pX, const double* pY, int number, bool withSpline);
   /// Spline second derivatives of the copied table, with the reports above.
   void ComputeSpline(double deriv1, double derivN);
   /// CorrelatedSearch on a table of fNumber >= 1 entries.
   int Hunt(double x, int index) const;
+  int MonotoneHunt(double x, int k, bool shortHunt) const;
   /// CubicSplineInterpolation(x, hint) for a query outside the hint's interval
   /// and the next one, or a table without spline data or direction.
   double HuntedSpline(double x, int& hint) const;

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "KxDataInterpolation.hh"
@@ -697,4 +700,56 @@ TEST(InvalidCalls, SplineConstructorWithOnePoint) {
     EXPECT_EQ(reports.count(kFast, "InvalidCall", "Index out of range !"), 1u) << "k = " << k;
     EXPECT_EQ(reports.size(), 1u);
   }
+}
+
+// Equal values, NaN equal to NaN.
+static bool Same(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+TEST(TableForms, SizeAndArrayFormsMatchTheIntForm) {
+  static_assert(std::is_nothrow_move_constructible<KxDataInterpolation>::value, "");
+  static_assert(std::is_nothrow_move_assignable<KxDataInterpolation>::value, "");
+  const std::array<double, 6> x = {0.0, 0.7, 1.1, 2.0, 2.4, 3.3};
+  const std::array<double, 6> y = {1.0, -0.5, 0.25, 2.0, 1.5, 0.0};
+  const std::size_t n = x.size();
+  const KxDataInterpolation raw(x.data(), y.data(), 6, 0.3, 1e30);
+  const KxDataInterpolation sized(x.data(), y.data(), n, 0.3, 1e30);
+  const KxDataInterpolation array(x, y, 0.3, 1e30);
+  const KxDataInterpolation rawTable(x.data(), y.data(), 6);
+  const KxDataInterpolation sizedTable(x.data(), y.data(), n);
+  const KxDataInterpolation arrayTable(x, y);
+  for (double t : {-0.2, 0.0, 0.9, 1.1, 2.2, 3.3, 3.5}) {
+    SCOPED_TRACE(t);
+    const double s = raw.CubicSplineInterpolation(t);
+    EXPECT_TRUE(Same(s, sized.CubicSplineInterpolation(t)));
+    EXPECT_TRUE(Same(s, array.CubicSplineInterpolation(t)));
+    int h1 = 2, h2 = 2;
+    EXPECT_TRUE(Same(raw.CubicSplineInterpolation(t, h1), array.CubicSplineInterpolation(t, h2)));
+    EXPECT_EQ(h1, h2);
+    double e1 = 0.0, e2 = 0.0, e3 = 0.0;
+    const double p = rawTable.PolynomInterpolation(t, e1);
+    EXPECT_TRUE(Same(p, sizedTable.PolynomInterpolation(t, e2)));
+    EXPECT_TRUE(Same(p, arrayTable.PolynomInterpolation(t, e3)));
+    EXPECT_TRUE(Same(e1, e2) && Same(e1, e3));
+  }
+  // Other integer types keep choosing the int form.
+  const long count = 6;
+  const KxDataInterpolation fromLong(x.data(), y.data(), count, 0.3, 1e30);
+  EXPECT_EQ(fromLong.CubicSplineInterpolation(1.7), raw.CubicSplineInterpolation(1.7));
+}
+
+TEST(TableForms, SizeAboveIntMaxIsReportedOnce) {
+  kxtest::ReportRecorder reports;
+  const std::size_t huge = static_cast<std::size_t>(INT_MAX) + 1;
+  // Rejected before any entry is read.
+  KxDataInterpolation table(nullptr, nullptr, huge);
+  KxDataInterpolation spline(nullptr, nullptr, huge, 0.0, 0.0);
+  EXPECT_EQ(reports.count(kConstructor, "InvalidCall", "Too many points !"), 2u);
+  EXPECT_EQ(reports.size(), 2u);
+  reports.clear();
+  double error = 0.0;
+  EXPECT_TRUE(std::isnan(table.PolynomInterpolation(1.0, error)));
+  EXPECT_TRUE(std::isnan(spline.CubicSplineInterpolation(1.0)));
+  EXPECT_EQ(reports.size(), 2u);  // "Empty table !" and "No spline data !"
 }

@@ -54,12 +54,17 @@ std::vector<kxtest::Report> Reports(const kxtest::ReportRecorder& r) {
 }
 
 // The hinted evaluation from `start` against CorrelatedSearch followed by
-// FastCubicSpline: the index left, the value bits and the reports.
-void ExpectHintedAsTwoCalls(const KxDataInterpolation& spline, double x, int start,
-                            kxtest::ReportRecorder& reports) {
+// FastCubicSpline: the index left, the value bits and the reports. The
+// spline's search must leave the index of the full hunt, which a table built
+// without a spline (`plain`, the same abscissae) always runs.
+void ExpectHintedAsTwoCalls(const KxDataInterpolation& spline, const KxDataInterpolation& plain,
+                            double x, int start, kxtest::ReportRecorder& reports) {
+  int k0 = start;
+  plain.CorrelatedSearch(x, k0);
   reports.clear();
   int k1 = start;
   spline.CorrelatedSearch(x, k1);
+  ASSERT_EQ(k1, k0) << "search: x = " << x << " from " << start;
   const double v1 = spline.FastCubicSpline(x, k1);
   const std::vector<kxtest::Report> r1 = Reports(reports);
   reports.clear();
@@ -263,6 +268,7 @@ TEST(SplineHint, OneCallAnswersAsTheSearchThenThePiece) {
     std::vector<double> Y;
     for (double v : X) Y.push_back(std::sin(v));
     const KxDataInterpolation spline(X, Y, 0.5, kFree);
+    const KxDataInterpolation plain(X, Y);
     std::vector<double> queries = {-5.0, 100.0, kNaN, kInf, -kInf};
     for (double v : X) {
       queries.push_back(v);
@@ -271,7 +277,7 @@ TEST(SplineHint, OneCallAnswersAsTheSearchThenThePiece) {
     }
     for (double x : queries) {
       for (int start = -3; start <= n + 2; ++start) {
-        ASSERT_NO_FATAL_FAILURE(ExpectHintedAsTwoCalls(spline, x, start, reports));
+        ASSERT_NO_FATAL_FAILURE(ExpectHintedAsTwoCalls(spline, plain, x, start, reports));
       }
     }
   }
@@ -297,13 +303,14 @@ TEST(SplineHint, LargeTablesAnswerAsTheSearchThenThePiece) {
     std::vector<double> Y;
     for (double v : X) Y.push_back(std::cos(v));
     const KxDataInterpolation spline(X, Y, kFree, kFree);
+    const KxDataInterpolation plain(X, Y);
     std::vector<double> queries = {kNaN, kInf, -kInf, X.front(), X.back(), flat[20001]};
     for (int q = 0; q < 400; ++q) queries.push_back(uniform(rng));
     for (double x : queries) {
       const int at = spline.LocateArgument(x);
       for (int start : {-1, 0, n / 2, n - 2, n - 1, n, at - 1, at, at + 1, at + 3, at - 17, at + 40,
                         at + 5000}) {
-        ASSERT_NO_FATAL_FAILURE(ExpectHintedAsTwoCalls(spline, x, start, reports));
+        ASSERT_NO_FATAL_FAILURE(ExpectHintedAsTwoCalls(spline, plain, x, start, reports));
       }
     }
   }

@@ -187,6 +187,17 @@ KxDataInterpolation::KxDataInterpolation(const std::vector<double>& x, const std
   if (n > 0) ComputeSpline(deriv1, derivN);
 }
 
+KxDataInterpolation::KxDataInterpolation(const double* pX, const double* pY, std::size_t number,
+                                         bool withSpline, double deriv1, double derivN) {
+  if (number > static_cast<std::size_t>(INT_MAX)) {
+    InvalidCall(kConstructor, "Too many points !");
+    return;
+  }
+  const int n = static_cast<int>(number);
+  CopyTables(pX, pY, n, withSpline);
+  if (withSpline && n > 0) ComputeSpline(deriv1, derivN);
+}
+
 KxDataInterpolation::KxDataInterpolation(KxDataInterpolation&& other) noexcept
     : fArgument(std::move(other.fArgument)),
       fValue(std::move(other.fValue)),
@@ -414,53 +425,8 @@ __attribute__((noinline)) double KxDataInterpolation::HuntedSpline(double x, int
   }
   const double* X = fArgument.get();
   const double* Y = fValue.get();
-  int k = hint;
-  if (!fMonotone || std::isnan(x)) {
-    // A NaN x stops the downward hunt at once: only the hunt itself says where.
-    k = Hunt(x, k);
-  } else {
-    const bool asc = (X[n - 1] >= X[0]);
-    // In a monotone table "x at or beyond X[j]" holds for a prefix of j, so
-    // any bracket narrowed by bisection gives the index of the full hunt. The
-    // hunt's two immediate stops come first. A query the short hunt (about 20
-    // intervals either way, 11 on tables beyond the caches) does not bracket
-    // bisects the whole table without branches (far queries would mispredict
-    // them), prefetching ahead on tables beyond the caches.
-    const int reach = n <= kSelectLimit ? 8 : 4;
-    auto whole = [&] {
-      return n <= kSelectLimit ? BisectSelect(X, asc, x, -1, n)
-                               : BisectPrefetch(X, Y, S, asc, x, -1, n);
-    };
-    if (k < 0 || k > n - 1) {
-      k = whole();
-    } else if ((x >= X[k]) == asc) {
-      if (k == n - 1) {
-        hint = k;
-        return SplinePiece(X, Y, S, x, n - 2, n - 1, kFast);
-      }
-      int lo = k;
-      int hi = k + 1;
-      for (int inc = 1; hi < n && (x >= X[hi]) == asc; inc += inc) {
-        lo = hi;
-        hi = inc > reach ? n : lo + inc + 1;
-      }
-      k = hi < n ? Bisect(X, asc, x, lo, hi) : whole();
-    } else {
-      if (k == 0) {
-        hint = -1;
-        return SplinePiece(X, Y, S, x, 0, 1, kFast);
-      }
-      int hi = k;
-      int lo = k - 1;
-      for (int inc = 1; lo >= 0 && (x >= X[lo]) != asc; inc += inc) {
-        hi = lo;
-        lo = inc > reach ? -1 : hi - inc - 1;
-      }
-      k = lo >= 0 ? Bisect(X, asc, x, lo, hi) : whole();
-    }
-    if (x == X[n - 1]) k = n - 2;
-    if (x == X[0]) k = 0;
-  }
+  // A NaN x stops the downward hunt at once: only the hunt itself says where.
+  const int k = fMonotone && !std::isnan(x) ? MonotoneHunt(x, hint, true) : Hunt(x, hint);
   hint = k;
   const int lo = k < 0 ? 0 : (k > n - 2 ? n - 2 : k);
   return SplinePiece(X, Y, S, x, lo, lo + 1, kFast);
@@ -527,7 +493,55 @@ void KxDataInterpolation::CorrelatedSearch(double x, int& index) const {
     index = -1;
     return;
   }
-  index = Hunt(x, index);
+  index = fMonotone && !std::isnan(x) ? MonotoneHunt(x, index, false) : Hunt(x, index);
+}
+
+// Hunt's index on a monotone table, for x not NaN. In a monotone table "x at
+// or beyond X[j]" holds for a prefix of j, so any bracket narrowed by
+// bisection gives the index of the full hunt. The hunt's two immediate stops
+// come first. The hunt doubles its step as the full one does (O(log d) for a
+// query d entries away) or, with `shortHunt`, gives up after about 20
+// intervals (11 on tables beyond the caches) for the whole table (O(log n));
+// a short bracket is bisected with branches, a long one (a far query, whose
+// branches would mispredict) by conditional moves, prefetching on tables
+// beyond the caches.
+int KxDataInterpolation::MonotoneHunt(double x, int k, bool shortHunt) const {
+  const int n = fNumber;
+  const int reach = !shortHunt ? INT_MAX : (n <= kSelectLimit ? 8 : 4);
+  const double* X = fArgument.get();
+  const bool asc = (X[n - 1] >= X[0]);
+  // Brackets (lo, hi): lo = -1 or x at or beyond X[lo]; hi = n or x before X[hi].
+  auto bisect = [&](int lo, int hi) {
+    constexpr int kShortBracket = 16;
+    if (hi - lo <= kShortBracket) return Bisect(X, asc, x, lo, hi);
+    return n <= kSelectLimit || fSecondDerivative == nullptr
+               ? BisectSelect(X, asc, x, lo, hi)
+               : BisectPrefetch(X, fValue.get(), fSecondDerivative.get(), asc, x, lo, hi);
+  };
+  if (k < 0 || k > n - 1) {
+    k = bisect(-1, n);
+  } else if ((x >= X[k]) == asc) {
+    if (k == n - 1) return k;
+    int lo = k;
+    int hi = k + 1;
+    for (int inc = 1; hi < n && (x >= X[hi]) == asc; inc += inc) {
+      lo = hi;
+      hi = inc <= reach && inc < n - lo ? lo + inc + 1 : n;
+    }
+    k = bisect(lo, hi);
+  } else {
+    if (k == 0) return -1;
+    int hi = k;
+    int lo = k - 1;
+    for (int inc = 1; lo >= 0 && (x >= X[lo]) != asc; inc += inc) {
+      hi = lo;
+      lo = inc <= reach && inc <= hi ? hi - inc - 1 : -1;
+    }
+    k = bisect(lo, hi);
+  }
+  if (x == X[n - 1]) k = n - 2;
+  if (x == X[0]) k = 0;
+  return k;
 }
 
 int KxDataInterpolation::Hunt(double x, int index) const {
