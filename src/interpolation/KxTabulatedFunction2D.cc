@@ -232,8 +232,8 @@ double KxTabulatedFunction2D::operator()(double x, double y, int& hintX, int& hi
   if (!fValid) return kNaN;
   if (fLaw == KxGridLaw::LogLogBilinear) {
     // Logarithms of non-positive coordinates are below every log abscissa.
-    x = x > 0.0 ? std::log(x) : (x == 0.0 ? -INFINITY : kNaN);
-    y = y > 0.0 ? std::log(y) : (y == 0.0 ? -INFINITY : kNaN);
+    x = x > 0.0 ? std::log(x) : (x == 0.0 ? -HUGE_VAL : kNaN);
+    y = y > 0.0 ? std::log(y) : (y == 0.0 ? -HUGE_VAL : kNaN);
   }
   if (!AxisCell(fX, fOutside, x, hintX) || !AxisCell(fY, fOutside, y, hintY)) return kNaN;
   const double z = Cell(hintX, hintY, x, y);
