@@ -68,9 +68,9 @@ enum class KxOutOfRange { NaN, Constant, Extrapolate };
 /// x[n-1] of the caller's table; a clamped segment that ends inside the table
 /// (at a jump or a change of range) has a natural end there.
 struct KxTabulatedOptions {
-  KxOutOfRange outside = KxOutOfRange::NaN;
-  double firstDerivative = 0.0;
-  double lastDerivative = 0.0;
+  KxOutOfRange outside = KxOutOfRange::NaN;  ///< evaluation outside the table
+  double firstDerivative = 0.0;              ///< clamped dy/dx at x[0]
+  double lastDerivative = 0.0;               ///< clamped dy/dx at x[n-1]
 };
 
 class KxTabulatedFunction {
