@@ -74,6 +74,7 @@ class KxTabulatedFunction2D {
   std::size_t SizeY() const { return fY.size(); }
 
  private:
+  void Build(const double* x, std::size_t nx, const double* y, std::size_t ny, const double* z);
   bool Check(const double* x, std::size_t nx, const double* y, std::size_t ny, const double* z);
   void FitBicubic();
   double Cell(int i, int j, double x, double y) const;

@@ -69,6 +69,22 @@ Row LastRow(SplineEnd end, double dn, const double* h, const double* s) {
   }
 }
 
+// The widths h[i] = x[i+1] - x[i] and secants s[i] = (y[i+1] - y[i]) / h[i]
+// of the m-1 intervals. Two points take the line: both slopes the secant, and
+// true, the caller has nothing left to do.
+bool SecantsOrLine(const double* x, const double* y, std::size_t m, std::vector<double>& h,
+                   std::vector<double>& s, double* d) {
+  h.resize(m - 1);
+  s.resize(m - 1);
+  for (std::size_t i = 0; i + 1 < m; ++i) {
+    h[i] = x[i + 1] - x[i];
+    s[i] = (y[i + 1] - y[i]) / h[i];
+  }
+  if (m > 2) return false;
+  d[0] = d[1] = s[0];
+  return true;
+}
+
 // Slopes of a C2 spline: the tridiagonal system eliminated without pivoting
 // (diagonally dominant, or nearly so in the not-a-knot end rows), its rows
 // formed on the fly; one work array, the eliminated diagonal.
@@ -118,15 +134,8 @@ void SplineSlopes(const double* x, const double* y, std::size_t m, SplineEnd fir
 // Sherman–Morrison formula for the two corner entries.
 void PeriodicSlopes(const double* x, const double* y, std::size_t m, double* d) {
   const std::size_t p = m - 1;
-  std::vector<double> h(p), s(p);
-  for (std::size_t i = 0; i < p; ++i) {
-    h[i] = x[i + 1] - x[i];
-    s[i] = (y[i + 1] - y[i]) / h[i];
-  }
-  if (p == 1) {
-    d[0] = d[1] = s[0];
-    return;
-  }
+  std::vector<double> h, s;
+  if (SecantsOrLine(x, y, m, h, s, d)) return;
   std::vector<double> a(p), b(p), c(p), r(p);
   for (std::size_t i = 0; i < p; ++i) {
     const std::size_t im = (i + p - 1) % p;
@@ -164,15 +173,8 @@ void PeriodicSlopes(const double* x, const double* y, std::size_t m, double* d) 
 // where they agree in sign, 0 at extrema; three-point ends limited to keep
 // the shape.
 void PchipSlopes(const double* x, const double* y, std::size_t m, double* d) {
-  std::vector<double> h(m - 1), s(m - 1);
-  for (std::size_t i = 0; i + 1 < m; ++i) {
-    h[i] = x[i + 1] - x[i];
-    s[i] = (y[i + 1] - y[i]) / h[i];
-  }
-  if (m == 2) {
-    d[0] = d[1] = s[0];
-    return;
-  }
+  std::vector<double> h, s;
+  if (SecantsOrLine(x, y, m, h, s, d)) return;
   for (std::size_t k = 1; k + 1 < m; ++k) {
     if (s[k - 1] * s[k] <= 0.0) {
       d[k] = 0.0;
@@ -199,15 +201,8 @@ void PchipSlopes(const double* x, const double* y, std::size_t m, double* d) {
 // keep the interpolant monotone between monotone data; the ends take the
 // parabola through the first (last) three points, limited the same way.
 void SteffenSlopes(const double* x, const double* y, std::size_t m, double* d) {
-  std::vector<double> h(m - 1), s(m - 1);
-  for (std::size_t i = 0; i + 1 < m; ++i) {
-    h[i] = x[i + 1] - x[i];
-    s[i] = (y[i + 1] - y[i]) / h[i];
-  }
-  if (m == 2) {
-    d[0] = d[1] = s[0];
-    return;
-  }
+  std::vector<double> h, s;
+  if (SecantsOrLine(x, y, m, h, s, d)) return;
   for (std::size_t i = 1; i + 1 < m; ++i) {
     const double p = (s[i - 1] * h[i] + s[i] * h[i - 1]) / (h[i - 1] + h[i]);
     d[i] = (Sign(s[i - 1]) + Sign(s[i])) *

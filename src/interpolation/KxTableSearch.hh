@@ -30,6 +30,20 @@ inline int BisectUpper(const double* X, int n, double x) {
   return static_cast<int>(base - X) - (base[0] <= x ? 0 : 1);
 }
 
+/// The same index within a bracket: lo == -1 or X[lo] <= x, hi == n or
+/// X[hi] > x, lo < hi; plain bisection of it.
+inline int BisectBracket(const double* X, double x, int lo, int hi) {
+  while (hi - lo > 1) {
+    const int mid = lo + (hi - lo) / 2;
+    if (X[mid] <= x) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
 /// The same index, hunting out from `hint` (any value): O(1) for a query in
 /// the hint's interval or the next, O(log d) for one d entries away; a query
 /// beyond a short hunt bisects the whole table. x must not be NaN.
@@ -55,15 +69,7 @@ inline int HuntUpper(const double* X, int n, double x, int hint) {
       lo = hi - inc - 1 >= -1 ? hi - inc - 1 : -1;
     }
   }
-  while (hi - lo > 1) {
-    const int mid = lo + (hi - lo) / 2;
-    if (X[mid] <= x) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
+  return BisectBracket(X, x, lo, hi);
 }
 
 /// The same index for x at or beyond X[lo] (0 <= lo < n, X[lo] <= x): an
@@ -75,15 +81,7 @@ inline int GallopUpper(const double* X, int n, double x, int lo) {
     lo = hi;
     hi = lo + inc < n ? lo + inc : n;
   }
-  while (hi - lo > 1) {
-    const int mid = lo + (hi - lo) / 2;
-    if (X[mid] <= x) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
+  return BisectBracket(X, x, lo, hi);
 }
 
 }  // namespace kxinterp

@@ -73,30 +73,26 @@ KxTabulatedFunction2D::KxTabulatedFunction2D(const std::vector<double>& x,
     Reject("Values do not fill the grid !");
     return;
   }
-  if (!Check(x.data(), x.size(), y.data(), y.size(), z.data())) return;
-  fX = x;
-  fY = y;
-  fZ = z;
-  fValid = true;
-  if (law == KxGridLaw::Bicubic) FitBicubic();
-  if (law == KxGridLaw::LogLogBilinear) {
-    for (double& v : fX) v = std::log(v);
-    for (double& v : fY) v = std::log(v);
-    for (double& v : fZ) v = std::log(v);
-  }
+  Build(x.data(), x.size(), y.data(), y.size(), z.data());
 }
 
 KxTabulatedFunction2D::KxTabulatedFunction2D(const double* x, std::size_t nx, const double* y,
                                              std::size_t ny, const double* z, KxGridLaw law,
                                              KxOutOfRange outside)
     : fLaw(law), fOutside(outside) {
+  Build(x, nx, y, ny, z);
+}
+
+// Checks the grid, copies it and fits the law (fLaw set).
+void KxTabulatedFunction2D::Build(const double* x, std::size_t nx, const double* y, std::size_t ny,
+                                  const double* z) {
   if (!Check(x, nx, y, ny, z)) return;
   fX.assign(x, x + nx);
   fY.assign(y, y + ny);
   fZ.assign(z, z + nx * ny);
   fValid = true;
-  if (law == KxGridLaw::Bicubic) FitBicubic();
-  if (law == KxGridLaw::LogLogBilinear) {
+  if (fLaw == KxGridLaw::Bicubic) FitBicubic();
+  if (fLaw == KxGridLaw::LogLogBilinear) {
     for (double& v : fX) v = std::log(v);
     for (double& v : fY) v = std::log(v);
     for (double& v : fZ) v = std::log(v);
