@@ -6,11 +6,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "KxNelderMead.hh"
+#include "KxPoints.hh"
 #include "KxTestSupport.hh"
 
 using kxtest::eps;
@@ -58,20 +58,6 @@ Point Ramp(size_t n) {
   return p;
 }
 
-double Distance(const Point& a, const Point& b) {
-  double d = a.size() == b.size() ? 0.0 : kInf;
-  for (size_t j = 0; j < a.size() && j < b.size(); ++j) d = std::fmax(d, std::fabs(a[j] - b[j]));
-  return d;
-}
-
-std::string Show(const Point& p) {
-  std::ostringstream s;
-  s.precision(17);
-  s << "(";
-  for (size_t j = 0; j < p.size(); ++j) s << (j ? ", " : "") << p[j];
-  return s.str() + ")";
-}
-
 }  // namespace
 
 TEST(NelderMead, ReachesKnownMinima) {
@@ -109,7 +95,7 @@ TEST(NelderMead, ReachesKnownMinima) {
     const KxMinimum r = nm.Minimize(f, c.start, c.step);
     EXPECT_EQ(r.status, KxMinimumStatus::Converged);
     EXPECT_LE(std::fabs(r.value - c.fmin), c.fTol) << r.value;
-    EXPECT_LE(Distance(r.x, c.xmin), c.xTol) << Show(r.x);
+    EXPECT_LE(kxtest::Distance(r.x, c.xmin), c.xTol) << kxtest::Show(r.x);
     EXPECT_EQ(r.calls, f.calls());
     EXPECT_EQ(reports.size(), 0u);
     // The result is the best point evaluated, with the value returned there.
@@ -247,7 +233,7 @@ TEST(NelderMead, NonFiniteValuesRankAboveEveryNumber) {
     const KxMinimum r = nm.Minimize(f, {2, 2}, {-1, 1});
     EXPECT_EQ(r.status, KxMinimumStatus::Converged);
     EXPECT_NEAR(r.value, -3, 1e-13);
-    EXPECT_LE(Distance(r.x, {1, -1}), 1e-6) << Show(r.x);
+    EXPECT_LE(kxtest::Distance(r.x, {1, -1}), 1e-6) << kxtest::Show(r.x);
     EXPECT_EQ(reports.size(), 0u);
   }
   // Nothing finite on the starting simplex: NotFinite after N + 1 calls, the
@@ -304,11 +290,11 @@ TEST(NelderMead, BoundsKeepEveryCallInsideTheBox) {
     const KxMinimum r = KxNelderMead(1e-10, 1e-14).Minimize(f, c.start, {1, 1}, c.lower, c.upper);
     EXPECT_EQ(r.status, KxMinimumStatus::Converged);
     // Bounds are approached to about sqrt(eps) through the transformation.
-    EXPECT_LE(Distance(r.x, c.xmin), 1e-6) << Show(r.x);
+    EXPECT_LE(kxtest::Distance(r.x, c.xmin), 1e-6) << kxtest::Show(r.x);
     for (const Point& p : f.points)
       for (size_t j = 0; j < 2; ++j) {
-        ASSERT_GE(p[j], c.lower[j]) << Show(p);
-        ASSERT_LE(p[j], c.upper[j]) << Show(p);
+        ASSERT_GE(p[j], c.lower[j]) << kxtest::Show(p);
+        ASSERT_LE(p[j], c.upper[j]) << kxtest::Show(p);
       }
   }
 }
@@ -330,7 +316,7 @@ TEST(NelderMead, ValueToleranceBelowRoundingStillConverges) {
   EXPECT_EQ(r.status, KxMinimumStatus::Converged);
   EXPECT_LT(r.calls, 2000);
   EXPECT_LE(std::fabs(r.value - 3.2), 16 * eps * 3.2) << r.value;
-  EXPECT_LE(Distance(r.x, {0.6, 0.6}), 1e-6) << Show(r.x);
+  EXPECT_LE(kxtest::Distance(r.x, {0.6, 0.6}), 1e-6) << kxtest::Show(r.x);
   EXPECT_EQ(reports.size(), 0u);
 }
 
@@ -347,5 +333,5 @@ TEST(NelderMead, CollapsedSimplexIsRebuiltAroundItsBestVertex) {
   const KxMinimum r = KxNelderMead(1e-10, 1e-14, 100000).Minimize(f, Point(8, 5.0), Point(8, 1.0));
   EXPECT_EQ(r.status, KxMinimumStatus::Converged);
   EXPECT_LT(r.value, 1e-6);
-  EXPECT_LE(Distance(r.x, Ramp(8)), 1e-6) << Show(r.x);
+  EXPECT_LE(kxtest::Distance(r.x, Ramp(8)), 1e-6) << kxtest::Show(r.x);
 }

@@ -7,11 +7,11 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "KxPoints.hh"
 #include "KxSimplexDownhill.hh"
 #include "KxTestSupport.hh"
 
@@ -50,22 +50,6 @@ using Minimiser = KxSimplexDownhill<Recorder>;
 // (p0 - 3)^2 + (p1 + 1)^2 + 1, minimum 1 at (3, -1).
 double Quadratic(const Point& p) {
   return (p[0] - 3) * (p[0] - 3) + (p[1] + 1) * (p[1] + 1) + 1;
-}
-
-// Largest coordinate distance, printed by failures.
-double Distance(const Point& a, const Point& b) {
-  double d = a.size() == b.size() ? 0.0 : kInf;
-  for (size_t j = 0; j < a.size() && j < b.size(); ++j) d = std::fmax(d, std::fabs(a[j] - b[j]));
-  return d;
-}
-
-std::string Show(const Point& p) {
-  std::ostringstream s;
-  s.precision(17);
-  s << "(";
-  for (size_t j = 0; j < p.size(); ++j) s << (j ? ", " : "") << p[j];
-  s << ")";
-  return s.str();
 }
 
 }  // namespace
@@ -181,7 +165,7 @@ TEST(SimplexDownhill, HeightsOfOneSignGiveTheBitsOfTheSignedMeanTest) {
     });
     Minimiser m(&target, 2);
     const double mean = m.GetMinimum();
-    EXPECT_EQ(m.GetMinimumPoint(), c.x) << Show(m.GetMinimumPoint());
+    EXPECT_EQ(m.GetMinimumPoint(), c.x) << kxtest::Show(m.GetMinimumPoint());
     EXPECT_EQ(mean, c.mean);
     EXPECT_EQ(target.calls, c.calls);
   }
@@ -211,7 +195,7 @@ TEST(SimplexDownhill, FirstTwoIterationsOnTheQuadratic) {
   ASSERT_GE(target.points.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(target.points[i], expected[i].first) << Show(target.points[i]);
+    EXPECT_EQ(target.points[i], expected[i].first) << kxtest::Show(target.points[i]);
     EXPECT_EQ(target.values[i], expected[i].second);
   }
 }
@@ -254,7 +238,8 @@ TEST(SimplexDownhill, EachMoveOfOneIteration) {
     ASSERT_GE(target.points.size(), c.calls.size());
     for (size_t i = 0; i < c.calls.size(); ++i)
       EXPECT_EQ(target.points[i], c.calls[i])
-          << "call " << i << ": " << Show(target.points[i]) << " expected " << Show(c.calls[i]);
+          << "call " << i << ": " << kxtest::Show(target.points[i]) << " expected "
+          << kxtest::Show(c.calls[i]);
   }
 }
 
@@ -262,7 +247,7 @@ TEST(SimplexDownhill, FindsTheMinimumOfTheQuadraticInTwoPasses) {
   Recorder target(&Quadratic);
   Minimiser m(&target, 2);
   const Point point = m.GetMinimumPoint();
-  EXPECT_LE(Distance(point, {3, -1}), 1e-6) << Show(point);
+  EXPECT_LE(kxtest::Distance(point, {3, -1}), 1e-6) << kxtest::Show(point);
   const long calls = target.calls;
   EXPECT_LT(calls, 2 * 10000 * 5);  // converged, not stopped by the limit
 
@@ -287,8 +272,9 @@ TEST(SimplexDownhill, FindsTheMinimumOfTheQuadraticInTwoPasses) {
   size_t best = restart - 3;
   for (size_t i = restart - 2; i < restart; ++i)
     if (heights[i] < heights[best]) best = i;
-  EXPECT_EQ(all[restart + 2], all[best]) << Show(all[restart + 2]) << " vs " << Show(all[best]);
-  EXPECT_LE(Distance(all[best], {3, -1}), 1e-6) << Show(all[best]);
+  EXPECT_EQ(all[restart + 2], all[best])
+      << kxtest::Show(all[restart + 2]) << " vs " << kxtest::Show(all[best]);
+  EXPECT_LE(kxtest::Distance(all[best], {3, -1}), 1e-6) << kxtest::Show(all[best]);
 }
 
 TEST(SimplexDownhill, FlatTargetPassesAtTheFirstCheckOfEachPass) {
@@ -353,7 +339,7 @@ TEST(SimplexDownhill, NaNPatchesAndPenaltiesOnlySteerTheSearch) {
   });
   Minimiser m(&target, 2);
   const Point point = m.GetMinimumPoint();
-  EXPECT_LE(Distance(point, {3, -1}), 1e-6) << Show(point);
+  EXPECT_LE(kxtest::Distance(point, {3, -1}), 1e-6) << kxtest::Show(point);
   EXPECT_LE(target.calls, 2 * 10000 * 5);
 }
 
@@ -439,8 +425,8 @@ TEST(SimplexDownhill, OwnedByItsTargetAcrossRepeatedFits) {
   for (const Case& c : cases) {
     const long before = fit.Calls();
     fit.Fit({0, 1, 2}, c.y);
-    EXPECT_LE(Distance(fit.Parameters(), c.fit), 1e-6)
-        << Show(fit.Parameters()) << " vs " << Show(c.fit);
+    EXPECT_LE(kxtest::Distance(fit.Parameters(), c.fit), 1e-6)
+        << kxtest::Show(fit.Parameters()) << " vs " << kxtest::Show(c.fit);
     EXPECT_GT(fit.Calls(), before);
     EXPECT_LT(fit.Calls() - before, 2 * 10000 * 5);
   }

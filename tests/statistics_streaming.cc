@@ -17,12 +17,16 @@
 #include <vector>
 
 #include "KxConvergenceTester.hh"
+#include "KxPackedBytes.hh"
 #include "KxStreamingConvergenceTester.hh"
 #include "KxTestSupport.hh"
 
 using kxtest::eps;
 using Tester = KxStreamingConvergenceTester;
-using Bytes = std::vector<unsigned char>;
+using kxtest::Bytes;
+using kxtest::Get;
+using kxtest::Put;
+using kxtest::Reseal;
 
 namespace {
 
@@ -79,30 +83,6 @@ std::string Report(Tester& t) {
   t.ShowResult(out);
   t.ShowHistory(out);
   return out.str();
-}
-
-// CRC-32 (IEEE, reflected), bit by bit: refreshes the checksum of a patched
-// buffer.
-void Reseal(Bytes& b) {
-  std::uint32_t c = 0xffffffffu;
-  for (std::size_t i = 0; i + 4 < b.size(); ++i) {
-    c ^= b[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-  }
-  c ^= 0xffffffffu;
-  for (int i = 0; i < 4; ++i)
-    b[b.size() - 4 + std::size_t(i)] = static_cast<unsigned char>(c >> (8 * i));
-}
-
-template <class T>
-void Put(Bytes& b, std::size_t at, T v) {
-  std::memcpy(b.data() + at, &v, sizeof v);  // little-endian machine
-}
-template <class T>
-T Get(const Bytes& b, std::size_t at) {
-  T v;
-  std::memcpy(&v, b.data() + at, sizeof v);
-  return v;
 }
 
 // Unpacking the patched buffer into a fed target is refused with one report

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -16,12 +15,15 @@
 #include <type_traits>
 #include <vector>
 
+#include "KxPackedBytes.hh"
 #include "KxStreamingConvergenceTester.hh"
 #include "KxTallyArray.hh"
 #include "KxTestSupport.hh"
 
+using kxtest::Bytes;
 using kxtest::eps;
-using Bytes = std::vector<unsigned char>;
+using kxtest::Put;
+using kxtest::Reseal;
 
 namespace {
 
@@ -186,24 +188,6 @@ void ExpectSameFigures(const KxTallyArray& a, const KxTallyArray& b) {
         EXPECT_EQ(x, y);
     }
   }
-}
-
-// CRC-32 (IEEE, reflected), bit by bit: refreshes the checksum of a patched
-// buffer.
-void Reseal(Bytes& b) {
-  std::uint32_t c = 0xffffffffu;
-  for (std::size_t i = 0; i + 4 < b.size(); ++i) {
-    c ^= b[i];
-    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
-  }
-  c ^= 0xffffffffu;
-  for (int i = 0; i < 4; ++i)
-    b[b.size() - 4 + std::size_t(i)] = static_cast<unsigned char>(c >> (8 * i));
-}
-
-template <class T>
-void Put(Bytes& b, std::size_t at, T v) {
-  std::memcpy(b.data() + at, &v, sizeof v);  // little-endian machine
 }
 
 }  // namespace
