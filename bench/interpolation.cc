@@ -10,11 +10,11 @@
 #include <cmath>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "KxDataInterpolation.hh"
+#include "interpolation_table.hh"
 
 #ifdef KX_HAVE_GSL
 #include <gsl/gsl_errno.h>
@@ -23,13 +23,8 @@
 
 namespace {
 
-constexpr int kQueries = 1 << 14;
-enum Pattern { kMonotone = 0, kJumps = 1, kRandom = 2 };
-
-// A slightly irregular increasing table of sin on [0, 10].
-struct Data {
-  std::vector<double> x, y;
-  std::vector<double> queries[3];
+// The shared table and queries, with a spline through the table.
+struct Data : kxbench::SineTable {
   std::unique_ptr<KxDataInterpolation> spline;
 };
 
@@ -38,35 +33,15 @@ const Data& Table(int n) {
   std::unique_ptr<Data>& d = cache[n];
   if (d) return *d;
   d = std::make_unique<Data>();
-  const double h = 10.0 / (n - 1);
-  for (int i = 0; i < n; ++i) {
-    const double xi = (i == 0 || i == n - 1) ? i * h : (i + 0.3 * std::sin(7.0 * i)) * h;
-    d->x.push_back(xi);
-    d->y.push_back(std::sin(xi));
-  }
+  kxbench::FillSineTable(n, *d);
   d->spline = std::make_unique<KxDataInterpolation>(d->x.data(), d->y.data(), n, 1e30, 1e30);
-  std::mt19937_64 rng(12345);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::uniform_int_distribution<int> step(2, 8);
-  const double lo = d->x.front();
-  const double hi = d->x.back();
-  double t = lo;
-  double w = 0.5 * (lo + hi);
-  for (int q = 0; q < kQueries; ++q) {
-    t += h / 3.0;
-    if (t >= hi) t = lo;
-    d->queries[kMonotone].push_back(t);
-    w += (unit(rng) < 0.5 ? -1 : 1) * step(rng) * h;
-    if (w < lo || w >= hi) w = 0.5 * (lo + hi);
-    d->queries[kJumps].push_back(w);
-    d->queries[kRandom].push_back(lo + (hi - lo) * unit(rng));
-  }
   return *d;
 }
 
 void CountEvaluations(benchmark::State& state) {
-  state.counters["per_eval"] = benchmark::Counter(
-      kQueries, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_eval"] =
+      benchmark::Counter(kxbench::kQueries, benchmark::Counter::kIsIterationInvariantRate |
+                                                benchmark::Counter::kInvert);
 }
 
 void BM_KxCubicSpline(benchmark::State& state) {
@@ -125,7 +100,7 @@ void RunGsl(benchmark::State& state, bool accelerated) {
   GslSpline g(d);
   gsl_interp_accel* acc = accelerated ? gsl_interp_accel_alloc() : nullptr;
   // Both splines are natural: a sanity check that the same thing is timed.
-  const double x0 = q[kQueries / 2];
+  const double x0 = q[kxbench::kQueries / 2];
   if (std::fabs(gsl_spline_eval(g.spline, x0, acc) - d.spline->CubicSplineInterpolation(x0)) >
       1e-12) {
     state.SkipWithError("GSL and Kx splines disagree");
@@ -176,7 +151,7 @@ int main(int argc, char** argv) {
   };
   const char* const patterns[3] = {"monotone", "jumps", "random"};
   for (int n : {1000, 1000000}) {
-    for (int p : {kMonotone, kJumps, kRandom}) {
+    for (int p : {kxbench::kMonotone, kxbench::kJumps, kxbench::kRandom}) {
       for (const Method& m : methods) {
         const std::string name =
             std::string(m.name) + "/n:" + std::to_string(n) + "/" + patterns[p];

@@ -19,6 +19,7 @@
 
 #include "KxTabulatedFunction.hh"
 #include "KxTabulatedFunction2D.hh"
+#include "interpolation_table.hh"
 
 #ifdef KX_HAVE_BOOST
 using std::isnan;  // Boost 1.74's pchip and makima call it unqualified
@@ -33,8 +34,10 @@ using std::isnan;  // Boost 1.74's pchip and makima call it unqualified
 
 namespace {
 
-constexpr int kQueries = 1 << 14;
-enum Pattern { kMonotone = 0, kJumps = 1, kRandom = 2 };
+using kxbench::kJumps;
+using kxbench::kMonotone;
+using kxbench::kQueries;
+using kxbench::kRandom;
 const char* const kPatterns[3] = {"monotone", "jumps", "random"};
 
 struct LawCase {
@@ -48,39 +51,14 @@ const LawCase kLaws[] = {
     {"makima", KxInterpolationLaw::Makima, -1},
 };
 
-// A slightly irregular increasing table of sin on [0, 10] and its queries.
-struct Data {
-  std::vector<double> x, y;
-  std::vector<double> queries[3];
-};
+using Data = kxbench::SineTable;
 
 const Data& Table(int n) {
   static std::map<int, std::unique_ptr<Data>> cache;
   std::unique_ptr<Data>& d = cache[n];
   if (d) return *d;
   d = std::make_unique<Data>();
-  const double h = 10.0 / (n - 1);
-  for (int i = 0; i < n; ++i) {
-    const double xi = (i == 0 || i == n - 1) ? i * h : (i + 0.3 * std::sin(7.0 * i)) * h;
-    d->x.push_back(xi);
-    d->y.push_back(std::sin(xi));
-  }
-  std::mt19937_64 rng(12345);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  std::uniform_int_distribution<int> step(2, 8);
-  const double lo = d->x.front();
-  const double hi = d->x.back();
-  double t = lo;
-  double w = 0.5 * (lo + hi);
-  for (int q = 0; q < kQueries; ++q) {
-    t += h / 3.0;
-    if (t >= hi) t = lo;
-    d->queries[kMonotone].push_back(t);
-    w += (unit(rng) < 0.5 ? -1 : 1) * step(rng) * h;
-    if (w < lo || w >= hi) w = 0.5 * (lo + hi);
-    d->queries[kJumps].push_back(w);
-    d->queries[kRandom].push_back(lo + (hi - lo) * unit(rng));
-  }
+  kxbench::FillSineTable(n, *d);
   return *d;
 }
 
