@@ -467,6 +467,209 @@ bool NewtonAll(const double* c, int n, Cx* z, const bool* good, Cx* next, bool* 
   return true;
 }
 
+// |z| without hypot's care for overflow (an overflow only fails the checks).
+inline double Abs(Cx z) {
+  return z.imag() == 0.0 ? std::fabs(z.real())
+                         : std::sqrt(z.real() * z.real() + z.imag() * z.imag());
+}
+
+// Majorants at r >= 0 of the monic q = x^n + c[0] x^(n-1) + ... + c[n-1]:
+// m0 = sum |q_k| r^k, m1 and m2 its first and second derivatives, ones =
+// sum r^k (the reach of an absolute error made in each step).
+struct Majorants {
+  double m0 = 1.0, m1 = 0.0, m2 = 0.0, ones = 1.0;
+};
+Majorants MajorantsAt(const double* c, int n, double r) {
+  Majorants g;
+  for (int i = 0; i < n; ++i) {
+    g.m2 = g.m2 * r + 2.0 * g.m1;
+    g.m1 = g.m1 * r + g.m0;
+    g.m0 = g.m0 * r + std::fabs(c[i]);
+    g.ones = g.ones * r + 1.0;
+  }
+  return g;
+}
+
+// One compensated Newton step z - dz on a root z of the monic q, with the
+// radius rho of a disc about z that certainly holds one simple zero (Newton-
+// Kantorovich: the step's error bounded by the rounding bounds of compensated
+// Horner for q and of plain Horner for q', |q''| by its majorant over the
+// disc). ok when that holds and the stepped root is within eps |z| / 4 of
+// the zero (so within an ulp once rounded).
+struct ProvenStep {
+  Cx at;  // the disc's centre
+  Cx next;
+  double rho = 0.0;
+  bool converging = false;  // the disc holds one zero
+  bool ok = false;          // and the stepped root is within an ulp of it
+};
+ProvenStep ProveStep(const double* c, int n, Cx z) {
+  // Covers the absolute error of an underflow in each step (at most half the
+  // least subnormal) with a normal number: subnormal operands are slow.
+  constexpr double kTiny = 0x1p-1000;
+  double q[5] = {1.0};
+  for (int i = 0; i < n; ++i) q[i + 1] = c[i];
+  Cx v, d;
+  kxdetail::CompensatedHorner(q, n, 1, z.real(), z.imag(), v, d);
+  const double az = Abs(z);
+  // The majorants at the edge of a disc of radius reach about z: bounds at z
+  // itself, and |q''| over any disc up to that radius.
+  const double reach = 0x1p-11 * az + 0x1p-501;
+  const Majorants g = MajorantsAt(c, n, az + 2.0 * reach);
+  const double ad = Abs(d);
+  const double evalErr = 2.0 * kEps * Abs(v) + 16.0 * n * n * kEps * kEps * g.m0 + kTiny * g.ones;
+  const double derivErr = 4.0 * n * kEps * g.m1 + kTiny * g.ones;
+  ProvenStep out;
+  out.at = z;
+  const double slope = ad - derivErr;  // |q'(z)| from below
+  const double inv = 1.0 / slope;
+  const bool real = z.imag() == 0.0;
+  // v / d as v conj(d) / |d|^2: within a few eps of |dz|, covered below.
+  const Cx dz = real ? Cx(v.real() / d.real(), 0.0) : v * std::conj(d) * (1.0 / std::norm(d));
+  const double beta = Abs(dz);
+  // |q(z) / q'(z)| from above, and the step's own error.
+  const double extra = 1.01 * (evalErr + beta * derivErr) * inv + 4.0 * kEps * beta;
+  const double bt = beta + extra;
+  out.rho = 2.0 * bt;
+  const double k = 1.01 * g.m2;
+  out.next = real ? Cx(z.real() - dz.real(), 0.0) : z - dz;
+  const double after = 2.0 * k * bt * bt * inv + extra;
+  out.converging = slope > 0.5 * ad && out.rho <= reach && std::isfinite(out.next.real()) &&
+                   std::isfinite(out.next.imag()) && 4.0 * k * bt <= slope;
+  out.ok = out.converging && after <= 0.25 * kEps * Abs(out.next);
+  return out;
+}
+
+// Bounds of ProveStep for one real root x of the monic q of degree n, from
+// compensated Horner's s + e = q(x), plain d = q'(x) and the majorants at
+// |x| + 2 reach: whether the disc of radius *rho about x holds one zero and
+// whether *next = x - q(x)/q'(x) is within eps |x| / 4 of it.
+struct RealVerdict {
+  bool converging = false;
+  bool ok = false;
+};
+RealVerdict JudgeRealStep(int n, double x, double s, double e, double d, const Majorants& g,
+                          double reach, double* next, double* rho) {
+  constexpr double kTiny = 0x1p-1000;
+  const double v = s + e;
+  const double ad = std::fabs(d);
+  const double evalErr =
+      2.0 * kEps * std::fabs(v) + 16.0 * n * n * kEps * kEps * g.m0 + kTiny * g.ones;
+  const double derivErr = 4.0 * n * kEps * g.m1 + kTiny * g.ones;
+  const double slope = ad - derivErr;
+  const double inv = 1.0 / slope;
+  const double dz = v / d;
+  const double beta = std::fabs(dz);
+  const double extra = 1.01 * (evalErr + beta * derivErr) * inv + 4.0 * kEps * beta;
+  const double bt = beta + extra;
+  const double k = 1.01 * g.m2;
+  *rho = 2.0 * bt;
+  *next = x - dz;
+  RealVerdict out;
+  out.converging =
+      slope > 0.5 * ad && *rho <= reach && std::isfinite(*next) && 4.0 * k * bt <= slope;
+  out.ok = out.converging && 2.0 * k * bt * bt * inv + extra <= 0.25 * kEps * std::fabs(*next);
+  return out;
+}
+
+// ProvenRoots for n real roots, the evaluations of all of them side by side
+// in four lanes (lanes beyond n repeat the first root): the same steps and
+// bounds as ProveStep.
+bool ProvenRealRoots(const double* c, int n, Cx* z) {
+  double x[4], at[4], ans[4], rho[4];
+  bool done[4] = {false, false, false, false};
+  for (int k = 0; k < 4; ++k) x[k] = z[k < n ? k : 0].real();
+  for (int step = 0; step < 3; ++step) {
+    double s[4], e[4], d[4], reach[4], r[4];
+    Majorants g[4];
+    for (int k = 0; k < 4; ++k) {
+      reach[k] = 0x1p-11 * std::fabs(x[k]) + 0x1p-501;
+      r[k] = std::fabs(x[k]) + 2.0 * reach[k];
+      s[k] = 1.0, e[k] = 0.0, d[k] = 0.0;
+    }
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < 4; ++k) {
+        d[k] = d[k] * x[k] + s[k];
+        double pp, ep, es;
+        kxdetail::TwoProduct(s[k], x[k], pp, ep);
+        kxdetail::TwoSum(pp, c[i], s[k], es);
+        e[k] = e[k] * x[k] + (ep + es);
+        g[k].m2 = g[k].m2 * r[k] + 2.0 * g[k].m1;
+        g[k].m1 = g[k].m1 * r[k] + g[k].m0;
+        g[k].m0 = g[k].m0 * r[k] + std::fabs(c[i]);
+        g[k].ones = g[k].ones * r[k] + 1.0;
+      }
+    bool all = true;
+    for (int k = 0; k < n; ++k) {
+      if (done[k]) continue;
+      double next = 0.0;
+      const RealVerdict verdict =
+          JudgeRealStep(n, x[k], s[k], e[k], d[k], g[k], reach[k], &next, &rho[k]);
+      if (!verdict.converging) return false;
+      if (verdict.ok) {
+        done[k] = true;
+        at[k] = x[k];
+        ans[k] = next;
+      } else {
+        all = false;
+        x[k] = next;
+      }
+    }
+    if (all) {
+      for (int k = 0; k < n; ++k)
+        for (int j = 0; j < k; ++j)
+          if (!(rho[k] + rho[j] < std::fabs(at[k] - at[j]))) return false;
+      for (int k = 0; k < n; ++k) z[k] = Cx(ans[k], 0.0);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Every root of the monic q stepped by ProveStep, up to three times while its
+// disc holds a zero but the step is not yet proven within an ulp (a conjugate
+// shares its mate's steps), replacing z when each root is proven and the
+// discs are disjoint, those of non-real roots clear of the real axis: n
+// distinct zeros, each stepped root within an ulp of its own.
+bool ProvenRoots(const double* c, int n, Cx* z) {
+  // Written roots closer than 2^-24 of their size are the sqrt(eps) split of
+  // a multiple root, or a cluster the steps would not resolve: not tried.
+  bool real = true;
+  for (int k = 0; k < n; ++k) {
+    real = real && z[k].imag() == 0.0;
+    for (int j = 0; j < k; ++j)
+      if (!(std::norm(z[k] - z[j]) > 0x1p-48 * std::fmax(std::norm(z[k]), std::norm(z[j]))))
+        return false;
+  }
+  if (real) return ProvenRealRoots(c, n, z);
+  ProvenStep s[4];
+  for (int k = 0; k < n; ++k) {
+    const int mate = EarlierConjugate(z, k);
+    if (mate >= 0) {
+      s[k] = s[mate];
+      s[k].at = std::conj(s[mate].at);
+      s[k].next = std::conj(s[mate].next);
+    } else {
+      // A root written far off converges in one or two more steps.
+      Cx w = z[k];
+      for (int step = 0; step < 3; ++step) {
+        s[k] = ProveStep(c, n, w);
+        if (s[k].ok || !s[k].converging) break;
+        w = s[k].next;
+      }
+    }
+    if (!s[k].ok) return false;
+  }
+  bool ok = true;
+  for (int k = 0; k < n; ++k) {
+    ok = ok && (s[k].at.imag() == 0.0 || s[k].rho < std::fabs(s[k].at.imag()));
+    for (int j = 0; j < k; ++j) ok = ok && s[k].rho + s[j].rho < Abs(s[k].at - s[j].at);
+  }
+  if (!ok) return false;
+  for (int k = 0; k < n; ++k) z[k] = s[k].next;
+  return true;
+}
+
 // Roots of x^2 + b x + c without cancellation, the pair with +im first.
 void SolveFactor(double b, double c, Cx* z) {
   const double disc = b * b - 4.0 * c;
@@ -718,6 +921,13 @@ void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double
                      : Cx(std::ldexp(written[k].real(), -e), std::ldexp(written[k].imag(), -e));
   }
   ZeroConstantRoot(b, n, best, r);
+  if (ProvenRoots(b, n, best)) {
+    for (int k = 0; k < n; ++k) {
+      r[1][k + 1] = e == 0 ? best[k].real() : std::ldexp(best[k].real(), e);
+      r[2][k + 1] = e == 0 ? best[k].imag() : std::ldexp(best[k].imag(), e);
+    }
+    return;
+  }
   bool good[4];
   if (ClearlyGood(b, n, best, good, true, true)) return;
   Cx stepped[4];
