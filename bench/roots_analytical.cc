@@ -40,6 +40,23 @@ void BM_QuadRoots(benchmark::State& state) {
 }
 BENCHMARK(BM_QuadRoots);
 
+// The same quadratics times 3: no monic shortcut (two divisions by p[0]).
+const double kQuad3[kCases][3] = {{3, -9, 6}, {6, 0, 6}, {3, -6, 3}, {3, -3000.003, 3}};
+
+void BM_QuadRootsNonMonic(benchmark::State& state) {
+  KxAnalyticalPolSolver solver;
+  double p[5];
+  double r[3][5];
+  int i = 0;
+  for (auto _ : state) {
+    Load(p, kQuad3[i]);
+    benchmark::DoNotOptimize(solver.QuadRoots(p, r));
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) % kCases;
+  }
+}
+BENCHMARK(BM_QuadRootsNonMonic);
+
 void BM_CubicRoots(benchmark::State& state) {
   KxAnalyticalPolSolver solver;
   double p[5];
@@ -120,6 +137,18 @@ void BM_GslQuadraticReal(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GslQuadraticReal);
+
+void BM_GslQuadraticRealNonMonic(benchmark::State& state) {
+  double x[2];
+  int i = 0;
+  for (auto _ : state) {
+    const double* q = kQuad3[i];
+    benchmark::DoNotOptimize(gsl_poly_solve_quadratic(q[0], q[1], q[2], &x[0], &x[1]));
+    benchmark::DoNotOptimize(x);
+    i = (i + 1) % kCases;
+  }
+}
+BENCHMARK(BM_GslQuadraticRealNonMonic);
 
 void BM_GslCubicReal(benchmark::State& state) {
   double x[3];

@@ -65,8 +65,11 @@ double ResolventRootRounding(double y, const double* p, double a1, double a2, do
 }
 
 int QuadWritten(const double* p, double (*r)[5]) {
-  const double b = (-p[1] / p[0]) * 0.5;
-  const double d = b * b - p[2] / p[0];
+  // A monic p skips the two divisions (by 1: the same bits).
+  const bool monic = p[0] == 1.0;
+  const double b = monic ? -p[1] * 0.5 : (-p[1] / p[0]) * 0.5;
+  const double c = monic ? p[2] : p[2] / p[0];
+  const double d = b * b - c;
   if (d >= 0) {
     const double dd = std::sqrt(d);
     r[1][1] = b - dd;
@@ -80,7 +83,7 @@ int QuadWritten(const double* p, double (*r)[5]) {
     const int small = b > 0 ? 1 : 2;
     if (std::fabs(r[1][small]) < 0.5 * std::fabs(b)) {
       const double big = r[1][3 - small];
-      r[1][small] = big != 0 ? (p[2] / p[0]) / big : 0.0;
+      r[1][small] = big != 0 ? c / big : 0.0;
     }
   } else {
     const double dd = std::sqrt(-d);
