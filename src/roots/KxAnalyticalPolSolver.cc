@@ -805,6 +805,13 @@ void PlaceNearest(const Cx* z, const Cx* old, int n, double (*r)[5]) {
 // Power of two e with the roots of the monic polynomial c scaled by 2^-e near
 // 1: from the largest exponent of |c_k|^(1/k). 0 when no scaling is needed.
 int ScaleExponent(const double* c, int n) {
+  // Every exponent within [-60, 60]: no scaling, without the ilogb calls.
+  bool near = true;
+  for (int k = 0; k < n; ++k) {
+    const double a = std::fabs(c[k]);
+    near = near && (a == 0.0 || (a >= 0x1p-60 && a < 0x1p61));
+  }
+  if (near) return 0;
   int e = std::numeric_limits<int>::min();
   for (int k = 0; k < n; ++k)
     if (c[k] != 0.0) e = std::max(e, std::ilogb(c[k]) / (k + 1));
