@@ -5,6 +5,10 @@
 // it in place.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <complex>
+#include <random>
+
 #include "KxAnalyticalPolSolver.hh"
 
 #ifdef KX_HAVE_GSL
@@ -39,6 +43,23 @@ void BM_QuadRoots(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QuadRoots);
+
+// The same quadratics times 3: no monic shortcut (two divisions by p[0]).
+const double kQuad3[kCases][3] = {{3, -9, 6}, {6, 0, 6}, {3, -6, 3}, {3, -3000.003, 3}};
+
+void BM_QuadRootsNonMonic(benchmark::State& state) {
+  KxAnalyticalPolSolver solver;
+  double p[5];
+  double r[3][5];
+  int i = 0;
+  for (auto _ : state) {
+    Load(p, kQuad3[i]);
+    benchmark::DoNotOptimize(solver.QuadRoots(p, r));
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) % kCases;
+  }
+}
+BENCHMARK(BM_QuadRootsNonMonic);
 
 void BM_CubicRoots(benchmark::State& state) {
   KxAnalyticalPolSolver solver;
@@ -82,6 +103,77 @@ void BM_QuarticRoots(benchmark::State& state) {
 }
 BENCHMARK(BM_QuarticRoots);
 
+// Accuracy on random polynomials with real roots spread over six decades
+// (x_k = u 10^(3 v), u, v uniform in [-1, 1]; coefficients expanded in long
+// double and rounded): worst_err is the largest |z - w| / (eps |w|) over the
+// roots z of relative condition S(|w|) / (|w| |q'(w)|) below 1e3, w being z
+// refined by Newton's method in long double on the same double coefficients;
+// worst_bwd the largest backward error |q(z)| / S(|z|) in eps. Argument:
+// 3 for CubicRoots, 4 for QuarticRoots, 5 for BiquadRoots.
+using Wide = std::complex<long double>;
+
+Wide RefineWide(const long double* a, int n, Wide z) {
+  for (int it = 0; it < 30; ++it) {
+    Wide p = 1, d = 0;
+    for (int i = 0; i < n; ++i) d = d * z + p, p = p * z + a[i];
+    if (d == Wide(0)) break;
+    const Wide dz = p / d;
+    z -= dz;
+    if (std::abs(dz) <= 1e-22L * std::abs(z)) break;
+  }
+  return z;
+}
+
+void BM_SpreadRootsAccuracy(benchmark::State& state) {
+  const int method = int(state.range(0));
+  const int n = method == 3 ? 3 : 4;
+  const long double eps = 2.220446049250313e-16L;
+  double worstErr = 0, worstBwd = 0;
+  for (auto _ : state) {
+    std::mt19937_64 gen(43);
+    std::uniform_real_distribution<double> u(-1, 1);
+    KxAnalyticalPolSolver solver;
+    for (int t = 0; t < 200000; ++t) {
+      long double c[5] = {1, 0, 0, 0, 0};
+      for (int i = 0; i < n; ++i) {
+        const double x = u(gen) * std::pow(10.0, 3 * u(gen));
+        for (int j = i + 1; j > 0; --j) c[j] -= x * c[j - 1];
+      }
+      double p[5];
+      long double a[4];
+      for (int i = 0; i <= n; ++i) p[i] = double(c[i]);
+      for (int i = 1; i <= n; ++i) a[i - 1] = p[i];
+      double r[3][5];
+      if (method == 3) solver.CubicRoots(p, r);
+      if (method == 4) solver.QuarticRoots(p, r);
+      if (method == 5) solver.BiquadRoots(p, r);
+      for (int k = 1; k <= n; ++k) {
+        const Wide z(r[1][k], r[2][k]);
+        const Wide w = RefineWide(a, n, z);
+        Wide pz = 1, pw = 1, dw = 0;
+        long double sz = 1, sw = 1;
+        for (int i = 0; i < n; ++i) {
+          pz = pz * z + a[i];
+          dw = dw * w + pw, pw = pw * w + a[i];
+          sz = sz * std::abs(z) + std::fabs(a[i]);
+          sw = sw * std::abs(w) + std::fabs(a[i]);
+        }
+        worstBwd = std::fmax(worstBwd, double(std::abs(pz) / sz / eps));
+        if (sw < 1e3L * std::abs(w) * std::abs(dw))
+          worstErr = std::fmax(worstErr, double(std::abs(z - w) / (eps * std::abs(w))));
+      }
+    }
+  }
+  state.counters["worst_err"] = worstErr;
+  state.counters["worst_bwd"] = worstBwd;
+}
+BENCHMARK(BM_SpreadRootsAccuracy)
+    ->Arg(3)
+    ->Arg(4)
+    ->Arg(5)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 #ifdef KX_HAVE_GSL
 void BM_GslQuadratic(benchmark::State& state) {
   gsl_complex z[2];
@@ -120,6 +212,18 @@ void BM_GslQuadraticReal(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GslQuadraticReal);
+
+void BM_GslQuadraticRealNonMonic(benchmark::State& state) {
+  double x[2];
+  int i = 0;
+  for (auto _ : state) {
+    const double* q = kQuad3[i];
+    benchmark::DoNotOptimize(gsl_poly_solve_quadratic(q[0], q[1], q[2], &x[0], &x[1]));
+    benchmark::DoNotOptimize(x);
+    i = (i + 1) % kCases;
+  }
+}
+BENCHMARK(BM_GslQuadraticRealNonMonic);
 
 void BM_GslCubicReal(benchmark::State& state) {
   double x[3];

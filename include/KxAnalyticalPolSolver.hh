@@ -20,27 +20,47 @@
 /// against zero are exact, with one exception in QuarticRoots (below). The class
 /// has no state: any instance, a temporary included, serves; calls on distinct
 /// arrays may run concurrently. No allocation; bounded work (at most eight
-/// Newton steps on a quartic's factors).
+/// Newton steps on a quartic's factors, eight proven steps per root).
 ///
 /// Polishing (CubicRoots, BiquadRoots, QuarticRoots): the written steps below
-/// run as documented and fill r and p. Their roots are kept, bit for bit, when
-/// a running rounding-error bound of Horner's scheme places each within a
-/// backward error |q(z)| / sum |q_k| |z|^k of 4 eps on the normalised q. Else
-/// each root the bound does not place takes one Newton step (q by compensated
-/// Horner); the new roots are kept when all are then placed and every step is
-/// below a quarter of the distance to the nearest other root. Else the written
-/// roots are kept when compensated Horner puts each within 4 eps. Otherwise,
-/// on the coefficients scaled by a power of two when the roots lie beyond
-/// 2^+-60, the candidates are: Newton's method on the two real quadratic factors of
-/// the quartic (from the written roots, then from the other quartic form's),
-/// each factor re-solved without cancellation; for the cubic, one Newton step
-/// on the largest real root and the other two from the deflated quadratic
-/// (Vieta, in whichever form cancels less), each finished by a Newton step.
-/// The set with the smallest backward error wins, and its roots go to the
-/// columns of the nearest written roots (the assignment of least total
-/// distance). p keeps what the written steps leave in it.
+/// run as documented and fill r and p. Then, on the normalised q (its
+/// coefficients scaled by a power of two when the roots lie beyond 2^+-60),
+/// a proven finish comes first: every written root takes up to four Newton
+/// steps (q by compensated Horner), and the stepped roots replace the written
+/// ones, each in its column, when for each a Newton-Kantorovich bound (the
+/// rounding-error bounds of compensated Horner for q and of plain Horner for
+/// q', |q''| on the disc from its value and the majorant of q''') proves a
+/// disc about it holding one simple zero, the discs are disjoint (those of
+/// non-real roots clear of the real axis), and the last step lands within
+/// eps |z| / 4 of that zero: each root is then within an ulp of its own zero.
+/// Written roots closer than 2^-24 of their size (the sqrt(eps) split of a
+/// multiple root) are not tried. Where the proof fails, the written roots are
+/// kept when a running rounding-error bound of Horner's scheme places each
+/// within a backward error |q(z)| / sum |q_k| |z|^k of 4 eps and within
+/// eps/4 of a zero to first order. Else each root the bound does not place
+/// takes one Newton step (q by compensated Horner); the new roots are kept
+/// when all are then placed and every step is below a quarter of the distance
+/// to the nearest other root. Else the written roots are kept when
+/// compensated Horner puts each within 4 eps. Otherwise the candidates are:
+/// Newton's method on the two real quadratic factors of the quartic (from the
+/// written roots, then from the other quartic form's), each factor re-solved
+/// without cancellation; for the cubic, one Newton step on the largest real
+/// root and the other two from the deflated quadratic (Vieta, in whichever
+/// form cancels less), each finished by a Newton step. The set with the
+/// smallest backward error wins, and its roots go to the columns of the
+/// nearest written roots (the assignment of least total distance). The proven
+/// finish is then tried once more on the result (a close real pair that
+/// rounding made complex comes back real there). p keeps what the written
+/// steps leave in it.
 ///
-/// Accuracy (measured, R the largest root magnitude): well-separated roots within
+/// Accuracy (measured, R the largest root magnitude): wherever the proven
+/// finish holds, each root within an ulp of the exact zero of the given
+/// (rounded) coefficients; on 200 000 random cubics and quartics each with
+/// real roots spread over six decades (1e-3 ... 1e3 in one polynomial), every
+/// root of relative condition below 1e3 came out within 0.54 eps |z| (before
+/// this finish up to 3.4e3 eps |z|: a backward error of 4 eps was accepted).
+/// The figures that follow were measured before that finish, which only
+/// replaces roots it proves within an ulp: well-separated roots within
 /// 10 times their condition eps S(|z|) / |p'(z)| (S the polynomial of the
 /// coefficient magnitudes), including roots from 1e-9 to 1e9 in one polynomial,
 /// shifted clusters such as (x-100)(x-101)(x-102)(x-103), nearly even quartics
@@ -74,7 +94,8 @@ class KxAnalyticalPolSolver {
   /// (cancellation) is taken instead from the product of the roots,
   /// (p[2] / p[0]) / (beta + sign(beta) delta): both real roots to a few ulp
   /// at any ratio of their sizes; all other roots are the written formula's.
-  /// Real roots: r[1][1] <= r[1][2] (beta - delta and beta + delta). A complex
+  /// A monic p (p[0] exactly 1) skips the divisions by p[0], with the same
+  /// bits. Real roots: r[1][1] <= r[1][2] (beta - delta and beta + delta). A complex
   /// pair: column 1 has imaginary part +delta, column 2 -delta. p is not
   /// written (const since this release; non-const arrays pass as before).
   /// Not polished. Returns 2.

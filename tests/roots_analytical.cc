@@ -559,6 +559,64 @@ TEST(AnalyticalRoots, SeparatedRootsToTheLastBits) {
   }
 }
 
+// Zeros over six decades in one polynomial, among them close pairs (rounded
+// coefficients as a caller has them): each within 2 ulp of the exact zero of
+// those coefficients. References from tools/make_roots_closed_form_refs.py.
+TEST(AnalyticalRoots, SpreadRootsToTheLastBits) {
+  struct Case {
+    std::vector<double> p;
+    std::vector<Complex> roots;
+  };
+  const std::vector<Case> cases = {
+      {{1.0, 21.07894716674289, -0.1603229688354432, 0.00030478665908766794},
+       {{-21.086550943355977, 0.0}, {0.0037852641252852383, 0.0}, {0.0038185124878025883, 0.0}}},
+      {{1.0, 43.98771664343594, 0.383025449066, 0.0008338819217758052},
+       {{-43.97900779557065, 0.0}, {-0.004364412010770617, 0.0}, {-0.004344435854518219, 0.0}}},
+      {{1.0, -369.3797998092484, -1.522445607621524, -0.0015686792686374828},
+       {{-0.002072437087392389, 0.0}, {-0.0020491550181615617, 0.0}, {369.383921401354, 0.0}}},
+      {{1.0, -34.764456173701234, -0.18848394090010664, -0.00025542455067807305},
+       {{-0.002741544321469283, 0.0}, {-0.0026795644593719087, 0.0}, {34.76987728248208, 0.0}}},
+      {{1.0, 55.489860608238104, -0.21390926934703577, 0.0002710686500697317,
+        -1.1320715516440384e-07},
+       {{-55.493715353819525, 0.0},
+        {0.001101835552545414, 0.0},
+        {0.0011686742586163998, 0.0},
+        {0.0015842357702586874, 0.0}}},
+      {{1.0, 0.7693001440706804, -428.26629953493995, 3.2564076933338155, -0.006190109463290064},
+       {{-21.086550943355977, 0.0},
+        {0.0037852641252853142, 0.0},
+        {0.0038185124878025115, 0.0},
+        {20.30964702267221, 0.0}}},
+      {{1.0, -728.4436937778564, -15541.47933889279, 52.67505252539196, -0.04462923462528854},
+       {{-20.747725972011256, 0.0},
+        {0.0016895275769311725, 0.0},
+        {0.001699389068652184, 0.0},
+        {749.1880308332221, 0.0}}},
+      {{1.0, -139.62869759275537, -3.1174719923996315, -0.02301666129123386,
+        -5.6248443951883286e-05},
+       {{-0.008726867776015623, 0.0},
+        {-0.0070632414194488815, 0.0},
+        {-0.006534373393434511, 0.0},
+        {139.65102207534426, 0.0}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Method> methods = c.roots.size() == 3
+                                            ? std::vector<Method>{Method::Cubic}
+                                            : std::vector<Method>{Method::Biquad, Method::Quartic};
+    for (Method m : methods) {
+      SCOPED_TRACE(std::string(Name(m)) + " on " + ::testing::PrintToString(c.p));
+      const Result res = Solve(m, c.p);
+      std::vector<bool> used(c.roots.size(), false);
+      for (const Complex& z : c.roots) {
+        const size_t k = NearestUnusedColumn(res, z, used);
+        const double ulp = std::ldexp(eps, std::ilogb(z.real()));
+        EXPECT_LE(std::fabs(res.root[k].real() - z.real()), 2 * ulp) << "root " << z;
+        EXPECT_EQ(res.root[k].imag(), 0.0) << "root " << z;
+      }
+    }
+  }
+}
+
 // ---- the polished cases: cancellation, clusters, double resolvent roots ----
 
 namespace {

@@ -65,8 +65,11 @@ double ResolventRootRounding(double y, const double* p, double a1, double a2, do
 }
 
 int QuadWritten(const double* p, double (*r)[5]) {
-  const double b = (-p[1] / p[0]) * 0.5;
-  const double d = b * b - p[2] / p[0];
+  // A monic p skips the two divisions (by 1: the same bits).
+  const bool monic = p[0] == 1.0;
+  const double b = monic ? -p[1] * 0.5 : (-p[1] / p[0]) * 0.5;
+  const double c = monic ? p[2] : p[2] / p[0];
+  const double d = b * b - c;
   if (d >= 0) {
     const double dd = std::sqrt(d);
     r[1][1] = b - dd;
@@ -80,7 +83,7 @@ int QuadWritten(const double* p, double (*r)[5]) {
     const int small = b > 0 ? 1 : 2;
     if (std::fabs(r[1][small]) < 0.5 * std::fabs(b)) {
       const double big = r[1][3 - small];
-      r[1][small] = big != 0 ? (p[2] / p[0]) / big : 0.0;
+      r[1][small] = big != 0 ? c / big : 0.0;
     }
   } else {
     const double dd = std::sqrt(-d);
@@ -467,6 +470,216 @@ bool NewtonAll(const double* c, int n, Cx* z, const bool* good, Cx* next, bool* 
   return true;
 }
 
+// |z| without hypot's care for overflow (an overflow only fails the checks).
+inline double Abs(Cx z) {
+  return z.imag() == 0.0 ? std::fabs(z.real())
+                         : std::sqrt(z.real() * z.real() + z.imag() * z.imag());
+}
+
+// Majorants at r >= 0 of the monic q = x^n + c[0] x^(n-1) + ... + c[n-1]:
+// m0 = sum |q_k| r^k, m1, m2, m3 its first three derivatives, ones = sum r^k
+// (the reach of an absolute error made in each step).
+struct Majorants {
+  double m0 = 1.0, m1 = 0.0, m2 = 0.0, m3 = 0.0, ones = 1.0;
+};
+Majorants MajorantsAt(const double* c, int n, double r) {
+  Majorants g;
+  for (int i = 0; i < n; ++i) {
+    g.m3 = g.m3 * r + 3.0 * g.m2;
+    g.m2 = g.m2 * r + 2.0 * g.m1;
+    g.m1 = g.m1 * r + g.m0;
+    g.m0 = g.m0 * r + std::fabs(c[i]);
+    g.ones = g.ones * r + 1.0;
+  }
+  return g;
+}
+
+// Radius of the discs a step is judged in: the majorants are taken at
+// |z| + 2 reach, so that they bound q and its derivatives on any disc about z
+// up to that radius.
+inline double Reach(double az) {
+  return 0x1p-6 * az + 0x1p-501;
+}
+
+// The verdict on a Newton step z - dz, dz = q(z)/q'(z) (compensated q, plain
+// q', |dz| = beta), from |q(z)| = av, |q'(z)| = ad, |q''(z)| / 2 = ah (plain)
+// and the majorants g at |z| + 2 Reach(|z|). Newton-Kantorovich: q(z)/q'(z)
+// within bt of the computed step once the rounding bounds of compensated and
+// plain Horner are counted, |q''| on the disc of radius rho = 2 bt about z
+// at most K = |q''(z)| + rounding + rho m3; when 4 K bt <= |q'(z)| that disc
+// holds one simple zero, and the stepped root lies within 2 K bt^2 / |q'(z)|
+// of it, plus the step's rounding. ok when that is at most eps |z - dz| / 4
+// (within an ulp once rounded).
+struct StepVerdict {
+  double rho = 0.0;
+  bool converging = false;  // the disc holds one zero
+  bool ok = false;          // and the stepped root is within an ulp of it
+};
+inline StepVerdict JudgeStep(int n, double av, double ad, double beta, double ah,
+                             const Majorants& g, double reach, double anext) {
+  // Covers the absolute error of an underflow in each step (at most half the
+  // least subnormal) with a normal number: subnormal operands are slow.
+  constexpr double kTiny = 0x1p-1000;
+  const double evalErr = 2.0 * kEps * av + 16.0 * n * n * kEps * kEps * g.m0 + kTiny * g.ones;
+  const double derivErr = 4.0 * n * kEps * g.m1 + kTiny * g.ones;
+  const double slope = ad - derivErr;  // |q'(z)| from below
+  const double inv = 1.0 / slope;
+  const double extra = 1.01 * (evalErr + beta * derivErr) * inv + 4.0 * kEps * beta;
+  const double bt = beta + extra;
+  StepVerdict out;
+  out.rho = 2.0 * bt;
+  const double k = 1.01 * (2.0 * ah + 4.0 * n * kEps * g.m2 + kTiny * g.ones + out.rho * g.m3);
+  out.converging = (slope > 0.5 * ad) & (out.rho <= reach) & (4.0 * k * bt <= slope);
+  out.ok = out.converging & (2.0 * k * bt * bt * inv + extra <= 0.25 * kEps * anext);
+  return out;
+}
+
+// One compensated Newton step on a root z of the monic q, judged by
+// JudgeStep; `at` is the disc's centre.
+struct ProvenStep {
+  Cx at;
+  Cx next;
+  StepVerdict verdict;
+};
+ProvenStep ProveStep(const double* c, int n, Cx z) {
+  double q[5] = {1.0};
+  for (int i = 0; i < n; ++i) q[i + 1] = c[i];
+  Cx v, d;
+  kxdetail::CompensatedHorner(q, n, 1, z.real(), z.imag(), v, d);
+  Cx h = 0.0, dd = 0.0, s = 1.0;  // q''(z) / 2 by plain Horner
+  for (int i = 0; i < n; ++i) {
+    h = h * z + dd;
+    dd = dd * z + s;
+    s = s * z + c[i];
+  }
+  const double az = Abs(z);
+  const double reach = Reach(az);
+  const Majorants g = MajorantsAt(c, n, az + 2.0 * reach);
+  const bool real = z.imag() == 0.0;
+  // v / d as v conj(d) / |d|^2: within a few eps of |dz|, counted in JudgeStep.
+  const Cx dz = real ? Cx(v.real() / d.real(), 0.0) : v * std::conj(d) * (1.0 / std::norm(d));
+  ProvenStep out;
+  out.at = z;
+  out.next = real ? Cx(z.real() - dz.real(), 0.0) : z - dz;
+  const bool finite = std::isfinite(out.next.real()) && std::isfinite(out.next.imag());
+  out.verdict = JudgeStep(n, Abs(v), Abs(d), Abs(dz), Abs(h), g, reach, Abs(out.next));
+  out.verdict.converging = out.verdict.converging && finite;
+  out.verdict.ok = out.verdict.ok && finite;
+  return out;
+}
+
+// ProvenRoots for n real roots, the evaluations of all of them side by side
+// in four lanes (lanes beyond n repeat the first root): the same steps and
+// verdicts as ProveStep.
+bool ProvenRealRoots(const double* c, int n, Cx* z) {
+  double x[4], at[4], ans[4], rho[4];
+  bool done[4] = {false, false, false, false};
+  for (int k = 0; k < 4; ++k) x[k] = z[k < n ? k : 0].real();
+  for (int step = 0; step < 4; ++step) {
+    double s[4], e[4], d[4], h[4], reach[4], r[4];
+    double m0[4], m1[4], m2[4], m3[4], ones[4];  // the Majorants, lane by lane
+    for (int k = 0; k < 4; ++k) {
+      reach[k] = Reach(std::fabs(x[k]));
+      r[k] = std::fabs(x[k]) + 2.0 * reach[k];
+      s[k] = 1.0, e[k] = 0.0, d[k] = 0.0, h[k] = 0.0;
+      m0[k] = 1.0, m1[k] = 0.0, m2[k] = 0.0, m3[k] = 0.0, ones[k] = 1.0;
+    }
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < 4; ++k) {
+        h[k] = h[k] * x[k] + d[k];
+        d[k] = d[k] * x[k] + s[k];
+        double pp, ep, es;
+        kxdetail::TwoProduct(s[k], x[k], pp, ep);
+        kxdetail::TwoSum(pp, c[i], s[k], es);
+        e[k] = e[k] * x[k] + (ep + es);
+        m3[k] = m3[k] * r[k] + 3.0 * m2[k];
+        m2[k] = m2[k] * r[k] + 2.0 * m1[k];
+        m1[k] = m1[k] * r[k] + m0[k];
+        m0[k] = m0[k] * r[k] + std::fabs(c[i]);
+        ones[k] = ones[k] * r[k] + 1.0;
+      }
+    // The verdicts of all lanes side by side, then the bookkeeping.
+    double next[4];
+    StepVerdict verdict[4];
+    for (int k = 0; k < 4; ++k) {
+      const double v = s[k] + e[k];
+      const double dz = v / d[k];
+      next[k] = x[k] - dz;
+      Majorants g;
+      g.m0 = m0[k], g.m1 = m1[k], g.m2 = m2[k], g.m3 = m3[k], g.ones = ones[k];
+      verdict[k] = JudgeStep(n, std::fabs(v), std::fabs(d[k]), std::fabs(dz), std::fabs(h[k]), g,
+                             reach[k], std::fabs(next[k]));
+    }
+    bool all = true;
+    for (int k = 0; k < n; ++k) {
+      if (done[k]) continue;
+      if (!verdict[k].converging || !std::isfinite(next[k])) return false;
+      rho[k] = verdict[k].rho;
+      if (verdict[k].ok) {
+        done[k] = true;
+        at[k] = x[k];
+        ans[k] = next[k];
+      } else {
+        all = false;
+        x[k] = next[k];
+      }
+    }
+    if (all) {
+      for (int k = 0; k < n; ++k)
+        for (int j = 0; j < k; ++j)
+          if (!(rho[k] + rho[j] < std::fabs(at[k] - at[j]))) return false;
+      for (int k = 0; k < n; ++k) z[k] = Cx(ans[k], 0.0);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Every root of the monic q stepped by ProveStep, up to four times while its
+// disc holds a zero but the step is not yet proven within an ulp (a conjugate
+// shares its mate's steps), replacing z when each root is proven and the
+// discs are disjoint, those of non-real roots clear of the real axis: n
+// distinct zeros, each stepped root within an ulp of its own.
+bool ProvenRoots(const double* c, int n, Cx* z) {
+  // Written roots closer than 2^-24 of their size are the sqrt(eps) split of
+  // a multiple root, or a cluster the steps would not resolve: not tried.
+  bool real = true;
+  for (int k = 0; k < n; ++k) {
+    real = real && z[k].imag() == 0.0;
+    for (int j = 0; j < k; ++j)
+      if (!(std::norm(z[k] - z[j]) > 0x1p-48 * std::fmax(std::norm(z[k]), std::norm(z[j]))))
+        return false;
+  }
+  if (real) return ProvenRealRoots(c, n, z);
+  ProvenStep s[4];
+  for (int k = 0; k < n; ++k) {
+    const int mate = EarlierConjugate(z, k);
+    if (mate >= 0) {
+      s[k] = s[mate];
+      s[k].at = std::conj(s[mate].at);
+      s[k].next = std::conj(s[mate].next);
+    } else {
+      // A root written far off converges in a few more steps.
+      Cx w = z[k];
+      for (int step = 0; step < 4; ++step) {
+        s[k] = ProveStep(c, n, w);
+        if (s[k].verdict.ok || !s[k].verdict.converging) break;
+        w = s[k].next;
+      }
+    }
+    if (!s[k].verdict.ok) return false;
+  }
+  bool ok = true;
+  for (int k = 0; k < n; ++k) {
+    ok = ok && (s[k].at.imag() == 0.0 || s[k].verdict.rho < std::fabs(s[k].at.imag()));
+    for (int j = 0; j < k; ++j)
+      ok = ok && s[k].verdict.rho + s[j].verdict.rho < Abs(s[k].at - s[j].at);
+  }
+  if (!ok) return false;
+  for (int k = 0; k < n; ++k) z[k] = s[k].next;
+  return true;
+}
+
 // Roots of x^2 + b x + c without cancellation, the pair with +im first.
 void SolveFactor(double b, double c, Cx* z) {
   const double disc = b * b - 4.0 * c;
@@ -592,6 +805,13 @@ void PlaceNearest(const Cx* z, const Cx* old, int n, double (*r)[5]) {
 // Power of two e with the roots of the monic polynomial c scaled by 2^-e near
 // 1: from the largest exponent of |c_k|^(1/k). 0 when no scaling is needed.
 int ScaleExponent(const double* c, int n) {
+  // Every exponent within [-60, 60]: no scaling, without the ilogb calls.
+  bool near = true;
+  for (int k = 0; k < n; ++k) {
+    const double a = std::fabs(c[k]);
+    near = near && (a == 0.0 || (a >= 0x1p-60 && a < 0x1p61));
+  }
+  if (near) return 0;
   int e = std::numeric_limits<int>::min();
   for (int k = 0; k < n; ++k)
     if (c[k] != 0.0) e = std::max(e, std::ilogb(c[k]) / (k + 1));
@@ -697,36 +917,29 @@ void CubicCandidate(const double* b, Cx* best, double& bestError) {
   Consider(b, 3, z, best, bestError);
 }
 
-// The roots in r (columns 1 ... n) of the monic x^n + a[0] x^(n-1) + ... are
-// kept when their backward error is small. Otherwise, on the coefficients
-// scaled by a power of two, the better of: the written roots, the roots of
-// the other form (quartics), and those roots refined (Newton on the two
-// quadratic factors for a quartic; for a cubic a Newton step on its largest
-// real root, the others from the deflated factor); placed in the columns of
-// the nearest written roots.
-void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double (*)[5])) {
-  for (int k = 0; k < n; ++k)
-    if (!std::isfinite(a[k])) return;
-  Cx written[4];
-  for (int k = 0; k < n; ++k) written[k] = Cx(r[1][k + 1], r[2][k + 1]);
-  const int e = ScaleExponent(a, n);
-  double b[4] = {};
-  Cx best[4];
+// Columns 1 ... n of r from z scaled by 2^e.
+void WriteScaled(const Cx* z, int n, int e, double (*r)[5]) {
   for (int k = 0; k < n; ++k) {
-    b[k] = e == 0 ? a[k] : std::ldexp(a[k], -e * (k + 1));
-    best[k] = e == 0 ? written[k]
-                     : Cx(std::ldexp(written[k].real(), -e), std::ldexp(written[k].imag(), -e));
+    r[1][k + 1] = e == 0 ? z[k].real() : std::ldexp(z[k].real(), e);
+    r[2][k + 1] = e == 0 ? z[k].imag() : std::ldexp(z[k].imag(), e);
   }
-  ZeroConstantRoot(b, n, best, r);
+}
+
+// The screens and candidates for roots best (scaled by 2^-e, b the scaled
+// coefficients) that ProvenRoots could not finish: they are kept when their
+// backward error is small. Otherwise the better of: the written roots, the
+// roots of the other form (quartics), and those roots refined (Newton on the
+// two quadratic factors for a quartic; for a cubic a Newton step on its
+// largest real root, the others from the deflated factor); placed in the
+// columns of the nearest written roots.
+void PolishByCandidates(const double* b, int n, int e, Cx* best, const Cx* written, double (*r)[5],
+                        int (*other)(double*, double (*)[5])) {
   bool good[4];
   if (ClearlyGood(b, n, best, good, true, true)) return;
   Cx stepped[4];
   bool haveStepped = false;
   if (NewtonAll(b, n, best, good, stepped, &haveStepped)) {
-    for (int k = 0; k < n; ++k) {
-      r[1][k + 1] = e == 0 ? best[k].real() : std::ldexp(best[k].real(), e);
-      r[2][k + 1] = e == 0 ? best[k].imag() : std::ldexp(best[k].imag(), e);
-    }
+    WriteScaled(best, n, e, r);
     return;
   }
   double bestError = BackwardError(b, n, best);
@@ -742,6 +955,34 @@ void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double
   for (int k = 0; k < n; ++k)
     z[k] = Cx(std::ldexp(best[k].real(), e), std::ldexp(best[k].imag(), e));
   PlaceNearest(z, written, n, r);
+}
+
+// The roots in r (columns 1 ... n) of the monic x^n + a[0] x^(n-1) + ...,
+// on the coefficients scaled by a power of two: finished by ProvenRoots when
+// it can; otherwise by PolishByCandidates, whose roots ProvenRoots then tries
+// once more (a pair that rounding made complex comes back real there).
+void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double (*)[5])) {
+  for (int k = 0; k < n; ++k)
+    if (!std::isfinite(a[k])) return;
+  Cx written[4];
+  for (int k = 0; k < n; ++k) written[k] = Cx(r[1][k + 1], r[2][k + 1]);
+  const int e = ScaleExponent(a, n);
+  double b[4] = {};
+  Cx best[4];
+  for (int k = 0; k < n; ++k) {
+    b[k] = e == 0 ? a[k] : std::ldexp(a[k], -e * (k + 1));
+    best[k] = e == 0 ? written[k]
+                     : Cx(std::ldexp(written[k].real(), -e), std::ldexp(written[k].imag(), -e));
+  }
+  ZeroConstantRoot(b, n, best, r);
+  if (ProvenRoots(b, n, best)) {
+    WriteScaled(best, n, e, r);
+    return;
+  }
+  PolishByCandidates(b, n, e, best, written, r, other);
+  Cx z[4];
+  for (int k = 0; k < n; ++k) z[k] = Cx(std::ldexp(r[1][k + 1], -e), std::ldexp(r[2][k + 1], -e));
+  if (ProvenRoots(b, n, z)) WriteScaled(z, n, e, r);
 }
 
 }  // namespace

@@ -968,18 +968,22 @@ int KxJTPolynomialSolver::FindRoots(const double* cf, int degree, double* zeror,
   const int n = d - z0;
   if (n > 0) {
     // These paths may drop zeros after they are computed: they work on copies
-    // so that nothing is written past the count.
-    std::vector<double> re(std::size_t(d), 0.0), im(std::size_t(d), 0.0);
+    // (allocated only on these paths) so that nothing is written past the count.
+    std::vector<double> re, im;
     auto deliver = [&](int got) {
       std::copy(re.begin(), re.begin() + std::max(got, 0), zeror);
       std::copy(im.begin(), im.begin() + std::max(got, 0), zeroi);
       return got;
     };
     const int m = StorableZeros(cf, n);
-    if (m < n) return deliver(SolveStorable(cf, d, z0, m, re.data(), im.data()));
+    if (m < n) {
+      re.assign(std::size_t(d), 0.0), im.assign(std::size_t(d), 0.0);
+      return deliver(SolveStorable(cf, d, z0, m, re.data(), im.data()));
+    }
     const int s = ZeroScaleExponent(cf, n);
     std::vector<double> q;
     if (s != 0 && ScaleVariable(cf, d, s, q)) {
+      re.assign(std::size_t(d), 0.0), im.assign(std::size_t(d), 0.0);
       const int got = Solve(q.data(), d, z0, re.data(), im.data());
       return deliver(got < 0 ? got : UnscaleZeros(s, z0, re.data(), im.data()));
     }
