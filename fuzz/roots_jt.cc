@@ -14,6 +14,73 @@ namespace {
 
 constexpr double kSentinel = -12345.678;
 
+// The vector form on cf[0 ... degree]: leading zeros lower the degree; bad
+// input (nothing left, a non-finite coefficient) is reported once and gives
+// -1; zeros all at the origin are all found; otherwise the raw form's result,
+// zeros and radii on the lowered degree, bit for bit. `result`, re, im and
+// `solver` hold the raw call on the whole of cf.
+void CheckVectorForm(const std::vector<double>& cf, int degree, int result,
+                     const KxJTPolynomialSolver& solver, const std::vector<double>& re,
+                     const std::vector<double>& im) {
+  const size_t count = degree >= 0 ? size_t(degree) + 1 : 0;
+  const std::vector<double> v(cf.begin(), cf.begin() + long(count));
+  size_t lead = 0;
+  while (lead < count && v[lead] == 0.0) ++lead;
+  bool finite = true;
+  for (double c : v) finite = finite && std::isfinite(c);
+  KxJTPolynomialSolver other;
+  const long before = kxfuzz::Reports();
+  const KxJTPolynomialSolver::Roots roots = other.FindRoots(v);
+  const long reports = kxfuzz::Reports() - before;
+  Check(roots.zeros.size() == roots.radius.size(), "a radius per zero");
+  if (lead == count || !finite) {
+    Check(roots.found == -1 && roots.zeros.empty(), "bad input gives -1", roots.found, -1);
+    Check(reports == 1, "bad input reported once", double(reports), 1);
+    return;
+  }
+  Check(reports == 0, "valid input reports nothing", double(reports), 0);
+  const int lowered = int(count - 1 - lead);
+  Check(roots.degree == lowered, "lowered degree", roots.degree, lowered);
+  bool originOnly = true;
+  for (size_t i = lead + 1; i < count; ++i) originOnly = originOnly && v[i] == 0.0;
+  if (originOnly) {
+    Check(roots.found == lowered && roots.zeros.size() == size_t(lowered), "origin zeros found",
+          roots.found, lowered);
+    for (size_t i = 0; i < roots.zeros.size(); ++i)
+      Check(roots.zeros[i] == 0.0 && roots.radius[i] == 0.0, "zero at the origin",
+            std::abs(roots.zeros[i]), roots.radius[i]);
+    return;
+  }
+  // The raw form on the lowered coefficients (the caller's call when none
+  // were dropped).
+  const KxJTPolynomialSolver* raw = &solver;
+  const std::vector<double>* rawRe = &re;
+  const std::vector<double>* rawIm = &im;
+  int expected = result;
+  KxJTPolynomialSolver lowSolver;
+  std::vector<double> lowRe(size_t(lowered), kSentinel), lowIm(size_t(lowered), kSentinel);
+  if (lead > 0) {
+    expected = lowSolver.FindRoots(v.data() + lead, lowered, lowRe.data(), lowIm.data());
+    raw = &lowSolver;
+    rawRe = &lowRe;
+    rawIm = &lowIm;
+  }
+  Check(roots.found == expected, "vector form result", roots.found, expected);
+  const size_t stored = expected >= 0 ? size_t(expected) : 0;
+  Check(roots.zeros.size() == stored, "vector form stores the zeros found",
+        double(roots.zeros.size()), double(stored));
+  for (size_t i = 0; i < roots.zeros.size(); ++i) {
+    const double r = (*rawRe)[i], m = (*rawIm)[i];
+    Check(roots.zeros[i].real() == r || (std::isnan(r) && std::isnan(roots.zeros[i].real())),
+          "vector form zero", roots.zeros[i].real(), r);
+    Check(roots.zeros[i].imag() == m || (std::isnan(m) && std::isnan(roots.zeros[i].imag())),
+          "vector form zero", roots.zeros[i].imag(), m);
+    Check(roots.radius[i] >= 0.0, "radius >= 0", roots.radius[i]);
+    Check(roots.radius[i] == raw->GetRootRadius(int(i)), "same radius", roots.radius[i],
+          raw->GetRootRadius(int(i)));
+  }
+}
+
 // FindRoots on exactly sized arrays, with the checks that hold for any input.
 // Returns the result; the zeros are left in re and im.
 int Solve(KxJTPolynomialSolver& solver, const std::vector<double>& cf, int degree,
@@ -32,22 +99,7 @@ int Solve(KxJTPolynomialSolver& solver, const std::vector<double>& cf, int degre
     for (size_t i = 0; i < m; ++i)
       Check(re[i] == kSentinel && im[i] == kSentinel, "invalid input writes nothing", re[i]);
   }
-  // The vector form: the same result and bits; a radius for every zero stored.
-  {
-    KxJTPolynomialSolver other;
-    const std::vector<double> v(cf.begin(), cf.begin() + (degree >= 0 ? degree + 1 : 0));
-    const KxJTPolynomialSolver::Roots roots = other.FindRoots(v);
-    Check(roots.found == result, "vector form result", roots.found, result);
-    Check(roots.zeros.size() == roots.radius.size(), "a radius per zero");
-    for (size_t i = 0; i < roots.zeros.size() && i < m; ++i) {
-      Check(roots.zeros[i].real() == re[i] ||
-                (std::isnan(re[i]) && std::isnan(roots.zeros[i].real())),
-            "vector form zero", roots.zeros[i].real(), re[i]);
-      Check(roots.zeros[i].imag() == im[i] || std::isnan(im[i]), "vector form zero", im[i]);
-      Check(roots.radius[i] >= 0.0, "radius >= 0", roots.radius[i]);
-      Check(roots.radius[i] == solver.GetRootRadius(int(i)), "same radius", roots.radius[i]);
-    }
-  }
+  CheckVectorForm(cf, degree, result, solver, re, im);
   if (result > 0) {
     // Zeros stored up to the result, nothing beyond; complex ones as
     // conjugate pairs in adjacent positions.
