@@ -2,6 +2,7 @@
 // zeros) at degrees up to 100, negative degrees, and polynomials built from
 // small integer roots, which the zeros found must reproduce.
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <vector>
 
@@ -81,6 +82,44 @@ void CheckVectorForm(const std::vector<double>& cf, int degree, int result,
   }
 }
 
+// The complex form on cf: bad input reported once with -1; otherwise no
+// report, the lowered degree, every stored zero counted with a radius, the
+// zeros at the origin first and exact, and all zeros of x^k found.
+KxJTPolynomialSolver::Roots CheckComplexForm(const std::vector<std::complex<double>>& cf) {
+  size_t lead = 0;
+  while (lead < cf.size() && cf[lead] == 0.0) ++lead;
+  bool finite = true;
+  for (const std::complex<double>& c : cf)
+    finite = finite && std::isfinite(c.real()) && std::isfinite(c.imag());
+  KxJTPolynomialSolver solver;
+  const long before = kxfuzz::Reports();
+  const KxJTPolynomialSolver::Roots roots = solver.FindRoots(cf);
+  const long reports = kxfuzz::Reports() - before;
+  if (lead == cf.size() || !finite) {
+    Check(roots.found == -1 && roots.zeros.empty(), "complex bad input gives -1", roots.found);
+    Check(reports == 1, "complex bad input reported once", double(reports), 1);
+    return roots;
+  }
+  Check(reports == 0, "complex valid input reports nothing", double(reports), 0);
+  const int lowered = int(cf.size() - 1 - lead);
+  Check(roots.degree == lowered, "complex lowered degree", roots.degree, lowered);
+  Check(roots.found == int(roots.zeros.size()) && roots.zeros.size() == roots.radius.size() &&
+            roots.found <= lowered,
+        "complex zeros counted", roots.found, lowered);
+  size_t origin = 0;
+  while (origin + 1 < cf.size() - lead && cf[cf.size() - 1 - origin] == 0.0) ++origin;
+  if (origin == size_t(lowered))
+    Check(roots.found == lowered, "complex origin zeros found", roots.found, lowered);
+  for (size_t i = 0; i < roots.zeros.size(); ++i) {
+    const std::complex<double> z = roots.zeros[i];
+    Check(std::isfinite(z.real()) && std::isfinite(z.imag()), "complex zero finite", z.real());
+    Check(roots.radius[i] >= 0.0, "complex radius >= 0", roots.radius[i]);
+    if (i < origin)
+      Check(z == 0.0 && roots.radius[i] == 0.0, "complex origin zero exact", std::abs(z));
+  }
+  return roots;
+}
+
 // FindRoots on exactly sized arrays, with the checks that hold for any input.
 // Returns the result; the zeros are left in re and im.
 int Solve(KxJTPolynomialSolver& solver, const std::vector<double>& cf, int degree,
@@ -132,6 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<double> cf(degree >= 0 ? size_t(degree) + 1 : 1);
     for (double& c : cf) c = in.Double();
     Solve(solver, cf, degree, re, im);
+    // The complex form, on imaginary parts from the bytes left (0 past the
+    // end: then the real polynomial).
+    std::vector<std::complex<double>> z(degree >= 0 ? size_t(degree) + 1 : 0);
+    for (size_t i = 0; i < z.size(); ++i) z[i] = {cf[i], in.Double()};
+    CheckComplexForm(z);
     return 0;
   }
   // A monic polynomial with integer roots in [-8, 8] (exact coefficients),
@@ -169,6 +213,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const double nearest = kxfuzz::Nearest(z, re.data(), im.data(), degree);
       Check(nearest <= tol, "zero reproduced", nearest, tol);
     }
+  }
+  // The complex form on Gaussian-integer roots, the real parts above and
+  // imaginary parts in [-4, 4] (exact coefficients): every disc holds a root,
+  // and distinct roots are all found.
+  std::vector<std::complex<double>> croots(roots.size());
+  for (size_t i = 0; i < roots.size(); ++i) croots[i] = {roots[i], double(in.Int(-4, 4))};
+  std::vector<std::complex<double>> cp{1.0};
+  for (const std::complex<double>& z : croots) {
+    cp.push_back(0.0);
+    for (size_t i = cp.size() - 1; i > 0; --i) cp[i] -= z * cp[i - 1];
+  }
+  bool distinct = true;
+  for (size_t i = 0; i < croots.size(); ++i)
+    for (size_t j = 0; j < i; ++j) distinct = distinct && croots[i] != croots[j];
+  const KxJTPolynomialSolver::Roots c = CheckComplexForm(cp);
+  if (distinct) Check(c.found == degree, "distinct complex zeros all found", c.found, degree);
+  for (size_t i = 0; i < c.zeros.size(); ++i) {
+    double nearest = HUGE_VAL;
+    for (const std::complex<double>& z : croots)
+      nearest = std::fmin(nearest, std::abs(c.zeros[i] - z));
+    Check(nearest <= c.radius[i], "complex disc holds a root", nearest, c.radius[i]);
   }
   return 0;
 }
