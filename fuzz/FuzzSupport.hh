@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstdio>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 #include "FuzzInput.hh"
@@ -29,11 +30,19 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+/// Description of the last report received (harnesses run single-threaded).
+inline std::string& LastReport() {
+  static std::string text;
+  return text;
+}
+
 /// Installs the counting report handler and sends Kxcout to a null buffer.
 inline void SilenceHost() {
   static NullBuffer null;
-  KxSetExceptionHandler(
-      [](const char*, const char*, KxExceptionSeverity, const char*) { ++Reports(); });
+  KxSetExceptionHandler([](const char*, const char*, KxExceptionSeverity, const char* what) {
+    ++Reports();
+    LastReport() = what;
+  });
   Kxcout.rdbuf(&null);
 }
 

@@ -14,6 +14,29 @@ using kxfuzz::Check;
 using kxfuzz::Function;
 using kxfuzz::Integrand;
 
+namespace {
+
+constexpr const char* kRefused = "Rule refused: weights not representable in double";
+
+// True when the rule was refused for weights beyond the double range: no
+// entries and that one report.
+bool Refused(int entries, long reports) {
+  return entries == 0 && reports == 1 && kxfuzz::LastReport() == kRefused;
+}
+
+// The weights sum to the moment exp(logMoment) (known within `slack` in the
+// log): a refused rule's moment is beyond the double range, and a sound
+// rule's (n finite weights) is not beyond n times it. Unjudged where the
+// terms of logMoment overflow.
+void CheckRange(bool refused, bool sound, double logMoment, double slack, int n, const char* what) {
+  if (!std::isfinite(logMoment + slack)) return;  // not known well enough
+  const double lnMax = std::log(1.7976931348623157e308);
+  if (refused) Check(logMoment + slack > lnMax, what, logMoment, lnMax);
+  if (sound) Check(logMoment - slack <= lnMax + std::log(double(n)), what, logMoment, lnMax);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   kxfuzz::SilenceHost();
   return 0;
@@ -61,9 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {
       KxGaussLaguerreQ q(&Function, alpha, n);
       const int expected = n > 0 && alpha > -1.0 ? n : 0;
-      Check(q.GetNumber() == expected, "Laguerre entries", q.GetNumber(), expected);
+      const bool refused = expected > 0 && Refused(q.GetNumber(), kxfuzz::Reports() - before);
+      Check(q.GetNumber() == expected || refused, "Laguerre entries", q.GetNumber(), expected);
+      if (expected > 0) {
+        const double lg = std::lgamma(alpha + 1.0);
+        CheckRange(refused, q.IsSound(), lg, 1e-12 * std::fabs(lg) + 1.0, n,
+                   "Laguerre refused exactly beyond the double range");
+      }
       (void)q.Integral();
-      Check(Integrand().calls == expected, "Laguerre calls", Integrand().calls, expected);
+      Check(Integrand().calls == q.GetNumber(), "Laguerre calls", Integrand().calls, q.GetNumber());
       Check(q.IsSound() == (kxfuzz::Reports() == before), "Laguerre sound exactly without report");
       (void)q.GammaLogarithm(a);
       break;
@@ -71,9 +100,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: {
       KxGaussJacobiQ q(std::ref(Integrand()), alpha, beta, n);  // the held-callable path
       const int expected = n > 0 && alpha > -1.0 && beta > -1.0 ? n : 0;
-      Check(q.GetNumber() == expected, "Jacobi entries", q.GetNumber(), expected);
+      const bool refused = expected > 0 && Refused(q.GetNumber(), kxfuzz::Reports() - before);
+      Check(q.GetNumber() == expected || refused, "Jacobi entries", q.GetNumber(), expected);
+      if (expected > 0) {
+        // 2^(alpha+beta+1) B(alpha+1, beta+1), with the cancellation of its
+        // terms in the slack.
+        const double t[4] = {(alpha + beta + 1.0) * std::log(2.0), std::lgamma(alpha + 1.0),
+                             std::lgamma(beta + 1.0), -std::lgamma(alpha + beta + 2.0)};
+        const double lg = t[0] + t[1] + t[2] + t[3];
+        double size = 0.0;
+        for (double v : t) size += std::fabs(v);
+        CheckRange(refused, q.IsSound(), lg, 1e-12 * size + 1.0, n,
+                   "Jacobi refused exactly beyond the double range");
+      }
       (void)q.Integral();
-      Check(Integrand().calls == expected, "Jacobi calls", Integrand().calls, expected);
+      Check(Integrand().calls == q.GetNumber(), "Jacobi calls", Integrand().calls, q.GetNumber());
       Check(q.IsSound() == (kxfuzz::Reports() == before), "Jacobi sound exactly without report");
       break;
     }

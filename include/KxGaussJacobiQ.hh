@@ -29,6 +29,10 @@
 ///   yields 0 and never calls f; IsSound() is false.
 /// - An order above 1048576 is refused: one report ("InvalidCall", "Order
 ///   too large: at most 1048576 nodes"), no entries, IsSound() false.
+/// - A rule whose weights exceed the double range (their sum, the moment
+///   above, beyond it: alpha = 1100, beta = 0, say) is refused with one report
+///   ("OutOfRange", "Rule refused: weights not representable in double"), no
+///   entries, IsSound() false. A scaled or log-form rule is not offered.
 /// - A root that has not converged after 12 Newton steps is reported
 ///   ("OutOfRange", "Too many iterations in constructor.") and its last iterate
 ///   kept; further roots are still computed. After the last root the rule is

@@ -171,6 +171,32 @@ TEST(AdaptiveIntegration, BreakPointsSplitTheRangeWhereTheIntegrandIsNotSmooth) 
   ExpectHonest(integration.Integrate(h, -kInf, kInf, two, 2), 2.0, 0.0, 1e-12, 100000);
 }
 
+// A probe towards a break point from an all-zero first piece (the rise at
+// 0.3 underflows at its outermost node) must leave the calls the later
+// pieces' first passes need: at every cap from one pass per piece up, the
+// call stays within it; with room it converges.
+TEST(AdaptiveIntegration, ProbesLeaveCallsForTheLaterPieces) {
+  auto f = [](double x) { return x < 0.3 ? std::exp((x - 0.3) * 1e6) : 1.0; };
+  const double points[] = {0.3, 0.6};
+  for (int maxCalls : {45, 48, 60, 75, 77, 90}) {
+    SCOPED_TRACE(maxCalls);
+    int calls = 0;
+    kxtest::ReportRecorder recorder;
+    KxAdaptiveIntegration integration(0.0, 1e-10, maxCalls);
+    const KxIntegrationResult r = integration.Integrate(
+        [&](double x) {
+          ++calls;
+          return f(x);
+        },
+        0.0, 1.0, points, 2);
+    EXPECT_EQ(r.calls, calls);
+    EXPECT_LE(r.calls, maxCalls);
+    EXPECT_EQ(recorder.size(), r.status == KxIntegrationStatus::Converged ? 0u : 1u);
+  }
+  KxAdaptiveIntegration integration(0.0, 1e-10);
+  ExpectHonest(integration.Integrate(f, 0.0, 1.0, points, 2), 0.7 + 1e-6, 0.0, 1e-10, 100000);
+}
+
 TEST(AdaptiveIntegration, AnyCallableIsTakenAndCalledOnlyDuringTheCall) {
   KxAdaptiveIntegration integration(0.0, 1e-12);
   const double exact = std::exp(1.0) - 1.0;

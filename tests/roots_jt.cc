@@ -1039,6 +1039,37 @@ TEST(JenkinsTraub, ComplexCoefficients) {
   }
 }
 
+// Finite parts whose modulus overflows (1.5 2^1023 (1 + i)) are finite
+// coefficients: solved with no report, each zero within its disc and a few
+// eps of the exact one.
+TEST(JenkinsTraub, ComplexCoefficientsNearTheLargestDouble) {
+  const double big = 0x1.8p1023;
+  const Complex up(big, big), down(big, -big);
+  struct Case {
+    std::vector<Complex> cf;
+    std::vector<Complex> zeros;
+  };
+  const Case cases[] = {
+      {{up, down}, {Complex(0, 1)}},
+      {{down, up}, {Complex(0, -1)}},
+      {{up, 0.0, -0.25 * up}, {0.5, -0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.zeros));
+    kxtest::ReportRecorder rec;
+    KxJTPolynomialSolver solver;
+    const KxJTPolynomialSolver::Roots r = solver.FindRoots(c.cf);
+    EXPECT_EQ(rec.size(), 0u);
+    ASSERT_EQ(r.found, int(c.zeros.size()));
+    for (std::size_t k = 0; k < c.zeros.size(); ++k) {
+      double best = kInf;
+      for (const Complex& w : c.zeros) best = std::min(best, std::abs(r.zeros[k] - w));
+      EXPECT_LE(best, r.radius[k]) << r.zeros[k];
+      EXPECT_LE(best, 4 * eps) << r.zeros[k];
+    }
+  }
+}
+
 static_assert(std::is_nothrow_move_constructible<KxJTPolynomialSolver>::value &&
                   std::is_nothrow_move_assignable<KxJTPolynomialSolver>::value,
               "moves are noexcept");

@@ -659,8 +659,11 @@ class Adaptor {
       fCalls += fPoints;
       double at = kNaN;
       if (first.finite && first.resabs == 0.0) {
-        if (i + 2 < nEdges) at = Probe(b, a);
-        if (std::isnan(at) && i > 0) at = Probe(a, b);
+        // Calls kept back: the pass that splits this piece and one pass
+        // over each initial piece still to come.
+        const int reserve = (2 + nEdges - 2 - i) * fPoints;
+        if (i + 2 < nEdges) at = Probe(b, a, reserve);
+        if (std::isnan(at) && i > 0) at = Probe(a, b, reserve);
       }
       if (std::isnan(at)) {
         Add(MakePiece(first, a, b, 0, 0, fSegments++));
@@ -694,10 +697,10 @@ class Adaptor {
   }
 
   // Samples at c + (far - c) 8^-k, k = 1, 2, ..., while they are distinct
-  // from c and the calls allow; returns the first that is not 0, else NaN.
-  // A feature at c narrower than the rule's node spacing shows so.
-  double Probe(double c, double far) {
-    const int reserve = 2 * fPoints;  // the pass that splits the piece
+  // from c and the calls allow with `reserve` left over; returns the first
+  // that is not 0, else NaN. A feature at c narrower than the rule's node
+  // spacing shows so.
+  double Probe(double c, double far, int reserve) {
     double d = far - c;
     for (int k = 1; k <= 20; ++k) {
       d *= 0.125;

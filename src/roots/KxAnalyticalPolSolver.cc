@@ -818,19 +818,30 @@ int ScaleExponent(const double* c, int n) {
   return (e > 60 || (e < -60 && e != std::numeric_limits<int>::min())) ? e : 0;
 }
 
-// A zero constant term of the scaled b: 0 is a root, and the real root of
-// best nearest it is that one (a backward error relative to sum |q_k| |z|^k
-// stays near 1 at any z != 0), also in column k0 + 1 of r.
-void ZeroConstantRoot(const double* b, int n, Cx* best, double (*r)[5]) {
+// A zero constant term of the scaled b: 0 is a root, and the root of best
+// nearest it is that one (a backward error relative to sum |q_k| |z|^k stays
+// near 1 at any z != 0), also in column k0 + 1 of r (r scaled by 2^e). When
+// the nearest is a member of a pair (a double root at 0 that rounding split,
+// as in x^3 + x^2), the pair stands for 0 and a real root near its sum: both
+// become real, 0 and the sum, and the screen and steps below judge the latter.
+void ZeroConstantRoot(const double* b, int n, int e, Cx* best, double (*r)[5]) {
   if (b[n - 1] != 0.0) return;
-  int k0 = -1;
-  for (int k = 0; k < n; ++k)
-    if (best[k].imag() == 0.0 && (k0 < 0 || std::fabs(best[k].real()) < std::fabs(best[k0].real())))
-      k0 = k;
-  if (k0 >= 0 && best[k0].real() != 0.0) {
-    best[k0] = 0.0;
-    r[1][k0 + 1] = 0.0;
+  int k0 = 0;
+  for (int k = 1; k < n; ++k)
+    if (std::abs(best[k]) < std::abs(best[k0])) k0 = k;
+  if (best[k0] == 0.0) return;
+  int partner = -1;
+  for (int k = 0; k < n && best[k0].imag() != 0.0; ++k)
+    if (k != k0 && best[k] == std::conj(best[k0])) partner = k;
+  if (best[k0].imag() != 0.0 && partner < 0) return;
+  if (partner >= 0) {
+    best[partner] = 2.0 * best[k0].real();
+    r[1][partner + 1] = std::ldexp(best[partner].real(), e);
+    r[2][partner + 1] = 0.0;
   }
+  best[k0] = 0.0;
+  r[1][k0 + 1] = 0.0;
+  r[2][k0 + 1] = 0.0;
 }
 
 // The steps the plain screen could not judge (a shifted cluster), kept in r
@@ -974,7 +985,7 @@ void Polish(const double* a, int n, double (*r)[5], int (*other)(double*, double
     best[k] = e == 0 ? written[k]
                      : Cx(std::ldexp(written[k].real(), -e), std::ldexp(written[k].imag(), -e));
   }
-  ZeroConstantRoot(b, n, best, r);
+  ZeroConstantRoot(b, n, e, best, r);
   if (ProvenRoots(b, n, best)) {
     WriteScaled(best, n, e, r);
     return;

@@ -778,6 +778,15 @@ namespace {
 
 const char* const kFindRoots = "KxJTPolynomialSolver::FindRoots()";
 
+// Both parts finite (the modulus of finite parts near the largest double
+// overflows).
+inline bool Finite(double c) {
+  return std::isfinite(c);
+}
+inline bool Finite(std::complex<double> c) {
+  return std::isfinite(c.real()) && std::isfinite(c.imag());
+}
+
 // Index of the first non-zero coefficient of cf, after one report when cf
 // cannot be solved (empty, only zeros, a NaN or infinite coefficient); -1
 // then. Also refuses a degree that an int cannot hold.
@@ -788,7 +797,7 @@ long FirstNonZero(const C* cf, std::size_t count) {
     why = "Empty coefficient vector !";
   else if (count - 1 > std::size_t(std::numeric_limits<int>::max()))
     why = "Degree above INT_MAX !";
-  else if (!std::all_of(cf, cf + count, [](C c) { return std::isfinite(std::abs(c)); }))
+  else if (!std::all_of(cf, cf + count, [](C c) { return Finite(c); }))
     why = "NaN or infinite coefficient !";
   std::size_t lead = 0;
   while (!why && lead < count && cf[lead] == C(0.0)) ++lead;
