@@ -50,6 +50,18 @@ inline Node MapNode(int map, double t) {
   }
 }
 
+// Nodes per side added by a level: t = 1 ... 6 on level 0, the odd k with
+// t = k / 2^level <= kTMax on the later ones.
+constexpr int LevelCount(int level) {
+  return level == 0 ? kLevel0 / 2 : ((13 << (level - 1)) + 1) / 2;
+}
+constexpr int LevelOffset(int level) {
+  int offset = 0;
+  for (int l = 0; l < level; ++l) offset += LevelCount(l);
+  return offset;
+}
+static_assert(LevelOffset(kStored + 1) == kJ, "the stored levels fill the table");
+
 // Outermost two nodes evaluated on one side (|t| largest first) and their |terms|.
 struct Side {
   double t1 = 0.0, g1 = 0.0;
@@ -57,7 +69,7 @@ struct Side {
   double significant = 0.0;  // largest |t| whose term was not negligible
   double limit = kTMax;      // no node beyond |t| = limit is evaluated
 
-  void Record(double at, double g, double threshold) {
+  void Record(double at, double g) {
     if (at > t1) {
       t2 = t1;
       g2 = g1;
@@ -67,7 +79,6 @@ struct Side {
       t2 = at;
       g2 = g;
     }
-    if (g >= threshold) significant = std::max(significant, at);
   }
   // Bound of the terms beyond the outermost node, summed with step h: the
   // terms decay at least geometrically at the ratio of the last two.
@@ -79,16 +90,26 @@ struct Side {
   }
 };
 
-// Node table for t = j / 2^kStored, |j| <= kJ, of the three maps: (d, w) pairs.
+// Node table of the three maps, (d, w) pairs: per map the centre t = 0, then
+// side t < 0 and side t > 0, each in the order the levels 0 ... kStored add
+// their nodes, so that a level reads its nodes in sequence.
 inline std::vector<double> Table() {
   std::vector<double> table(size_t(3) * kRow * 2);
-  for (int map = 0; map < 3; ++map)
-    for (int j = -kJ; j <= kJ; ++j) {
-      const Node n = MapNode(map, std::ldexp(double(j), -kStored));
-      double* entry = &table[(size_t(map) * kRow + size_t(j + kJ)) * 2];
-      entry[0] = n.d;
-      entry[1] = n.w;
-    }
+  for (int map = 0; map < 3; ++map) {
+    double* row = &table[size_t(map) * kRow * 2];
+    const Node centre = MapNode(map, 0.0);
+    row[0] = centre.d;
+    row[1] = centre.w;
+    for (int s = 0; s < 2; ++s)
+      for (int level = 0; level <= kStored; ++level)
+        for (int i = 0; i < LevelCount(level); ++i) {
+          const int k = level == 0 ? i + 1 : 2 * i + 1;
+          const Node n = MapNode(map, std::ldexp(double(s == 0 ? -k : k), -level));
+          double* entry = row + 2 * (1 + s * kJ + LevelOffset(level) + i);
+          entry[0] = n.d;
+          entry[1] = n.w;
+        }
+  }
   return table;
 }
 
@@ -116,7 +137,15 @@ class Levels {
         fMap(fLoFinite && std::isfinite(fHi)
                  ? TanhSinh
                  : (fLoFinite || std::isfinite(fHi) ? ExpSinh : SinhSinh)),
-        fHw(0.5 * fHi - 0.5 * fLo) {}  // halves first: no overflow for huge limits
+        fHw(0.5 * fHi - 0.5 * fLo) {  // halves first: no overflow for huge limits
+    // x = origin + direction d: tanh-sinh from the lower limit for t < 0 and
+    // the upper one for t > 0, exp-sinh from the finite limit outward.
+    for (int s = 0; s < 2; ++s) {
+      const bool fromLo = fMap == TanhSinh ? s == 0 : fLoFinite;
+      fOrigin[s] = fromLo ? fLo : fHi;
+      fDirection[s] = fromLo ? 1.0 : -1.0;
+    }
+  }
 
   Levels(const Levels&) = delete;
   Levels& operator=(const Levels&) = delete;
@@ -159,69 +188,30 @@ class Levels {
   }
 
  private:
-  // Node t = k / 2^level of the map, from the table while it has the level.
-  Node At(int level, int k) const {
-    if (level <= kStored) {
-      const double* entry =
-          &fTable[(size_t(fMap) * kRow + size_t(k * (1 << (kStored - level)) + kJ)) * 2];
-      return {entry[0], entry[1]};
-    }
-    return MapNode(fMap, std::ldexp(double(k), -level));
-  }
-
-  // The node n placed near the upper end (right) or the lower one.
-  Placed Place(const Node& n, bool right) const {
+  // The node (nd, nw) of the map placed on side s (0: t < 0, 1: t > 0).
+  template <int M>
+  Placed Place(double nd, double nw, int s) const {
     double x, d, w;
-    switch (fMap) {
-      case TanhSinh:
-        d = fHw * n.d;
-        x = right ? fHi - d : fLo + d;
-        w = fHw * n.w;
-        if (!(d > 0.0) || !(w > 0.0)) return {false, 0, 0, 0};
-        if (!fTwo && !(x > fLo && x < fHi)) return {false, 0, 0, 0};
-        break;
-      case ExpSinh:
-        // t runs from the finite limit outward.
-        d = n.d;
-        x = fLoFinite ? fLo + d : fHi - d;
-        w = n.w;
-        if (!(d > 0.0) || !std::isfinite(x) || !(w > 0.0) || !std::isfinite(w))
-          return {false, 0, 0, 0};
-        if (!fTwo && !(fLoFinite ? x > fLo : x < fHi)) return {false, 0, 0, 0};
-        break;
-      default:
-        x = n.d;
-        d = HUGE_VAL;
-        w = n.w;
-        if (!std::isfinite(x) || !std::isfinite(w)) return {false, 0, 0, 0};
-        break;
+    if constexpr (M == TanhSinh) {
+      d = fHw * nd;
+      x = fOrigin[s] + fDirection[s] * d;
+      w = fHw * nw;
+      if (!(d > 0.0) || !(w > 0.0)) return {false, 0, 0, 0};
+      if (!fTwo && !(x > fLo && x < fHi)) return {false, 0, 0, 0};
+    } else if constexpr (M == ExpSinh) {
+      d = nd;
+      x = fOrigin[s] + fDirection[s] * d;
+      w = nw;
+      if (!(d > 0.0) || !std::isfinite(x) || !(w > 0.0) || !std::isfinite(w))
+        return {false, 0, 0, 0};
+      if (!fTwo && !(fLoFinite ? x > fLo : x < fHi)) return {false, 0, 0, 0};
+    } else {
+      x = nd;
+      d = HUGE_VAL;
+      w = nw;
+      if (!std::isfinite(x) || !std::isfinite(w)) return {false, 0, 0, 0};
     }
     return {true, x, d, w};
-  }
-
-  // Evaluates the node (level, k) on side s; false once the side is exhausted.
-  bool Visit(int level, double step, int k, int s) {
-    Side& side = fSides[s];
-    const double t = double(std::abs(k)) * step;  // exact: step is a power of 2
-    if (t > side.limit) return false;
-    const Placed p = Place(At(level, k), k > 0);
-    if (!p.ok) {
-      side.limit = std::min(side.limit, t);
-      return false;
-    }
-    const double fx = fF(p.x, p.d);
-    ++fCalls;
-    const double term = p.w * fx;
-    if (!std::isfinite(fx) || !std::isfinite(term)) {
-      fNotFinite = true;
-      return false;
-    }
-    fAcc += term;
-    fAccAbs += std::fabs(term);
-    if (k == 0) return true;
-    side.Record(t, std::fabs(term), fThreshold);
-    if (level == 0) fLevel0[s][std::abs(k)] = std::fabs(term);
-    return true;
   }
 
   // Whether the calls left cover the nodes a level of step h may need: the
@@ -232,16 +222,88 @@ class Levels {
     return !(needed > fMaxCalls - fCalls);
   }
 
-  // Adds the new nodes of the level: all of level 0, then the odd k.
+  // Adds the new nodes of the level: the centre and t = 1 ... 6 on level 0,
+  // then the odd k.
   void Sweep(int level, double h) {
-    const int stride = level == 0 ? 1 : 2;
     if (level == 0) {
-      Visit(0, 1.0, 0, 1);
-      if (fNotFinite) return;
-    }
-    for (int s = 0; s < 2 && !fNotFinite; ++s)
-      for (int k = 1; Visit(level, h, s == 0 ? -k : k, s); k += stride) {
+      // The centre, placed as on side t < 0.
+      const Node n{fTable[size_t(fMap) * kRow * 2], fTable[size_t(fMap) * kRow * 2 + 1]};
+      const Placed p = fMap == TanhSinh  ? Place<TanhSinh>(n.d, n.w, 0)
+                       : fMap == ExpSinh ? Place<ExpSinh>(n.d, n.w, 0)
+                                         : Place<SinhSinh>(n.d, n.w, 0);
+      if (!p.ok) {
+        fSides[1].limit = 0.0;
+      } else {
+        const double term = p.w * fF(p.x, p.d);
+        ++fCalls;
+        // w > 0: the term is not finite whenever f is not.
+        if (!std::isfinite(term)) {
+          fNotFinite = true;
+          return;
+        }
+        fAcc += term;
+        fAccAbs += std::fabs(term);
       }
+    }
+    for (int s = 0; s < 2 && !fNotFinite; ++s) {
+      if (fMap == TanhSinh)
+        SweepSide<TanhSinh>(level, h, s);
+      else if (fMap == ExpSinh)
+        SweepSide<ExpSinh>(level, h, s);
+      else
+        SweepSide<SinhSinh>(level, h, s);
+    }
+  }
+
+  // The level's nodes on side s, |t| rising, up to the side's limit: from the
+  // table while it has the level, else mapped on the spot.
+  template <int M>
+  void SweepSide(int level, double h, int s) {
+    Side& side = fSides[s];
+    const int inside = int(std::floor(side.limit / h));  // k <= inside
+    const int n = std::min(LevelCount(level), level == 0 ? inside : (inside + 1) / 2);
+    const double* e =
+        level <= kStored
+            ? fTable + 2 * (size_t(fMap) * kRow + 1 + size_t(s) * kJ + size_t(LevelOffset(level)))
+            : nullptr;
+    const double thr = fThreshold;
+    double acc = fAcc, accAbs = fAccAbs, significant = side.significant;
+    double tA = 0.0, gA = 0.0, tB = 0.0, gB = 0.0;  // the last two nodes, B the outer
+    int visited = 0;
+    for (int i = 0; i < n; ++i) {
+      const int k = level == 0 ? i + 1 : 2 * i + 1;
+      const double t = double(k) * h;  // exact: h is a power of 2
+      const Node node = e ? Node{e[2 * i], e[2 * i + 1]}
+                          : MapNode(fMap, std::ldexp(double(s == 0 ? -k : k), -level));
+      const Placed p = Place<M>(node.d, node.w, s);
+      if (!p.ok) {
+        side.limit = std::min(side.limit, t);
+        break;
+      }
+      const double term = p.w * fF(p.x, p.d);
+      ++visited;
+      if (!std::isfinite(term)) {
+        fNotFinite = true;
+        break;
+      }
+      acc += term;
+      const double g = std::fabs(term);
+      accAbs += g;
+      if (g >= thr) significant = std::max(significant, t);
+      if (level == 0) fLevel0[s][k] = g;
+      tA = tB;
+      gA = gB;
+      tB = t;
+      gB = g;
+    }
+    fCalls += visited;
+    fAcc = acc;
+    fAccAbs = accAbs;
+    side.significant = significant;
+    // |t| rises along the sweep: only its last two nodes can be the outermost.
+    const int kept = std::min(visited - (fNotFinite ? 1 : 0), 2);
+    if (kept == 2) side.Record(tA, gA);
+    if (kept >= 1) side.Record(tB, gB);
   }
 
   // Value and error of the level with step h and sum of |f| l1; returns the
@@ -286,7 +348,8 @@ class Levels {
   const double fLo, fHi;
   const bool fLoFinite;
   const int fMap;
-  const double fHw;  // half width (tanh-sinh)
+  const double fHw;                            // half width (tanh-sinh)
+  double fOrigin[2] = {}, fDirection[2] = {};  // placement by side
 
   int fCalls = 0;
   double fAcc = 0.0;     // sum of w f over every node so far
