@@ -322,13 +322,25 @@ class Levels {
     const double tails = fSides[0].Tail(h, negligible) + fSides[1].Tail(h, negligible);
     fValue = h * fAcc;
     const double change = std::fabs(fValue - fPrevious);
-    // Once the levels converge double-exponentially, each change is about
-    // the square of the previous one over l1; a change far below that is a
-    // coincidence of a sum not yet converging (an interior singularity), so
-    // the previous change's square bounds it from below.
-    const double expected = level >= 2 && l1 > 0.0 ? fChangePrevious * (fChangePrevious / l1) : 0.0;
+    // Once the levels converge double-exponentially, each relative change
+    // is about the square of the previous one, or a higher power when the
+    // last two changes fell faster; a change far below that is a coincidence
+    // of a sum not yet converging (an interior singularity), so the previous
+    // change raised to that power bounds it from below.
+    const double expected = level >= 2 && l1 > 0.0 ? Expected(l1) : 0.0;
     fError = level == 0 ? HUGE_VAL : std::max(change, expected) + tails + 4.0 * DBL_EPSILON * l1;
     return change;
+  }
+
+  // Lower bound of the change of this level: l1 (c / l1)^p for the previous
+  // change c, with p = 2, or the ratio of the logarithms of the last two
+  // relative changes when they show faster convergence (at most 4).
+  double Expected(double l1) const {
+    const double r1 = fChangePrevious / l1, r2 = fChangeBefore / l1;
+    double p = 2.0;
+    if (r1 > 0.0 && r1 < 1.0 && r2 > r1 && r2 < 1.0)
+      p = std::min(4.0, std::max(2.0, std::log(r1) / std::log(r2)));
+    return p == 2.0 ? fChangePrevious * r1 : l1 * std::pow(r1, p);
   }
 
   // Carries the level's estimate over to the next one.
@@ -336,6 +348,7 @@ class Levels {
     // Nodes beyond the outermost significant one, plus one step, are skipped from now on.
     for (Side& s : fSides) s.limit = std::min(s.limit, s.significant + h);
     fPrevious = fValue;
+    fChangeBefore = fChangePrevious;
     fChangePrevious = level == 0 ? 0.0 : change;
     fErrPrevious = fError;
   }
@@ -356,6 +369,7 @@ class Levels {
   double fAccAbs = 0.0;  // sum of |w f|
   double fPrevious = 0.0;
   double fChangePrevious = 0.0;
+  double fChangeBefore = 0.0;  // the change of the level before the previous one
   double fErrPrevious = HUGE_VAL;
   double fValue = 0.0;
   double fError = HUGE_VAL;
