@@ -1,11 +1,17 @@
-// The double-exponential levels, shared by KxDoubleExponentialIntegration and
-// the end pieces of the weighted forms of KxAdaptiveIntegration.
-#ifndef KxDoubleExponentialCore_hh
-#define KxDoubleExponentialCore_hh
+/// \file KxDoubleExponentialLevels.hh
+/// The level loop of KxDoubleExponentialIntegration (and of the end pieces of
+/// the weighted forms of KxAdaptiveIntegration): a template on the integrand,
+/// so that a call of Integrate inlines the integrand into the loop. Not an
+/// interface of its own: everything here may change between releases; the
+/// behaviour is documented in KxDoubleExponentialIntegration.hh.
+#ifndef KxDoubleExponentialLevels_hh
+#define KxDoubleExponentialLevels_hh
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "KxAdaptiveIntegration.hh"
@@ -22,6 +28,15 @@ constexpr double kTMax = 6.5;
 constexpr int kMaxLevel = 12;
 // Level 0 has the nodes t = -6 ... 6.
 constexpr int kLevel0 = 13;
+
+// The integrand's value as a double, without a cast where it is one already.
+template <class R>
+double ToDouble(R&& r) {
+  if constexpr (std::is_same<std::decay_t<R>, double>::value)
+    return r;
+  else
+    return static_cast<double>(r);
+}
 
 enum Map { TanhSinh = 0, ExpSinh = 1, SinhSinh = 2 };
 
@@ -180,7 +195,7 @@ class Levels {
       Advance(level, h, change);
     }
     if (fNotFinite) {
-      fValue = NAN;
+      fValue = std::numeric_limits<double>::quiet_NaN();
       fError = HUGE_VAL;
       status = KxIntegrationStatus::NotFinite;
     }
@@ -327,20 +342,22 @@ class Levels {
     // last two changes fell faster; a change far below that is a coincidence
     // of a sum not yet converging (an interior singularity), so the previous
     // change raised to that power bounds it from below.
-    const double expected = level >= 2 && l1 > 0.0 ? Expected(l1) : 0.0;
+    const double expected = level >= 2 && l1 > 0.0 ? Expected(l1, change) : 0.0;
     fError = level == 0 ? HUGE_VAL : std::max(change, expected) + tails + 4.0 * DBL_EPSILON * l1;
     return change;
   }
 
   // Lower bound of the change of this level: l1 (c / l1)^p for the previous
   // change c, with p = 2, or the ratio of the logarithms of the last two
-  // relative changes when they show faster convergence (at most 4).
-  double Expected(double l1) const {
+  // relative changes when they show faster convergence (at most 4). The
+  // higher power only matters, and is only computed, when the change is
+  // below the square.
+  double Expected(double l1, double change) const {
     const double r1 = fChangePrevious / l1, r2 = fChangeBefore / l1;
-    double p = 2.0;
-    if (r1 > 0.0 && r1 < 1.0 && r2 > r1 && r2 < 1.0)
-      p = std::min(4.0, std::max(2.0, std::log(r1) / std::log(r2)));
-    return p == 2.0 ? fChangePrevious * r1 : l1 * std::pow(r1, p);
+    const double square = fChangePrevious * r1;
+    if (!(change < square) || !(r1 > 0.0 && r1 < 1.0 && r2 > r1 && r2 < 1.0)) return square;
+    const double p = std::min(4.0, std::log(r1) / std::log(r2));
+    return p > 2.0 ? l1 * std::pow(r1, p) : square;
   }
 
   // Carries the level's estimate over to the next one.
