@@ -28,6 +28,8 @@ constexpr double kTMax = 6.5;
 constexpr int kMaxLevel = 12;
 // Level 0 has the nodes t = -6 ... 6.
 constexpr int kLevel0 = 13;
+// Nodes evaluated before their terms are summed.
+constexpr int kChunk = 32;
 
 // The integrand's value as a double, without a cast where it is one already.
 template <class R>
@@ -270,39 +272,68 @@ class Levels {
     }
   }
 
-  // The level's nodes on side s, |t| rising, up to the side's limit: from the
-  // table while it has the level, else mapped on the spot.
+  // The level's nodes on side s, |t| rising, up to the side's limit, in
+  // chunks: the integrand is called for a chunk of nodes first and the terms
+  // summed after, so that no running sum waits on the calls.
   template <int M>
   void SweepSide(int level, double h, int s) {
-    Side& side = fSides[s];
-    const int inside = int(std::floor(side.limit / h));  // k <= inside
+    const int inside = int(std::floor(fSides[s].limit / h));  // k <= inside
     const int n = std::min(LevelCount(level), level == 0 ? inside : (inside + 1) / 2);
+    double terms[kChunk];
+    for (int i0 = 0; i0 < n;) {
+      const int i1 = std::min(n, i0 + kChunk);
+      const int finite = Evaluate<M>(level, h, s, i0, i1, terms);
+      Accumulate(level, h, s, i0, terms, finite);
+      if (finite < i1 - i0) return;  // the side is exhausted, or f is not finite
+      i0 = i1;
+    }
+  }
+
+  // Calls f at the nodes i0 <= i < i1 of the level on side s, from the table
+  // while it has the level, else mapped on the spot; stores the terms and
+  // returns their number, which stops short at a node that cannot be placed
+  // (the side's new limit) or whose term is not finite.
+  template <int M>
+  int Evaluate(int level, double h, int s, int i0, int i1, double* terms) {
     const double* e =
         level <= kStored
             ? fTable + 2 * (size_t(fMap) * kRow + 1 + size_t(s) * kJ + size_t(LevelOffset(level)))
             : nullptr;
-    const double thr = fThreshold;
-    double acc = fAcc, accAbs = fAccAbs, significant = side.significant;
-    double tA = 0.0, gA = 0.0, tB = 0.0, gB = 0.0;  // the last two nodes, B the outer
-    int visited = 0;
-    for (int i = 0; i < n; ++i) {
+    int i = i0;
+    for (; i < i1; ++i) {
       const int k = level == 0 ? i + 1 : 2 * i + 1;
-      const double t = double(k) * h;  // exact: h is a power of 2
       const Node node = e ? Node{e[2 * i], e[2 * i + 1]}
                           : MapNode(fMap, std::ldexp(double(s == 0 ? -k : k), -level));
       const Placed p = Place<M>(node.d, node.w, s);
       if (!p.ok) {
-        side.limit = std::min(side.limit, t);
+        fSides[s].limit = std::min(fSides[s].limit, double(k) * h);
         break;
       }
       const double term = p.w * fF(p.x, p.d);
-      ++visited;
+      // w > 0: the term is not finite whenever f is not.
       if (!std::isfinite(term)) {
         fNotFinite = true;
         break;
       }
-      acc += term;
-      const double g = std::fabs(term);
+      terms[i - i0] = term;
+    }
+    // Counted here, not per call: a running count in memory would wait on each call.
+    fCalls += i - i0 + (fNotFinite ? 1 : 0);
+    return i - i0;
+  }
+
+  // Adds the count terms of the nodes from i0 on, in order, to the sums and
+  // to side s's record.
+  void Accumulate(int level, double h, int s, int i0, const double* terms, int count) {
+    Side& side = fSides[s];
+    const double thr = fThreshold;
+    double acc = fAcc, accAbs = fAccAbs, significant = side.significant;
+    double tA = 0.0, gA = 0.0, tB = 0.0, gB = 0.0;  // the last two nodes, B the outer
+    for (int j = 0; j < count; ++j) {
+      const int k = level == 0 ? i0 + j + 1 : 2 * (i0 + j) + 1;
+      const double t = double(k) * h;  // exact: h is a power of 2
+      acc += terms[j];
+      const double g = std::fabs(terms[j]);
       accAbs += g;
       if (g >= thr) significant = std::max(significant, t);
       if (level == 0) fLevel0[s][k] = g;
@@ -311,14 +342,12 @@ class Levels {
       tB = t;
       gB = g;
     }
-    fCalls += visited;
     fAcc = acc;
     fAccAbs = accAbs;
     side.significant = significant;
-    // |t| rises along the sweep: only its last two nodes can be the outermost.
-    const int kept = std::min(visited - (fNotFinite ? 1 : 0), 2);
-    if (kept == 2) side.Record(tA, gA);
-    if (kept >= 1) side.Record(tB, gB);
+    // |t| rises along the sweep: only the last two nodes can be the outermost.
+    if (count >= 2) side.Record(tA, gA);
+    if (count >= 1) side.Record(tB, gB);
   }
 
   // Value and error of the level with step h and sum of |f| l1; returns the
