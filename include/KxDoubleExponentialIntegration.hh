@@ -14,10 +14,12 @@
 /// the constructor; finer levels compute theirs on the fly.
 ///
 /// The error estimate is the sum of: the change of the sum from the previous
-/// level, but never less than the square of the previous change over the
-/// integral of |f| (once the levels converge double-exponentially each change
-/// is about that square, so a smaller one is a chance agreement of sums that
-/// do not converge yet); a bound of the tail cut off where nodes can no
+/// level, but never less than L (c / L)^p, with c the previous change, L the
+/// integral of |f| and p = 2, or the ratio of the logarithms of the last two
+/// relative changes when they fell faster (p at most 4): once the levels
+/// converge double-exponentially each change is about that power of the
+/// previous one, so a smaller one is a chance agreement of sums that do not
+/// converge yet; a bound of the tail cut off where nodes can no
 /// longer approach an end (x rounds onto a finite limit, or t reaches 6.5),
 /// from the decay of the last two terms; and 4 eps times the integral of |f|.
 /// Converged is claimed only from level 2 on, when that sum is within
@@ -46,8 +48,10 @@
 ///    one report (code "Error") and returns the last sum and its error;
 ///    Converged makes none.
 ///
-/// The integrand is held only through a non-owning reference for the duration
-/// of one Integrate call. Integrate does not change the object and allocates
+/// Integrate is a template: the level loop (KxDoubleExponentialLevels.hh, not
+/// an interface of its own) is compiled with the integrand and inlines it.
+/// The integrand is held only through a reference for the duration of one
+/// Integrate call. Integrate does not change the object and allocates
 /// nothing: one object may serve several threads if the integrand and the
 /// report handler allow it.
 #ifndef KxDoubleExponentialIntegration_hh
