@@ -170,8 +170,8 @@ class Levels {
   // Refines level by level to max(absTol, relTol |value|).
   KxIntegrationResult Run(double absTol, double relTol) {
     KxIntegrationStatus status = KxIntegrationStatus::Roundoff;
-    for (int level = 0;; ++level) {
-      const double h = std::ldexp(1.0, -level);
+    double h = 1.0;  // 2^-level, halved exactly
+    for (int level = 0;; ++level, h *= 0.5) {
       if (level > 0 && !Affordable(h)) {
         status = KxIntegrationStatus::CallLimit;
         break;
@@ -325,29 +325,29 @@ class Levels {
   // Adds the count terms of the nodes from i0 on, in order, to the sums and
   // to side s's record.
   void Accumulate(int level, double h, int s, int i0, const double* terms, int count) {
-    Side& side = fSides[s];
-    const double thr = fThreshold;
-    double acc = fAcc, accAbs = fAccAbs, significant = side.significant;
-    double tA = 0.0, gA = 0.0, tB = 0.0, gB = 0.0;  // the last two nodes, B the outer
+    // t of the chunk's node j; exact: h is a power of 2.
+    auto at = [level, h, i0](int j) {
+      return double(level == 0 ? i0 + j + 1 : 2 * (i0 + j) + 1) * h;
+    };
+    double acc = fAcc, accAbs = fAccAbs;
     for (int j = 0; j < count; ++j) {
-      const int k = level == 0 ? i0 + j + 1 : 2 * (i0 + j) + 1;
-      const double t = double(k) * h;  // exact: h is a power of 2
       acc += terms[j];
-      const double g = std::fabs(terms[j]);
-      accAbs += g;
-      if (g >= thr) significant = std::max(significant, t);
-      if (level == 0) fLevel0[s][k] = g;
-      tA = tB;
-      gA = gB;
-      tB = t;
-      gB = g;
+      accAbs += std::fabs(terms[j]);
     }
     fAcc = acc;
     fAccAbs = accAbs;
-    side.significant = significant;
-    // |t| rises along the sweep: only the last two nodes can be the outermost.
-    if (count >= 2) side.Record(tA, gA);
-    if (count >= 1) side.Record(tB, gB);
+    if (level == 0)
+      for (int j = 0; j < count; ++j) fLevel0[s][i0 + j + 1] = std::fabs(terms[j]);
+    Side& side = fSides[s];
+    // |t| rises along the sweep: the outermost significant node is the last
+    // one, and only the last two can be the outermost nodes.
+    for (int j = count - 1; j >= 0; --j)
+      if (std::fabs(terms[j]) >= fThreshold) {
+        side.significant = std::max(side.significant, at(j));
+        break;
+      }
+    if (count >= 2) side.Record(at(count - 2), std::fabs(terms[count - 2]));
+    if (count >= 1) side.Record(at(count - 1), std::fabs(terms[count - 1]));
   }
 
   // Value and error of the level with step h and sum of |f| l1; returns the
