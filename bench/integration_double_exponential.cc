@@ -306,16 +306,18 @@ void RunBattery() {
   std::printf(
       "\n(* not converged)\n\n| class | pairs | Kx DE converged / honest | Kx adaptive converged "
       "/ honest | Boost DE converged / honest | GSL converged / honest | Kx DE calls / best "
-      "peer's: median, worst, total |\n|---|---|---|---|---|---|---|\n");
+      "peer's: median, worst, total, pairs above 1 |\n|---|---|---|---|---|---|---|\n");
   for (int i = 0; i < 4; ++i) {
     const ClassFigures& k = fig[i];
     const double worst =
         k.ratioBest.empty() ? NAN : *std::max_element(k.ratioBest.begin(), k.ratioBest.end());
     std::printf(
-        "| %s | %d | %d / %d | %d / %d | %d / %d | %d / %d | %.3f, %.2f, %.3f (%zu pairs) |\n",
+        "| %s | %d | %d / %d | %d / %d | %d / %d | %d / %d | %.3f, %.2f, %.3f, %ld of %zu |\n",
         kKindNames[i], k.de.pairs, k.de.converged, k.de.honest, k.adaptive.converged,
         k.adaptive.honest, k.boost.converged, k.boost.honest, k.gsl.converged, k.gsl.honest,
         Median(k.ratioBest), worst, k.bestCalls ? double(k.deCalls) / double(k.bestCalls) : NAN,
+        long(std::count_if(k.ratioBest.begin(), k.ratioBest.end(),
+                           [](double r) { return r > 1.0; })),
         k.ratioBest.size());
   }
   std::printf("\nKx reports: %d\n", reports);

@@ -14,10 +14,12 @@
 /// the constructor; finer levels compute theirs on the fly.
 ///
 /// The error estimate is the sum of: the change of the sum from the previous
-/// level, but never less than the square of the previous change over the
-/// integral of |f| (once the levels converge double-exponentially each change
-/// is about that square, so a smaller one is a chance agreement of sums that
-/// do not converge yet); a bound of the tail cut off where nodes can no
+/// level, but never less than L (c / L)^p, with c the previous change, L the
+/// integral of |f| and p = 2, or the ratio of the logarithms of the last two
+/// relative changes when they fell faster (p at most 4): once the levels
+/// converge double-exponentially each change is about that power of the
+/// previous one, so a smaller one is a chance agreement of sums that do not
+/// converge yet; a bound of the tail cut off where nodes can no
 /// longer approach an end (x rounds onto a finite limit, or t reaches 6.5),
 /// from the decay of the last two terms; and 4 eps times the integral of |f|.
 /// Converged is claimed only from level 2 on, when that sum is within
@@ -46,19 +48,21 @@
 ///    one report (code "Error") and returns the last sum and its error;
 ///    Converged makes none.
 ///
-/// The integrand is held only through a non-owning reference for the duration
-/// of one Integrate call. Integrate does not change the object and allocates
+/// Integrate is a template: the level loop (KxDoubleExponentialLevels.hh, not
+/// an interface of its own) is compiled with the integrand and inlines it.
+/// The integrand is held only through a reference for the duration of one
+/// Integrate call. Integrate does not change the object and allocates
 /// nothing: one object may serve several threads if the integrand and the
 /// report handler allow it.
 #ifndef KxDoubleExponentialIntegration_hh
 #define KxDoubleExponentialIntegration_hh
 
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "KxAdaptiveIntegration.hh"
+#include "KxDoubleExponentialLevels.hh"
 
 class KxDoubleExponentialIntegration {
  public:
@@ -88,13 +92,19 @@ class KxDoubleExponentialIntegration {
   /// as in the class notes.
   template <class F>
   KxIntegrationResult Integrate(F&& f, double a, double b) const {
-    using G = std::remove_reference_t<F>;
-    if constexpr (std::is_function<G>::value) {
-      G* pointer = &f;
-      return Run(FunctionRef(pointer), a, b);
-    } else {
-      return Run(FunctionRef(f), a, b);
-    }
+    constexpr bool two = std::is_invocable<F&, double, double>::value;
+    KxIntegrationResult refused{};
+    if (Refused(a, b, refused)) return refused;
+    auto g = [&f](double x, double d) -> double {
+      if constexpr (two) {
+        return kxde::ToDouble(f(x, d));
+      } else {
+        (void)d;
+        return kxde::ToDouble(f(x));
+      }
+    };
+    return Reported(
+        kxde::Integrate(fTable.data(), g, two, a, b, fAbsTolerance, fRelTolerance, fMaxCalls));
   }
 
   double GetAbsTolerance() const { return fAbsTolerance; }  ///< as constructed
@@ -102,40 +112,17 @@ class KxDoubleExponentialIntegration {
   int GetMaxCalls() const { return fMaxCalls; }             ///< as constructed
 
  private:
-  // Non-owning reference to a callable double(double) or double(double,
-  // double); valid for one call.
-  class FunctionRef {
-   public:
-    template <class G>
-    explicit FunctionRef(G& g)
-        : fObject(const_cast<void*>(static_cast<const void*>(std::addressof(g)))),
-          fCall(&Call<G>),
-          fTwoArguments(std::is_invocable<G&, double, double>::value) {}
-    double operator()(double x, double d) const { return fCall(fObject, x, d); }
-    bool TwoArguments() const { return fTwoArguments; }
-
-   private:
-    template <class G>
-    static double Call(void* object, double x, double d) {
-      G& g = *static_cast<G*>(object);
-      if constexpr (std::is_invocable<G&, double, double>::value) {
-        return static_cast<double>(g(x, d));
-      } else {
-        (void)d;
-        return static_cast<double>(g(x));
-      }
-    }
-    void* fObject;
-    double (*fCall)(void*, double, double);
-    bool fTwoArguments;
-  };
-
-  KxIntegrationResult Run(FunctionRef f, double a, double b) const;
+  // Whether the settings or the limits decide the result without a call (bad
+  // input, with its report, or a == b); if so, result holds it.
+  bool Refused(double a, double b, KxIntegrationResult& result) const;
+  // Makes the report of a failing status; returns r.
+  static KxIntegrationResult Reported(const KxIntegrationResult& r);
 
   double fAbsTolerance;
   double fRelTolerance;
   int fMaxCalls;
-  // Per map, for t = j / 128, j = -832 ... 832: distance factor and weight.
+  // Per map, for t = j / 128, |j| <= 832, ordered by level: distance factor
+  // and weight.
   std::vector<double> fTable;
 };
 

@@ -277,4 +277,52 @@ TEST(DoubleExponentialIntegration, MovedObjectKeepsItsSettingsAndTables) {
   static_assert(!std::is_copy_constructible<KxDoubleExponentialIntegration>::value, "");
 }
 
+// Every kind of callable reaches the same loop: a function named or by
+// pointer, a stateful or mutable one (called exactly as often as reported),
+// a temporary, a std::function and one returning float.
+double Cube(double x) {
+  return x * x * x;
+}
+
+struct CountingCube {
+  int calls = 0;
+  double operator()(double x) {
+    ++calls;
+    return x * x * x;
+  }
+};
+
+TEST(DoubleExponentialIntegration, EveryKindOfCallableGivesTheSameResult) {
+  const KxDoubleExponentialIntegration integration(0.0, 1e-12);
+  const KxIntegrationResult reference =
+      integration.Integrate([](double x) { return x * x * x; }, 0.0, 2.0);
+  ASSERT_EQ(reference.status, KxIntegrationStatus::Converged);
+  EXPECT_NEAR(reference.value, 4.0, 4.0 * 1e-12);
+
+  CountingCube counting;
+  int mutableCalls = 0;
+  auto mutableCube = [mutableCalls](double x) mutable {
+    ++mutableCalls;
+    return x * x * x;
+  };
+  const std::function<double(double)> wrapped = Cube;
+  double (*pointer)(double) = &Cube;
+  const KxIntegrationResult results[] = {
+      integration.Integrate(Cube, 0.0, 2.0),           integration.Integrate(pointer, 0.0, 2.0),
+      integration.Integrate(counting, 0.0, 2.0),       integration.Integrate(mutableCube, 0.0, 2.0),
+      integration.Integrate(CountingCube{}, 0.0, 2.0), integration.Integrate(wrapped, 0.0, 2.0),
+  };
+  for (const KxIntegrationResult& r : results) {
+    EXPECT_EQ(r.value, reference.value);
+    EXPECT_EQ(r.error, reference.error);
+    EXPECT_EQ(r.calls, reference.calls);
+  }
+  EXPECT_EQ(counting.calls, reference.calls);
+
+  // A float result is widened, not truncated to an integer or refused.
+  const KxIntegrationResult single =
+      integration.Integrate([](double x) { return static_cast<float>(x * x * x); }, 0.0, 2.0);
+  EXPECT_NEAR(single.value, 4.0, 1e-5);
+}
+
 }  // namespace

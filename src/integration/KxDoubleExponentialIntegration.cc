@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "KxDoubleExponentialCore.hh"
+#include "KxDoubleExponentialLevels.hh"
 #include "KxException.hh"
 
 namespace {
@@ -18,21 +18,27 @@ KxDoubleExponentialIntegration::KxDoubleExponentialIntegration(double absToleran
       fMaxCalls(maxCalls),
       fTable(kxde::Table()) {}
 
-KxIntegrationResult KxDoubleExponentialIntegration::Run(FunctionRef f, double a, double b) const {
-  auto refuse = [](const char* message) {
+bool KxDoubleExponentialIntegration::Refused(double a, double b,
+                                             KxIntegrationResult& result) const {
+  auto refuse = [&result](const char* message) {
     KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0), message);
-    return KxIntegrationResult{NAN, HUGE_VAL, 0, KxIntegrationStatus::BadInput};
+    result = KxIntegrationResult{NAN, HUGE_VAL, 0, KxIntegrationStatus::BadInput};
+    return true;
   };
   if (!(fAbsTolerance >= 0.0) || !(fRelTolerance >= 0.0) ||
       (fAbsTolerance == 0.0 && fRelTolerance == 0.0))
     return refuse("Invalid tolerances: both must be >= 0 and not both 0");
   if (std::isnan(a) || std::isnan(b)) return refuse("Invalid limits: NaN");
   if (fMaxCalls < kxde::kLevel0) return refuse("Invalid maxCalls: below the 13 nodes of level 0");
-  if (a == b) return {0.0, 0.0, 0, KxIntegrationStatus::Converged};
+  if (a == b) {
+    result = KxIntegrationResult{0.0, 0.0, 0, KxIntegrationStatus::Converged};
+    return true;
+  }
   if (fTable.empty()) return refuse("Invalid object: moved from");
+  return false;
+}
 
-  const KxIntegrationResult r = kxde::Integrate(fTable.data(), f, f.TwoArguments(), a, b,
-                                                fAbsTolerance, fRelTolerance, fMaxCalls);
+KxIntegrationResult KxDoubleExponentialIntegration::Reported(const KxIntegrationResult& r) {
   switch (r.status) {
     case KxIntegrationStatus::Converged:
     case KxIntegrationStatus::BadInput:

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "KxAdaptiveIntegration.hh"
-#include "KxDoubleExponentialCore.hh"
+#include "KxDoubleExponentialLevels.hh"
 #include "KxException.hh"
 #include "KxKronrod15.hh"
 
