@@ -528,9 +528,9 @@ TEST(AdaptiveIntegration, MovesAreNothrow) {
 
 namespace {
 
-// Places where a jump, an interior cusp or a break-point singularity was
-// Converged with a true error above its estimate (several times to 1e5
-// times), and the staircase floor(x^2) whose steps fall between nodes.
+// Places where a jump, an interior cusp, a break-point singularity or a
+// narrow peak was Converged with a true error above its estimate (1.5 times
+// to 1e5 times), and the staircase floor(x^2) whose steps fall between nodes.
 struct Trap {
   const char* name;
   std::function<double(double)> f;
@@ -596,6 +596,28 @@ std::vector<Trap> Traps() {
                  c * std::log(c) + (1 - c) * std::log(1 - c) - 1,
                  KxKronrodRule::GK15,
                  l[1],
+                 true});
+  }
+  // Narrow normal peaks at a break point far from 0, near rounding: the
+  // rounding of the nodes beside c (eps/2 c) moves the sum by more than the
+  // piece errors.
+  const double peaks[][2] = {{0.73027355661750426, 0.00012721567809069036},
+                             {0.28278833164692257, 0.00023601919009113691},
+                             {0.83594418283927208, 0.00013951898653766787},
+                             {0.65922423514036088, 0.00092252232814235438}};
+  for (const auto& k : peaks) {
+    const double c = k[0], w = k[1];
+    t.push_back({"normal peak, break point c",
+                 [c, w](double x) {
+                   const double z = (x - c) / w;
+                   return std::exp(-0.5 * z * z) / (w * std::sqrt(2.0 * M_PI));
+                 },
+                 0,
+                 1,
+                 {c},
+                 1.0,  // the tails beyond [0, 1] are below 1e-300
+                 KxKronrodRule::GK15,
+                 1e-12,
                  true});
   }
   for (double c : {0.037766666666666664, 0.1423, 0.5245, 0.8577, 0.94263333333333332}) {

@@ -287,15 +287,18 @@ double HiddenCusps(const double* v, const double* dv, const double* d, const Gap
 // predict holds a step somewhere inside: its place, and so up to
 // |difference| times the gap of area, is unknown. A singular end is not
 // flagged (its slopes grow monotonically towards the end gap).
-// v holds the samples in the order of the nodes.
-double HiddenSteps(const Rule& r, const double* v, double& cusps) {
+// v holds the samples in the order of the nodes; their variation (the sum
+// of |differences|) is left in variation.
+double HiddenSteps(const Rule& r, const double* v, double& cusps, double& variation) {
   const Gaps& g = GapsOf(r);
   const int n = Points(r);
   double dv[2 * kMaxNodes - 2];
   double d[2 * kMaxNodes - 2];
+  variation = 0.0;
   for (int i = 0; i + 1 < n; ++i) {
     dv[i] = v[i + 1] - v[i];
     d[i] = std::fabs(dv[i]);
+    variation += d[i];
   }
   cusps = HiddenCusps(v, dv, d, g, n);
   double hidden = 0.0;
@@ -451,12 +454,13 @@ struct Piece {
   int bad;        // 0, or generations of non-finite estimates ending in this piece
   int segment;    // the initial piece it lies in
   Edges edges;
-  double hidden;  // area that steps between its nodes may hide, once screened
-  double cusps;   // area that cusps between its nodes may hide, once screened
-  double steep;   // rounding of its nodes in its sum, over eps
-  double scale;   // its kept samples are the integrand's over scale
-  int slot;       // where its samples are kept
-  bool screened;  // hidden and cusps formed
+  double hidden;    // area that steps between its nodes may hide, once screened
+  double cusps;     // area that cusps between its nodes may hide, once screened
+  double steep;     // rounding of its nodes in its sum, over eps
+  double scale;     // its kept samples are the integrand's over scale
+  double rounding;  // what the rounding of its nodes may move its sum, once screened
+  int slot;         // where its samples are kept
+  bool screened;    // hidden and cusps formed
 };
 
 // Heap order: marked pieces first, then by error.
@@ -474,8 +478,9 @@ constexpr ByPriority Before{};
 // is as narrow as the arithmetic allows there.
 Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad, int segment,
                 int slot) {
-  Piece p{a,       b,       e.value, e.error, e.resabs, 0.5 * a + 0.5 * b, depth, 0,
-          segment, e.edges, 0.0,     0.0,     e.steep,  e.scale,           slot,  false};
+  Piece p{a,       b,       e.value, e.error, e.resabs, 0.5 * a + 0.5 * b,
+          depth,   0,       segment, e.edges, 0.0,      0.0,
+          e.steep, e.scale, 0.0,     slot,    false};
   if (e.finite) return p;
   const bool sumsFinite = std::isfinite(e.value) && std::isfinite(e.error);
   if (sumsFinite && !std::isnan(e.badAt) && !(a < e.badAt && e.badAt < b)) return p;
@@ -758,13 +763,22 @@ class Adaptor {
 
   // Forms the areas that steps and cusps between the nodes of r may hide,
   // from its kept samples, once: only the pieces present when a result is
-  // about to be accepted are screened.
+  // about to be accepted are screened. Also the rounding of the nodes: a
+  // node x is off by up to eps/2 |x|, which moves the sum by up to
+  // eps/2 max|x| times the integral of |f'|, the variation of f over the
+  // piece (as its samples show it). Narrow peaks and singularities far from
+  // 0 make it count; bisection cannot reduce it.
   void Screen(Piece& r) {
     if (r.screened) return;
     const double ah = std::fabs(0.5 * r.b - 0.5 * r.a);
-    double cusps = 0.0;
-    r.hidden = HiddenSteps(fRule, Keep(r.slot), cusps) * ah * r.scale;
+    double cusps = 0.0, variation = 0.0;
+    r.hidden = HiddenSteps(fRule, Keep(r.slot), cusps, variation) * ah * r.scale;
     r.cusps = cusps * ah * r.scale;
+    r.rounding =
+        0.5 * DBL_EPSILON * std::max(std::fabs(r.a), std::fabs(r.b)) * (variation * r.scale);
+    // Beyond the overflow threshold (a range near DBL_MAX) the bound is not
+    // formed, as the rounding floor of the piece falls back on |value| there.
+    if (!std::isfinite(r.rounding)) r.rounding = 0.0;
     r.screened = true;
   }
 
@@ -827,12 +841,16 @@ class Adaptor {
   // it shows as a difference the slopes cannot explain, and the area it can
   // hide (difference times gap) is added to the errors of both pieces.
   // Returns true if any error was raised (the heap is then rebuilt).
-  bool SeamsUnsettled(bool cusps) {
+  // For a plain sum (plain true) cusps and the rounding of the nodes count
+  // too; fRounding is left with the node rounding summed over the pieces.
+  bool SeamsUnsettled(bool plain) {
     bool raised = false;
+    fRounding = 0.0;
     for (Piece& r : fHeap) {
       if (r.bad) continue;
       Screen(r);
-      const double hidden = r.hidden + (cusps ? r.cusps : 0.0);
+      fRounding += r.rounding;
+      const double hidden = r.hidden + (plain ? r.cusps : 0.0);
       if (r.error < hidden) {
         fErrsum += hidden - r.error;
         r.error = hidden;
@@ -863,8 +881,21 @@ class Adaptor {
           raised = true;
         }
     }
-    if (raised) std::make_heap(fHeap.begin(), fHeap.end(), Before);
-    return raised;
+    // The rounding of the nodes unsettles the sum only if it takes it
+    // past the tolerance.
+    bool rounded = false;
+    for (Piece& r : fHeap) {
+      const double floor = r.hidden + r.cusps + r.rounding;
+      if (!plain || r.bad || !(r.error < floor)) continue;
+      fErrsum += floor - r.error;
+      r.error = floor;
+      rounded = true;
+    }
+    // Settled, the call returns at once: the heap order no longer matters
+    // (and the sum keeps its order of terms).
+    const bool unsettled = raised || (rounded && fErrsum > Tolerance(fArea));
+    if (unsettled) std::make_heap(fHeap.begin(), fHeap.end(), Before);
+    return unsettled;
   }
 
   double Tolerance(double value) const { return std::max(fEpsabs, fEpsrel * std::fabs(value)); }
@@ -949,6 +980,8 @@ class Adaptor {
         if (fErrsum <= fTol && !ForceUnsettled()) {
           if (!SeamsUnsettled(true)) return KxIntegrationStatus::Converged;
           Unsettle();
+          // No bisection reduces the rounding of the nodes.
+          if (fRounding > fTol) return KxIntegrationStatus::Roundoff;
           continue;
         }
         if (fForced) continue;
@@ -1153,6 +1186,7 @@ class Adaptor {
   std::vector<Piece>& fHeap;
   std::vector<double>& fSamples;  // the samples of each piece, by slot
   int fSlots = 0;                 // slots in use
+  double fRounding = 0.0;         // node rounding of the sum, at the last screen
   double fArea = 0.0;             // sum over the unmarked pieces
   double fErrsum = 0.0;           // sum of their errors
   int fNBad = 0;
