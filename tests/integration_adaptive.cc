@@ -585,7 +585,27 @@ std::vector<Trap> Traps() {
                  1e-4,
                  true});
   }
-  const double logs[][2] = {{0.11528858379274226, 1e-8}, {0.11074811491206844, 1e-6}};
+  // Interior singularities and kinks that K and G both missed alike, with
+  // no cusp between nodes to show them (1.5 to 29 times the estimate).
+  const double powers[][3] = {{0.17129954232325334, 1.3343283056175892, 1e-4},
+                              {0.50772157881879487, -0.04197805587264769, 1e-6},
+                              {0.10754688839949612, 0.30502515719986911, 1e-12}};
+  for (const auto& k : powers) {
+    const double c = k[0], p = k[1];
+    t.push_back({"|x - c|^p",
+                 [c, p](double x) { return std::pow(std::fabs(x - c), p); },
+                 0,
+                 1,
+                 {},
+                 (std::pow(c, p + 1) + std::pow(1 - c, p + 1)) / (p + 1),
+                 KxKronrodRule::GK15,
+                 k[2],
+                 true});
+  }
+  const double logs[][2] = {{0.11528858379274226, 1e-8},
+                            {0.11074811491206844, 1e-6},
+                            {0.67191044183804416, 1e-8},
+                            {0.75097157679211912, 1e-6}};
   for (const auto& l : logs) {
     const double c = l[0];
     t.push_back({"log|x - c|",

@@ -232,6 +232,8 @@ struct Estimate {
 struct Gaps {
   double u[2 * kMaxNodes - 1];
   double du[2 * kMaxNodes - 2];
+  double wk[2 * kMaxNodes - 1];  // Kronrod weights, by node
+  double wg[2 * kMaxNodes - 1];  // Gauss weights, by node (0 off the Gauss nodes)
 };
 
 const Gaps& GapsOf(const Rule& r) {
@@ -248,10 +250,60 @@ const Gaps& GapsOf(const Rule& r) {
       }
       g.u[q.m - 1] = 0.0;
       for (int i = 0; i + 1 < n; ++i) g.du[i] = g.u[i + 1] - g.u[i];
+      for (int j = 0; j < q.m; ++j) {
+        const double wg = (j & 1) ? q.wg[j / 2] : 0.0;
+        g.wk[j] = g.wk[n - 1 - j] = q.wk[j];
+        g.wg[j] = g.wg[n - 1 - j] = wg;
+      }
     }
     return all;
   }();
   return table[size_t(r.m)];
+}
+
+// Error per unit half-width of the samples v (in node order) if their
+// Legendre coefficients decay slowly, else 0. The coefficients
+// c_k = (2k + 1)/2 sum_i w_i v_i P_k(u_i) with the Kronrod weights are exact
+// up to half the rule's degree, k <= kmax. A singularity or kink inside the
+// piece (|x - c|^p, log|x - c|) makes them decay algebraically; then K and G
+// may agree by accident (both miss the same part of the feature), and the
+// Kronrod error is of the order of the last coefficients, far above the
+// power of |K - G| that the piece error takes for smooth samples. Slow: the
+// last two coefficients not below 0.3 times two at 1/1.6 of their degree
+// (four degrees lower for 7/15), and above rounding. The error is then the larger of |K - G| and
+// twice the last two coefficients.
+double UnresolvedError(const Rule& r, const double* v) {
+  const Gaps& g = GapsOf(r);
+  const int n = Points(r);
+  const int kmax = (3 * (r.m - 1) + 1) / 2;
+  double c[3 * kMaxNodes];
+  double big = 0.0;
+  for (int k = 0; k <= kmax; ++k) c[k] = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double x = g.u[i], wv = g.wk[i] * v[i];
+    big = std::max(big, std::fabs(v[i]));
+    double p0 = 1.0, p1 = x;
+    c[0] += wv;
+    c[1] += wv * x;
+    for (int k = 1; k < kmax; ++k) {
+      const double p2 = ((2 * k + 1) * x * p1 - k * p0) / (k + 1);
+      c[k + 1] += wv * p2;
+      p0 = p1;
+      p1 = p2;
+    }
+  }
+  for (int k = 0; k <= kmax; ++k) c[k] *= 0.5 * (2 * k + 1);
+  const double high = std::max(std::fabs(c[kmax - 1]), std::fabs(c[kmax]));
+  const int lower = (4 * kmax + 5) / 11;  // a degree ratio of about 1.6
+  const double low = std::max(std::fabs(c[kmax - lower - 1]), std::fabs(c[kmax - lower]));
+  const double noise = 64.0 * DBL_EPSILON * big;
+  if (!(high > noise && high > 0.3 * low)) return 0.0;
+  double k = 0.0, gs = 0.0;
+  for (int i = 0; i < n; ++i) {
+    k += g.wk[i] * v[i];
+    gs += g.wg[i] * v[i];
+  }
+  return std::max(std::fabs(k - gs), 2.0 * (std::fabs(c[kmax - 1]) + std::fabs(c[kmax])));
 }
 
 // Area, per unit half-width, that a cusp or spike between two nodes may hide:
@@ -454,13 +506,14 @@ struct Piece {
   int bad;        // 0, or generations of non-finite estimates ending in this piece
   int segment;    // the initial piece it lies in
   Edges edges;
-  double hidden;    // area that steps between its nodes may hide, once screened
-  double cusps;     // area that cusps between its nodes may hide, once screened
-  double steep;     // rounding of its nodes in its sum, over eps
-  double scale;     // its kept samples are the integrand's over scale
-  double rounding;  // what the rounding of its nodes may move its sum, once screened
-  int slot;         // where its samples are kept
-  bool screened;    // hidden and cusps formed
+  double hidden;      // area that steps between its nodes may hide, once screened
+  double cusps;       // area that cusps between its nodes may hide, once screened
+  double steep;       // rounding of its nodes in its sum, over eps
+  double scale;       // its kept samples are the integrand's over scale
+  double rounding;    // what the rounding of its nodes may move its sum, once screened
+  double unresolved;  // its error if its samples are not smooth, once screened
+  int slot;           // where its samples are kept
+  bool screened;      // hidden and cusps formed
 };
 
 // Heap order: marked pieces first, then by error.
@@ -480,7 +533,7 @@ Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad,
                 int slot) {
   Piece p{a,       b,       e.value, e.error, e.resabs, 0.5 * a + 0.5 * b,
           depth,   0,       segment, e.edges, 0.0,      0.0,
-          e.steep, e.scale, 0.0,     slot,    false};
+          e.steep, e.scale, 0.0,     0.0,     slot,     false};
   if (e.finite) return p;
   const bool sumsFinite = std::isfinite(e.value) && std::isfinite(e.error);
   if (sumsFinite && !std::isnan(e.badAt) && !(a < e.badAt && e.badAt < b)) return p;
@@ -779,6 +832,7 @@ class Adaptor {
     // Beyond the overflow threshold (a range near DBL_MAX) the bound is not
     // formed, as the rounding floor of the piece falls back on |value| there.
     if (!std::isfinite(r.rounding)) r.rounding = 0.0;
+    r.unresolved = UnresolvedError(fRule, Keep(r.slot)) * ah * r.scale;
     r.screened = true;
   }
 
@@ -850,7 +904,7 @@ class Adaptor {
       if (r.bad) continue;
       Screen(r);
       fRounding += r.rounding;
-      const double hidden = r.hidden + (plain ? r.cusps : 0.0);
+      const double hidden = plain ? std::max(r.hidden + r.cusps, r.unresolved) : r.hidden;
       if (r.error < hidden) {
         fErrsum += hidden - r.error;
         r.error = hidden;
@@ -885,7 +939,7 @@ class Adaptor {
     // past the tolerance.
     bool rounded = false;
     for (Piece& r : fHeap) {
-      const double floor = r.hidden + r.cusps + r.rounding;
+      const double floor = std::max(r.hidden + r.cusps, r.unresolved) + r.rounding;
       if (!plain || r.bad || !(r.error < floor)) continue;
       fErrsum += floor - r.error;
       r.error = floor;
