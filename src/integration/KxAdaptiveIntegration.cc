@@ -234,7 +234,33 @@ struct Gaps {
   double du[2 * kMaxNodes - 2];
   double wk[2 * kMaxNodes - 1];  // Kronrod weights, by node
   double wg[2 * kMaxNodes - 1];  // Gauss weights, by node (0 off the Gauss nodes)
+  // Rows that give the Legendre coefficients c_k = (2k + 1)/2 sum_i w_i v_i
+  // P_k(u_i) of degrees kmax, kmax - 1 (high) and kmax - lower, kmax - lower - 1
+  // (low), with kmax half the rule's degree and lower (4 kmax + 5) / 11, a
+  // degree ratio of about 1.6 (four degrees lower for 7/15).
+  double high[2][2 * kMaxNodes - 1];
+  double low[2][2 * kMaxNodes - 1];
 };
+
+// Fills the Legendre rows of g for the rule q, by the three-term recurrence.
+void LegendreRows(const Rule& q, Gaps& g) {
+  const int n = Points(q);
+  const int kmax = (3 * (q.m - 1) + 1) / 2;
+  const int lower = (4 * kmax + 5) / 11;
+  const int degrees[4] = {kmax, kmax - 1, kmax - lower, kmax - lower - 1};
+  double* rows[4] = {g.high[0], g.high[1], g.low[0], g.low[1]};
+  for (int i = 0; i < n; ++i) {
+    const double x = g.u[i];
+    double p0 = 1.0, p1 = x;  // P_{k-1}, P_k
+    for (int k = 1; k <= kmax; ++k) {
+      for (int r = 0; r < 4; ++r)
+        if (degrees[r] == k) rows[r][i] = 0.5 * (2 * k + 1) * g.wk[i] * p1;
+      const double p2 = ((2 * k + 1) * x * p1 - k * p0) / (k + 1);
+      p0 = p1;
+      p1 = p2;
+    }
+  }
+}
 
 const Gaps& GapsOf(const Rule& r) {
   static const auto table = [] {
@@ -255,6 +281,7 @@ const Gaps& GapsOf(const Rule& r) {
         g.wk[j] = g.wk[n - 1 - j] = q.wk[j];
         g.wg[j] = g.wg[n - 1 - j] = wg;
       }
+      LegendreRows(q, g);
     }
     return all;
   }();
@@ -262,40 +289,28 @@ const Gaps& GapsOf(const Rule& r) {
 }
 
 // Error per unit half-width of the samples v (in node order) if their
-// Legendre coefficients decay slowly, else 0. The coefficients
-// c_k = (2k + 1)/2 sum_i w_i v_i P_k(u_i) with the Kronrod weights are exact
-// up to half the rule's degree, k <= kmax. A singularity or kink inside the
-// piece (|x - c|^p, log|x - c|) makes them decay algebraically; then K and G
-// may agree by accident (both miss the same part of the feature), and the
-// Kronrod error is of the order of the last coefficients, far above the
-// power of |K - G| that the piece error takes for smooth samples. Slow: the
-// last two coefficients not below 0.3 times two at 1/1.6 of their degree
-// (four degrees lower for 7/15), and above rounding. The error is then the larger of |K - G| and
-// twice the last two coefficients.
+// Legendre coefficients decay slowly, else 0. The coefficients (Gaps) with
+// the Kronrod weights are exact up to half the rule's degree, k <= kmax. A singularity or kink
+// inside the piece (|x - c|^p, log|x - c|) makes them decay algebraically; then K and G may agree
+// by accident (both miss the same part of the feature), and the Kronrod error is of the order of
+// the last coefficients, far above the power of |K - G| that the piece error takes for smooth
+// samples. Slow: the last two coefficients not below 0.3 times two at 1/1.6 of their degree (four
+// degrees lower for 7/15), and above rounding. The error is then the larger of |K - G| and twice
+// the last two coefficients.
 double UnresolvedError(const Rule& r, const double* v) {
   const Gaps& g = GapsOf(r);
   const int n = Points(r);
-  const int kmax = (3 * (r.m - 1) + 1) / 2;
-  double c[3 * kMaxNodes];
+  double c[4] = {0.0, 0.0, 0.0, 0.0};
   double big = 0.0;
-  for (int k = 0; k <= kmax; ++k) c[k] = 0.0;
   for (int i = 0; i < n; ++i) {
-    const double x = g.u[i], wv = g.wk[i] * v[i];
+    c[0] += g.high[0][i] * v[i];
+    c[1] += g.high[1][i] * v[i];
+    c[2] += g.low[0][i] * v[i];
+    c[3] += g.low[1][i] * v[i];
     big = std::max(big, std::fabs(v[i]));
-    double p0 = 1.0, p1 = x;
-    c[0] += wv;
-    c[1] += wv * x;
-    for (int k = 1; k < kmax; ++k) {
-      const double p2 = ((2 * k + 1) * x * p1 - k * p0) / (k + 1);
-      c[k + 1] += wv * p2;
-      p0 = p1;
-      p1 = p2;
-    }
   }
-  for (int k = 0; k <= kmax; ++k) c[k] *= 0.5 * (2 * k + 1);
-  const double high = std::max(std::fabs(c[kmax - 1]), std::fabs(c[kmax]));
-  const int lower = (4 * kmax + 5) / 11;  // a degree ratio of about 1.6
-  const double low = std::max(std::fabs(c[kmax - lower - 1]), std::fabs(c[kmax - lower]));
+  const double high = std::max(std::fabs(c[0]), std::fabs(c[1]));
+  const double low = std::max(std::fabs(c[2]), std::fabs(c[3]));
   const double noise = 64.0 * DBL_EPSILON * big;
   if (!(high > noise && high > 0.3 * low)) return 0.0;
   double k = 0.0, gs = 0.0;
@@ -303,7 +318,7 @@ double UnresolvedError(const Rule& r, const double* v) {
     k += g.wk[i] * v[i];
     gs += g.wg[i] * v[i];
   }
-  return std::max(std::fabs(k - gs), 2.0 * (std::fabs(c[kmax - 1]) + std::fabs(c[kmax])));
+  return std::max(std::fabs(k - gs), 2.0 * (std::fabs(c[0]) + std::fabs(c[1])));
 }
 
 // Area, per unit half-width, that a cusp or spike between two nodes may hide:
