@@ -297,9 +297,7 @@ const Gaps& GapsOf(const Rule& r) {
 // samples. Slow: the last two coefficients not below 0.3 times two at 1/1.6 of their degree (four
 // degrees lower for 7/15), and above rounding. The error is then the larger of |K - G| and twice
 // the last two coefficients.
-double UnresolvedError(const Rule& r, const double* v) {
-  const Gaps& g = GapsOf(r);
-  const int n = Points(r);
+double UnresolvedError(const Gaps& g, int n, const double* v) {
   double c[4] = {0.0, 0.0, 0.0, 0.0};
   double big = 0.0;
   for (int i = 0; i < n; ++i) {
@@ -356,9 +354,7 @@ double HiddenCusps(const double* v, const double* dv, const double* d, const Gap
 // flagged (its slopes grow monotonically towards the end gap).
 // v holds the samples in the order of the nodes; their variation (the sum
 // of |differences|) is left in variation.
-double HiddenSteps(const Rule& r, const double* v, double& cusps, double& variation) {
-  const Gaps& g = GapsOf(r);
-  const int n = Points(r);
+double HiddenSteps(const Gaps& g, int n, const double* v, double& cusps, double& variation) {
   double dv[2 * kMaxNodes - 2];
   double d[2 * kMaxNodes - 2];
   variation = 0.0;
@@ -755,6 +751,7 @@ class Adaptor {
   Adaptor(G& g, const Rule& rule, double epsabs, double epsrel, int maxCalls, int& calls)
       : fG(g),
         fRule(rule),
+        fGaps(GapsOf(rule)),
         fPoints(Points(rule)),
         fEpsabs(epsabs),
         fEpsrel(epsrel),
@@ -840,14 +837,14 @@ class Adaptor {
     if (r.screened) return;
     const double ah = std::fabs(0.5 * r.b - 0.5 * r.a);
     double cusps = 0.0, variation = 0.0;
-    r.hidden = HiddenSteps(fRule, Keep(r.slot), cusps, variation) * ah * r.scale;
+    r.hidden = HiddenSteps(fGaps, fPoints, Keep(r.slot), cusps, variation) * ah * r.scale;
     r.cusps = cusps * ah * r.scale;
     r.rounding =
         0.5 * DBL_EPSILON * std::max(std::fabs(r.a), std::fabs(r.b)) * (variation * r.scale);
     // Beyond the overflow threshold (a range near DBL_MAX) the bound is not
     // formed, as the rounding floor of the piece falls back on |value| there.
     if (!std::isfinite(r.rounding)) r.rounding = 0.0;
-    r.unresolved = UnresolvedError(fRule, Keep(r.slot)) * ah * r.scale;
+    r.unresolved = UnresolvedError(fGaps, fPoints, Keep(r.slot)) * ah * r.scale;
     r.screened = true;
   }
 
@@ -1246,6 +1243,7 @@ class Adaptor {
 
   G& fG;
   const Rule& fRule;
+  const Gaps& fGaps;
   const int fPoints;
   const double fEpsabs;
   const double fEpsrel;
