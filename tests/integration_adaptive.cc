@@ -367,6 +367,23 @@ TEST(AdaptiveIntegration, FailuresStopWithinTheCapAndReportOnce) {
   }
 }
 
+// Out of calls before any sum was accepted, the best value still carries an
+// error that covers it: the pieces are screened as for an accepted sum (a
+// kink inside a piece, where K and G agree by accident).
+TEST(AdaptiveIntegration, TheErrorOfAFailedCallCoversItsValue) {
+  kxtest::ReportRecorder recorder;
+  const double c = 0.17129954232325334, p = 1.3343283056175892;
+  const double exact = (std::pow(c, p + 1) + std::pow(1 - c, p + 1)) / (p + 1);
+  for (int maxCalls : {45, 75, 105}) {
+    SCOPED_TRACE(maxCalls);
+    KxAdaptiveIntegration integration(0.0, 1e-12, maxCalls);
+    const KxIntegrationResult r =
+        integration.Integrate([&](double x) { return std::pow(std::fabs(x - c), p); }, 0.0, 1.0);
+    EXPECT_EQ(r.status, KxIntegrationStatus::CallLimit);
+    EXPECT_LE(std::fabs(r.value - exact), r.error);
+  }
+}
+
 TEST(AdaptiveIntegration, NestedAndConcurrentCallsKeepTheirOwnPieces) {
   // A double integral: the inner integration runs inside the outer one's
   // integrand, on the same thread and with the same object.

@@ -1234,7 +1234,11 @@ class Adaptor {
     Sums(fArea, fErrsum);
     if (fExtConverged) return {fExt.value, fExt.error, KxIntegrationStatus::Converged};
     if (status != KxIntegrationStatus::Converged) {
-      // Out of calls or precision: return the better of the sum and the extrapolation.
+      // Out of calls or precision: the pieces are screened as for an
+      // accepted sum, so the error returned counts what they may hide.
+      SeamsUnsettled(true);
+      Sums(fArea, fErrsum);
+      // Return the better of the sum and the extrapolation.
       const double extError = fRoundoffExt ? fExt.error + fCorrec : fExt.error;
       if (extError < fErrsum) return {fExt.value, extError, status};
     }
