@@ -55,7 +55,8 @@
 ///  - Every status but Converged makes exactly one report through KxException
 ///    (origin "KxAdaptiveIntegration::Integrate()", code "InvalidCall" for
 ///    BadInput, "Error" otherwise); Converged makes none. CallLimit and
-///    Roundoff return the best value found and its (too large) error.
+///    Roundoff return the best value found and its (too large) error, the
+///    pieces screened as for an accepted sum.
 ///
 /// Known limitations:
 ///  - A feature narrower than the first pass's node spacing with no break
@@ -70,6 +71,11 @@
 ///    and 30/61 pairs a few still do (5 and 7 of those 2500 pairs, up to 41
 ///    times; and with 30/61 one narrow peak at a break point at 1e-12, 1.09
 ///    times). Give c as a break point.
+///  - A narrow peak at a break point far from 0, asked for below its node
+///    rounding (a width of 1e-4 at 0.73 to 1e-14, where that rounding is
+///    5e-13), ends in Roundoff; if the first pass saw only the far tails of
+///    the peak on both sides (samples of 1e-15 and less), half the peak can
+///    be missing from the value while the error shows only the rounding.
 ///  - Where rounding of the nodes limits the accuracy (above), the call ends
 ///    in Roundoff at tolerances a little tighter than QAGS reaches, and some
 ///    strong interior singularities without a break point end in Roundoff
