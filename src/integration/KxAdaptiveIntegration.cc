@@ -345,16 +345,9 @@ double HiddenCusps(const double* v, const double* dv, const double* d, const Gap
   return hidden;
 }
 
-// Area, per unit half-width, that steps between adjacent nodes may hide from
-// both rules. A symmetric pair integrates the odd part of its samples to 0,
-// so two steps at mirrored node gaps cancel in K and G alike. A gap whose
-// difference is more than 4 times what the slopes of both neighbouring gaps
-// predict holds a step somewhere inside: its place, and so up to
-// |difference| times the gap of area, is unknown. A singular end is not
-// flagged (its slopes grow monotonically towards the end gap).
-// v holds the samples in the order of the nodes; their variation (the sum
-// of |differences|) is left in variation.
-double HiddenSteps(const Gaps& g, int n, const double* v, double& cusps, double& variation) {
+// HiddenCusps of the samples v (in node order); their variation (the sum of
+// |differences|) is left in variation.
+double CuspsAndVariation(const Gaps& g, int n, const double* v, double& variation) {
   double dv[2 * kMaxNodes - 2];
   double d[2 * kMaxNodes - 2];
   variation = 0.0;
@@ -363,7 +356,20 @@ double HiddenSteps(const Gaps& g, int n, const double* v, double& cusps, double&
     d[i] = std::fabs(dv[i]);
     variation += d[i];
   }
-  cusps = HiddenCusps(v, dv, d, g, n);
+  return HiddenCusps(v, dv, d, g, n);
+}
+
+// Area, per unit half-width, that steps between adjacent nodes may hide from
+// both rules. A symmetric pair integrates the odd part of its samples to 0,
+// so two steps at mirrored node gaps cancel in K and G alike. A gap whose
+// difference is more than 4 times what the slopes of both neighbouring gaps
+// predict holds a step somewhere inside: its place, and so up to
+// |difference| times the gap of area, is unknown. A singular end is not
+// flagged (its slopes grow monotonically towards the end gap).
+// v holds the samples in the order of the nodes.
+double HiddenSteps(const Gaps& g, int n, const double* v) {
+  double d[2 * kMaxNodes - 2];
+  for (int i = 0; i + 1 < n; ++i) d[i] = std::fabs(v[i + 1] - v[i]);
   double hidden = 0.0;
   for (int i = 1; i + 2 < n; ++i) {
     const double du = g.du[i];
@@ -524,7 +530,7 @@ struct Piece {
   double rounding;    // what the rounding of its nodes may move its sum, once screened
   double unresolved;  // its error if its samples are not smooth, once screened
   int slot;           // where its samples are kept
-  bool screened;      // hidden and cusps formed
+  int screened;       // 0; 1: hidden formed; 2: also cusps, rounding, unresolved
 };
 
 // Heap order: marked pieces first, then by error.
@@ -544,7 +550,7 @@ Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad,
                 int slot) {
   Piece p{a,       b,       e.value, e.error, e.resabs, 0.5 * a + 0.5 * b,
           depth,   0,       segment, e.edges, 0.0,      0.0,
-          e.steep, e.scale, 0.0,     0.0,     slot,     false};
+          e.steep, e.scale, 0.0,     0.0,     slot,     0};
   if (e.finite) return p;
   const bool sumsFinite = std::isfinite(e.value) && std::isfinite(e.error);
   if (sumsFinite && !std::isnan(e.badAt) && !(a < e.badAt && e.badAt < b)) return p;
@@ -833,19 +839,22 @@ class Adaptor {
   // eps/2 max|x| times the integral of |f'|, the variation of f over the
   // piece (as its samples show it). Narrow peaks and singularities far from
   // 0 make it count; bisection cannot reduce it.
-  void Screen(Piece& r) {
-    if (r.screened) return;
+  void Screen(Piece& r, bool plain) {
     const double ah = std::fabs(0.5 * r.b - 0.5 * r.a);
-    double cusps = 0.0, variation = 0.0;
-    r.hidden = HiddenSteps(fGaps, fPoints, Keep(r.slot), cusps, variation) * ah * r.scale;
-    r.cusps = cusps * ah * r.scale;
+    if (r.screened == 0) {
+      r.hidden = HiddenSteps(fGaps, fPoints, Keep(r.slot)) * ah * r.scale;
+      r.screened = 1;
+    }
+    if (!plain || r.screened == 2) return;
+    double variation = 0.0;
+    r.cusps = CuspsAndVariation(fGaps, fPoints, Keep(r.slot), variation) * ah * r.scale;
     r.rounding =
         0.5 * DBL_EPSILON * std::max(std::fabs(r.a), std::fabs(r.b)) * (variation * r.scale);
     // Beyond the overflow threshold (a range near DBL_MAX) the bound is not
     // formed, as the rounding floor of the piece falls back on |value| there.
     if (!std::isfinite(r.rounding)) r.rounding = 0.0;
     r.unresolved = UnresolvedError(fGaps, fPoints, Keep(r.slot)) * ah * r.scale;
-    r.screened = true;
+    r.screened = 2;
   }
 
   void Add(const Piece& p) {
@@ -914,8 +923,8 @@ class Adaptor {
     fRounding = 0.0;
     for (Piece& r : fHeap) {
       if (r.bad) continue;
-      Screen(r);
-      fRounding += r.rounding;
+      Screen(r, plain);
+      if (plain) fRounding += r.rounding;
       const double hidden = plain ? std::max(r.hidden + r.cusps, r.unresolved) : r.hidden;
       if (r.error < hidden) {
         fErrsum += hidden - r.error;
