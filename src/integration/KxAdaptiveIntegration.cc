@@ -666,10 +666,10 @@ struct Outcome {
   KxIntegrationStatus status;
 };
 
-// The pieces and the gradient tables of the extrapolation live in per-thread
-// arrays kept between calls, so a call of a
-// cheap integrand allocates nothing; an integrand that itself integrates
-// (nested on the same thread) gets an array of its own.
+// The pieces, their samples and the gradient tables of the extrapolation
+// live in per-thread arrays kept between calls, so a call of a cheap
+// integrand allocates nothing; an integrand that itself integrates (nested on
+// the same thread) gets arrays of its own.
 class Workspace {
  public:
   Workspace() {
