@@ -9,10 +9,14 @@
 //
 //   bench_integration_random            the tables of bench/README.md
 //   bench_integration_random --list     also every dishonest pair
+//   bench_integration_random --rule=61  Kx with 30/61 pairs (15, 21, 31, 41,
+//                                       51 or 61; default 15)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,9 +60,10 @@ struct Run {
 };
 
 constexpr int kMaxCalls = 100000;
+KxKronrodRule gRule = KxKronrodRule::GK15;
 
 Run Kx(const KxRandomCase& k, double tol, bool breaks) {
-  KxAdaptiveIntegration integration(0.0, tol, kMaxCalls);
+  KxAdaptiveIntegration integration(0.0, tol, kMaxCalls, gRule);
   auto f = [&k](double x) { return Sample(k, x); };
   gCalls = 0;
   const KxIntegrationResult r =
@@ -167,6 +172,21 @@ void RunBattery(bool list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RunBattery(argc >= 2 && std::strcmp(argv[1], "--list") == 0);
+  bool list = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--list") == 0) {
+      list = true;
+    } else if (std::strncmp(argv[i], "--rule=", 7) == 0) {
+      const int points = std::atoi(argv[i] + 7);
+      const int known[] = {15, 21, 31, 41, 51, 61};
+      const int* at = std::find(std::begin(known), std::end(known), points);
+      if (at == std::end(known)) {
+        std::fprintf(stderr, "unknown rule %s\n", argv[i] + 7);
+        return 1;
+      }
+      gRule = KxKronrodRule(at - known);
+    }
+  }
+  RunBattery(list);
   return 0;
 }

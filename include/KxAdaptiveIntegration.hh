@@ -11,10 +11,16 @@
 /// error, kept on a heap, is always bisected next. Towards an endpoint or break-point
 /// singularity the sums of successive bisection levels are accelerated with
 /// Wynn's epsilon algorithm, and the extrapolated value is returned whenever
-/// its error estimate is the smaller. Before a plain sum is accepted, a step
-/// that may hide between nodes or in the unsampled seam between two pieces,
-/// and a cusp between nodes (samples steepening into one gap from both
-/// sides), raise the error of their piece to the area they may hide.
+/// its error estimate is the smaller. Before a plain sum is accepted, each
+/// piece then present is screened from its kept samples: a step that may hide
+/// between nodes or in the unsampled seam between two pieces, and a cusp
+/// between nodes (samples steepening into one gap from both sides), raise its
+/// error to the area they may hide; Legendre coefficients of the samples that
+/// decay slowly (a kink or singularity inside the piece, where K and G can
+/// agree by accident) raise it to twice the last two coefficients; and the
+/// rounding of its nodes, eps/2 max|x| times the variation of its samples,
+/// is added (a narrow peak or singularity far from 0). A sum whose node
+/// rounding alone exceeds the tolerance ends in Roundoff.
 ///
 /// When an extrapolation is trusted:
 ///  - only on sums whose last steps have one sign and shrink by a steady
@@ -49,7 +55,8 @@
 ///  - Every status but Converged makes exactly one report through KxException
 ///    (origin "KxAdaptiveIntegration::Integrate()", code "InvalidCall" for
 ///    BadInput, "Error" otherwise); Converged makes none. CallLimit and
-///    Roundoff return the best value found and its (too large) error.
+///    Roundoff return the best value found and its (too large) error, the
+///    pieces screened as for an accepted sum.
 ///
 /// Known limitations:
 ///  - A feature narrower than the first pass's node spacing with no break
@@ -59,24 +66,33 @@
 ///    a piece beside a break point whose samples are all 0 is probed towards
 ///    the break point, so the break-point form finds it.
 ///  - An integrable singularity inside the range that is not a break point
-///    (log|x - c|, |x - c|^p) may still converge with its error underestimated
-///    (a few times; 10 of 2500 random pairs at 1e-4 ... 1e-12, against 212
-///    for QAGS). Give c as a break point.
-///  - A narrow peak at a break point far from 0, at a tolerance near
-///    rounding (1e-12), may be off by up to 4 times its error (true errors
-///    of 1e-14 to 1e-13: the rounding of x - c inside the integrand).
+///    (log|x - c|, |x - c|^p): with 7/15 pairs none of 2500 random pairs at
+///    1e-4 ... 1e-12 converged under its true error (QAGS: 212); with 10/21
+///    and 30/61 pairs a few still do (5 and 7 of those 2500 pairs, up to 41
+///    times; and with 30/61 one narrow peak at a break point at 1e-12, 1.09
+///    times). Give c as a break point.
+///  - A narrow peak at a break point far from 0, asked for below its node
+///    rounding (a width of 1e-4 at 0.73 to 1e-14, where that rounding is
+///    5e-13), ends in Roundoff; if the first pass saw only the far tails of
+///    the peak on both sides (samples of 1e-15 and less), half the peak can
+///    be missing from the value while the error shows only the rounding.
 ///  - Where rounding of the nodes limits the accuracy (above), the call ends
-///    in Roundoff at tolerances a little tighter than QAGS reaches.
-///  - On integrands that cost a few ns a call, the bookkeeping per pass (the
-///    checks for hidden steps, cusps and seams, the extrapolation's
-///    gradients) makes the time per call 1.2 to 2.1 times QAGS's.
+///    in Roundoff at tolerances a little tighter than QAGS reaches, and some
+///    strong interior singularities without a break point end in Roundoff
+///    with an honest error where QAGS converges.
+///  - On integrands that cost a few ns a call, the bookkeeping (the screens
+///    above, the seams, the extrapolation's gradients) makes the time per
+///    call 1.3 to 1.9 times QAGS's. A jump without a break point costs one
+///    bisection level per binary digit: 825 calls for a step at 0.3 at 1e-8,
+///    against QAGS's 357.
 ///
 /// The integrand is held only through a non-owning reference for the duration
 /// of one Integrate call: nothing is kept afterwards, so any callable that
-/// lives through the call will do. Integrate keeps its pieces in a work array
-/// of the calling thread, reused from call to call (an integrand that itself
-/// integrates gets a fresh one), and does not change the object: one object
-/// may serve several threads if the integrand and the report handler allow it.
+/// lives through the call will do. Integrate keeps its pieces (and their
+/// samples, for the screens) in work arrays of the calling thread, reused
+/// from call to call (an integrand that itself integrates gets fresh ones),
+/// and does not change the object: one object may serve several threads if
+/// the integrand and the report handler allow it.
 #ifndef KxAdaptiveIntegration_hh
 #define KxAdaptiveIntegration_hh
 

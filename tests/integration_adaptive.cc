@@ -393,6 +393,23 @@ TEST(AdaptiveIntegration, FailuresStopWithinTheCapAndReportOnce) {
   }
 }
 
+// Out of calls before any sum was accepted, the best value still carries an
+// error that covers it: the pieces are screened as for an accepted sum (a
+// kink inside a piece, where K and G agree by accident).
+TEST(AdaptiveIntegration, TheErrorOfAFailedCallCoversItsValue) {
+  kxtest::ReportRecorder recorder;
+  const double c = 0.17129954232325334, p = 1.3343283056175892;
+  const double exact = (std::pow(c, p + 1) + std::pow(1 - c, p + 1)) / (p + 1);
+  for (int maxCalls : {45, 75, 105}) {
+    SCOPED_TRACE(maxCalls);
+    KxAdaptiveIntegration integration(0.0, 1e-12, maxCalls);
+    const KxIntegrationResult r =
+        integration.Integrate([&](double x) { return std::pow(std::fabs(x - c), p); }, 0.0, 1.0);
+    EXPECT_EQ(r.status, KxIntegrationStatus::CallLimit);
+    EXPECT_LE(std::fabs(r.value - exact), r.error);
+  }
+}
+
 TEST(AdaptiveIntegration, NestedAndConcurrentCallsKeepTheirOwnPieces) {
   // A double integral: the inner integration runs inside the outer one's
   // integrand, on the same thread and with the same object.
@@ -554,9 +571,9 @@ TEST(AdaptiveIntegration, MovesAreNothrow) {
 
 namespace {
 
-// Places where a jump, an interior cusp or a break-point singularity was
-// Converged with a true error above its estimate (several times to 1e5
-// times), and the staircase floor(x^2) whose steps fall between nodes.
+// Places where a jump, an interior cusp, a break-point singularity or a
+// narrow peak was Converged with a true error above its estimate (1.5 times
+// to 1e5 times), and the staircase floor(x^2) whose steps fall between nodes.
 struct Trap {
   const char* name;
   std::function<double(double)> f;
@@ -611,7 +628,27 @@ std::vector<Trap> Traps() {
                  1e-4,
                  true});
   }
-  const double logs[][2] = {{0.11528858379274226, 1e-8}, {0.11074811491206844, 1e-6}};
+  // Interior singularities and kinks that K and G both missed alike, with
+  // no cusp between nodes to show them (1.5 to 29 times the estimate).
+  const double powers[][3] = {{0.17129954232325334, 1.3343283056175892, 1e-4},
+                              {0.50772157881879487, -0.04197805587264769, 1e-6},
+                              {0.10754688839949612, 0.30502515719986911, 1e-12}};
+  for (const auto& k : powers) {
+    const double c = k[0], p = k[1];
+    t.push_back({"|x - c|^p",
+                 [c, p](double x) { return std::pow(std::fabs(x - c), p); },
+                 0,
+                 1,
+                 {},
+                 (std::pow(c, p + 1) + std::pow(1 - c, p + 1)) / (p + 1),
+                 KxKronrodRule::GK15,
+                 k[2],
+                 true});
+  }
+  const double logs[][2] = {{0.11528858379274226, 1e-8},
+                            {0.11074811491206844, 1e-6},
+                            {0.67191044183804416, 1e-8},
+                            {0.75097157679211912, 1e-6}};
   for (const auto& l : logs) {
     const double c = l[0];
     t.push_back({"log|x - c|",
@@ -622,6 +659,28 @@ std::vector<Trap> Traps() {
                  c * std::log(c) + (1 - c) * std::log(1 - c) - 1,
                  KxKronrodRule::GK15,
                  l[1],
+                 true});
+  }
+  // Narrow normal peaks at a break point far from 0, near rounding: the
+  // rounding of the nodes beside c (eps/2 c) moves the sum by more than the
+  // piece errors.
+  const double peaks[][2] = {{0.73027355661750426, 0.00012721567809069036},
+                             {0.28278833164692257, 0.00023601919009113691},
+                             {0.83594418283927208, 0.00013951898653766787},
+                             {0.65922423514036088, 0.00092252232814235438}};
+  for (const auto& k : peaks) {
+    const double c = k[0], w = k[1];
+    t.push_back({"normal peak, break point c",
+                 [c, w](double x) {
+                   const double z = (x - c) / w;
+                   return std::exp(-0.5 * z * z) / (w * std::sqrt(2.0 * M_PI));
+                 },
+                 0,
+                 1,
+                 {c},
+                 1.0,  // the tails beyond [0, 1] are below 1e-300
+                 KxKronrodRule::GK15,
+                 1e-12,
                  true});
   }
   for (double c : {0.037766666666666664, 0.1423, 0.5245, 0.8577, 0.94263333333333332}) {

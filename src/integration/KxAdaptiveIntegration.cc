@@ -223,32 +223,140 @@ struct Estimate {
   double badAt;   // a node with a non-finite sample, or NaN
   bool finite;    // every sample finite, and the sums too
   Edges edges;
-  double hidden;  // area that steps between nodes may hide (HiddenSteps)
-  double cusps;   // area that cusps between nodes may hide (HiddenCusps)
+  double scale;  // the samples kept are the integrand's over scale
+  double steep;  // node rounding of the sum, over eps (NodeRounding)
 };
+
+// The nodes of a rule on [-1, 1] in ascending order and the gaps between
+// them, formed once per rule.
+struct Gaps {
+  double u[2 * kMaxNodes - 1];
+  double du[2 * kMaxNodes - 2];
+  double wk[2 * kMaxNodes - 1];  // Kronrod weights, by node
+  double wg[2 * kMaxNodes - 1];  // Gauss weights, by node (0 off the Gauss nodes)
+  // Rows that give the Legendre coefficients c_k = (2k + 1)/2 sum_i w_i v_i
+  // P_k(u_i) of degrees kmax, kmax - 1 (high) and kmax - lower, kmax - lower - 1
+  // (low), with kmax half the rule's degree and lower (4 kmax + 5) / 11, a
+  // degree ratio of about 1.6 (four degrees lower for 7/15).
+  double high[2][2 * kMaxNodes - 1];
+  double low[2][2 * kMaxNodes - 1];
+};
+
+// Fills the Legendre rows of g for the rule q, by the three-term recurrence.
+void LegendreRows(const Rule& q, Gaps& g) {
+  const int n = Points(q);
+  const int kmax = (3 * (q.m - 1) + 1) / 2;
+  const int lower = (4 * kmax + 5) / 11;
+  const int degrees[4] = {kmax, kmax - 1, kmax - lower, kmax - lower - 1};
+  double* rows[4] = {g.high[0], g.high[1], g.low[0], g.low[1]};
+  for (int i = 0; i < n; ++i) {
+    const double x = g.u[i];
+    double p0 = 1.0, p1 = x;  // P_{k-1}, P_k
+    for (int k = 1; k <= kmax; ++k) {
+      for (int r = 0; r < 4; ++r)
+        if (degrees[r] == k) rows[r][i] = 0.5 * (2 * k + 1) * g.wk[i] * p1;
+      const double p2 = ((2 * k + 1) * x * p1 - k * p0) / (k + 1);
+      p0 = p1;
+      p1 = p2;
+    }
+  }
+}
+
+const Gaps& GapsOf(const Rule& r) {
+  static const auto table = [] {
+    std::vector<Gaps> all(kMaxNodes + 1);
+    for (KxKronrodRule k : {KxKronrodRule::GK15, KxKronrodRule::GK21, KxKronrodRule::GK31,
+                            KxKronrodRule::GK41, KxKronrodRule::GK51, KxKronrodRule::GK61}) {
+      const Rule q = RuleOf(k);
+      Gaps& g = all[size_t(q.m)];
+      const int n = Points(q);
+      for (int j = 0; j < q.m - 1; ++j) {
+        g.u[j] = -q.xk[j];
+        g.u[n - 1 - j] = q.xk[j];
+      }
+      g.u[q.m - 1] = 0.0;
+      for (int i = 0; i + 1 < n; ++i) g.du[i] = g.u[i + 1] - g.u[i];
+      for (int j = 0; j < q.m; ++j) {
+        const double wg = (j & 1) ? q.wg[j / 2] : 0.0;
+        g.wk[j] = g.wk[n - 1 - j] = q.wk[j];
+        g.wg[j] = g.wg[n - 1 - j] = wg;
+      }
+      LegendreRows(q, g);
+    }
+    return all;
+  }();
+  return table[size_t(r.m)];
+}
+
+// Error per unit half-width of the samples v (in node order) if their
+// Legendre coefficients decay slowly, else 0. The coefficients (Gaps) with
+// the Kronrod weights are exact up to half the rule's degree, k <= kmax. A singularity or kink
+// inside the piece (|x - c|^p, log|x - c|) makes them decay algebraically; then K and G may agree
+// by accident (both miss the same part of the feature), and the Kronrod error is of the order of
+// the last coefficients, far above the power of |K - G| that the piece error takes for smooth
+// samples. Slow: the last two coefficients not below 0.3 times two at 1/1.6 of their degree (four
+// degrees lower for 7/15), and above rounding. The error is then the larger of |K - G| and twice
+// the last two coefficients.
+double UnresolvedError(const Gaps& g, int n, const double* v) {
+  double c[4] = {0.0, 0.0, 0.0, 0.0};
+  double big = 0.0;
+  for (int i = 0; i < n; ++i) {
+    c[0] += g.high[0][i] * v[i];
+    c[1] += g.high[1][i] * v[i];
+    c[2] += g.low[0][i] * v[i];
+    c[3] += g.low[1][i] * v[i];
+    big = std::max(big, std::fabs(v[i]));
+  }
+  const double high = std::max(std::fabs(c[0]), std::fabs(c[1]));
+  const double low = std::max(std::fabs(c[2]), std::fabs(c[3]));
+  const double noise = 64.0 * DBL_EPSILON * big;
+  if (!(high > noise && high > 0.3 * low)) return 0.0;
+  double k = 0.0, gs = 0.0;
+  for (int i = 0; i < n; ++i) {
+    k += g.wk[i] * v[i];
+    gs += g.wg[i] * v[i];
+  }
+  return std::max(std::fabs(k - gs), 2.0 * (std::fabs(c[0]) + std::fabs(c[1])));
+}
 
 // Area, per unit half-width, that a cusp or spike between two nodes may hide:
 // the samples rise into gap i from the left and fall out of it to the right,
 // each side at least twice as steeply as the gap beyond it (convex on both
 // sides, as |x - c|^p with p < 1 or log|x - c| is, and as no resolved
 // maximum is). Its height is unknown; the rise of the two gaps beside it
-// times the width of the three is counted.
-double HiddenCusps(const double* v, const double* u, int n) {
-  double slope[2 * kMaxNodes - 2];  // of each gap
-  for (int i = 0; i + 1 < n; ++i) slope[i] = (v[i + 1] - v[i]) / (u[i + 1] - u[i]);
+// times the width of the three is counted. dv holds the differences of the
+// samples v across the gaps, d their magnitudes; only where dv changes sign
+// across gap i are the slopes formed.
+double HiddenCusps(const double* v, const double* dv, const double* d, const Gaps& g, int n) {
   double hidden = 0.0;
   for (int i = 2; i + 3 < n; ++i) {
-    const double s2 = slope[i - 2], s1 = slope[i - 1], t1 = slope[i + 1], t2 = slope[i + 2];
+    if (!((dv[i - 1] > 0.0 && dv[i + 1] < 0.0) || (dv[i - 1] < 0.0 && dv[i + 1] > 0.0))) continue;
+    const double s2 = dv[i - 2] / g.du[i - 2], s1 = dv[i - 1] / g.du[i - 1];
+    const double t1 = dv[i + 1] / g.du[i + 1], t2 = dv[i + 2] / g.du[i + 2];
     const bool up =
         s1 > 0.0 && s2 >= 0.0 && s1 > 2.0 * s2 && t1 < 0.0 && t2 <= 0.0 && t1 < 2.0 * t2;
     const bool down =
         s1 < 0.0 && s2 <= 0.0 && s1 < 2.0 * s2 && t1 > 0.0 && t2 >= 0.0 && t1 > 2.0 * t2;
     if (!up && !down) continue;
     const double noise = 64.0 * DBL_EPSILON * std::max(std::fabs(v[i]), std::fabs(v[i + 1]));
-    const double rise = std::fabs(v[i] - v[i - 1]) + std::fabs(v[i + 2] - v[i + 1]);
-    if (rise > noise) hidden += rise * (u[i + 2] - u[i - 1]);
+    const double rise = d[i - 1] + d[i + 1];
+    if (rise > noise) hidden += rise * (g.u[i + 2] - g.u[i - 1]);
   }
   return hidden;
+}
+
+// HiddenCusps of the samples v (in node order); their variation (the sum of
+// |differences|) is left in variation.
+double CuspsAndVariation(const Gaps& g, int n, const double* v, double& variation) {
+  double dv[2 * kMaxNodes - 2];
+  double d[2 * kMaxNodes - 2];
+  variation = 0.0;
+  for (int i = 0; i + 1 < n; ++i) {
+    dv[i] = v[i + 1] - v[i];
+    d[i] = std::fabs(dv[i]);
+    variation += d[i];
+  }
+  return HiddenCusps(v, dv, d, g, n);
 }
 
 // Area, per unit half-width, that steps between adjacent nodes may hide from
@@ -258,28 +366,18 @@ double HiddenCusps(const double* v, const double* u, int n) {
 // predict holds a step somewhere inside: its place, and so up to
 // |difference| times the gap of area, is unknown. A singular end is not
 // flagged (its slopes grow monotonically towards the end gap).
-double HiddenSteps(const Rule& r, double fc, const double* f1, const double* f2, double& cusps) {
-  const int m = r.m;
-  const int n = 2 * m - 1;
-  double v[2 * kMaxNodes - 1];
-  double u[2 * kMaxNodes - 1];
-  for (int j = 0; j < m - 1; ++j) {
-    v[j] = f1[j];
-    u[j] = -r.xk[j];
-    v[n - 1 - j] = f2[j];
-    u[n - 1 - j] = r.xk[j];
-  }
-  v[m - 1] = fc;
-  u[m - 1] = 0.0;
+// v holds the samples in the order of the nodes.
+double HiddenSteps(const Gaps& g, int n, const double* v) {
+  double d[2 * kMaxNodes - 2];
+  for (int i = 0; i + 1 < n; ++i) d[i] = std::fabs(v[i + 1] - v[i]);
   double hidden = 0.0;
   for (int i = 1; i + 2 < n; ++i) {
-    const double d = std::fabs(v[i + 1] - v[i]), du = u[i + 1] - u[i];
-    const double dl = std::fabs(v[i] - v[i - 1]), dul = u[i] - u[i - 1];
-    const double dr = std::fabs(v[i + 2] - v[i + 1]), dur = u[i + 2] - u[i + 1];
+    const double du = g.du[i];
+    if (!(d[i] * g.du[i - 1] > 4.0 * d[i - 1] * du && d[i] * g.du[i + 1] > 4.0 * d[i + 1] * du))
+      continue;
     const double noise = 64.0 * DBL_EPSILON * std::max(std::fabs(v[i]), std::fabs(v[i + 1]));
-    if (d > noise && d * dul > 4.0 * dl * du && d * dur > 4.0 * dr * du) hidden += d * du;
+    if (d[i] > noise) hidden += d[i] * du;
   }
-  cusps = HiddenCusps(v, u, n);
   return hidden;
 }
 
@@ -331,14 +429,33 @@ double Rescue(const Rule& r, double centre, double half, double& fc, double* f1,
   return 16.0;
 }
 
+// Rounding of the sum, over eps, that the epsilon table sees as noise:
+// where the integrand is steep at an outermost node x, the rounding of x (up
+// to eps/2 |x|) changes its sample by eps/2 |x| |f'|. Only a node far from 0
+// against the piece width counts: nearer 0 the rounding is relative to the
+// distance to a singularity there and scales with the piece from level to
+// level, which extrapolation removes. The slope known is the secant to the
+// next node, which at a power-law end is about 5 times below the tangent at
+// the node; 5 times it is taken. Formed once per piece.
+double NodeRounding(const Rule& r, double centre, double half, const Edges& edges) {
+  const double far = 16.0 * half;
+  const double xl = std::fabs(centre - half * r.xk[0]);
+  const double xr = std::fabs(centre + half * r.xk[0]);
+  const double steep =
+      0.5 * 5.0 * half * r.wk[0] *
+      ((xl > far ? xl * edges.leftSlope : 0.0) + (xr > far ? xr * edges.rightSlope : 0.0));
+  return std::isfinite(steep) ? steep : 0.0;
+}
+
 // Gauss-Kronrod estimate on [a, b]. Non-finite samples count as 0, clear
 // `finite` and leave their place in badAt. The error is |K - G| scaled by the
 // spread resasc as resasc min(1, (200 |K - G| / resasc)^1.5), and never below
 // 50 eps resabs. The ratios are formed per unit half-width, so a range near
 // the overflow threshold gives the same estimate as a scaled one; where
 // resabs itself overflows, the rounding floor is taken from |value| instead.
+// If keep is given, the samples (as summed) are left there in node order.
 template <class G>
-Estimate Kronrod(G& g, const Rule& r, double a, double b) {
+Estimate Kronrod(G& g, const Rule& r, double a, double b, double* keep = nullptr) {
   const double centre = 0.5 * a + 0.5 * b;  // halves first: no overflow for huge limits
   const double half = 0.5 * b - 0.5 * a;
   const int m = r.m;
@@ -380,11 +497,18 @@ Estimate Kronrod(G& g, const Rule& r, double a, double b) {
   e.badAt = badAt;
   e.finite = finite && std::isfinite(e.value) && std::isfinite(e.error);
   const double spacing = ah * (r.xk[0] - r.xk[1]);
-  double cusps = 0.0;
-  e.hidden = HiddenSteps(r, fc, f1, f2, cusps) * ah * scale;
-  e.cusps = cusps * ah * scale;
+  e.scale = scale;
+  if (keep != nullptr) {
+    const int n = Points(r);
+    for (int j = 0; j < m - 1; ++j) {
+      keep[j] = f1[j];
+      keep[n - 1 - j] = f2[j];
+    }
+    keep[m - 1] = fc;
+  }
   e.edges = {f1[0] * scale, f2[0] * scale, std::fabs(f1[0] - f1[1]) * scale / spacing,
              std::fabs(f2[0] - f2[1]) * scale / spacing};
+  e.steep = NodeRounding(r, centre, half, e.edges);
   return e;
 }
 
@@ -399,8 +523,14 @@ struct Piece {
   int bad;        // 0, or generations of non-finite estimates ending in this piece
   int segment;    // the initial piece it lies in
   Edges edges;
-  double hidden;  // area that steps between its nodes may hide
-  double cusps;   // area that cusps between its nodes may hide
+  double hidden;      // area that steps between its nodes may hide, once screened
+  double cusps;       // area that cusps between its nodes may hide, once screened
+  double steep;       // rounding of its nodes in its sum, over eps
+  double scale;       // its kept samples are the integrand's over scale
+  double rounding;    // what the rounding of its nodes may move its sum, once screened
+  double unresolved;  // its error if its samples are not smooth, once screened
+  int slot;           // where its samples are kept
+  int screened;       // 0; 1: hidden formed; 2: also cusps, rounding, unresolved
 };
 
 // Heap order: marked pieces first, then by error.
@@ -416,9 +546,11 @@ constexpr ByPriority Before{};
 // the cut, so that it becomes an end of both halves and is not sampled again.
 // One that rounding has put on an end is left out (counted as 0): the piece
 // is as narrow as the arithmetic allows there.
-Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad, int segment) {
-  Piece p{a,     b, e.value, e.error, e.resabs, 0.5 * a + 0.5 * b,
-          depth, 0, segment, e.edges, e.hidden, e.cusps};
+Piece MakePiece(const Estimate& e, double a, double b, int depth, int parentBad, int segment,
+                int slot) {
+  Piece p{a,       b,       e.value, e.error, e.resabs, 0.5 * a + 0.5 * b,
+          depth,   0,       segment, e.edges, 0.0,      0.0,
+          e.steep, e.scale, 0.0,     0.0,     slot,     0};
   if (e.finite) return p;
   const bool sumsFinite = std::isfinite(e.value) && std::isfinite(e.error);
   if (sumsFinite && !std::isnan(e.badAt) && !(a < e.badAt && e.badAt < b)) return p;
@@ -534,10 +666,10 @@ struct Outcome {
   KxIntegrationStatus status;
 };
 
-// The pieces and the gradient tables of the extrapolation live in per-thread
-// arrays kept between calls, so a call of a
-// cheap integrand allocates nothing; an integrand that itself integrates
-// (nested on the same thread) gets an array of its own.
+// The pieces, their samples and the gradient tables of the extrapolation
+// live in per-thread arrays kept between calls, so a call of a cheap
+// integrand allocates nothing; an integrand that itself integrates (nested on
+// the same thread) gets arrays of its own.
 class Workspace {
  public:
   Workspace() {
@@ -556,6 +688,7 @@ class Workspace {
   Workspace& operator=(const Workspace&) = delete;
   std::vector<Piece>& Pieces() { return *fPieces; }
   std::vector<double>& Gradients() { return fPieces == &fOwn ? fOwnGradients : SharedGradients(); }
+  std::vector<double>& Samples() { return fPieces == &fOwn ? fOwnSamples : SharedSamples(); }
 
  private:
   static std::vector<Piece>& Shared() {
@@ -566,12 +699,17 @@ class Workspace {
     thread_local std::vector<double> gradients;
     return gradients;
   }
+  static std::vector<double>& SharedSamples() {
+    thread_local std::vector<double> samples;
+    return samples;
+  }
   static bool& Busy() {
     thread_local bool busy = false;
     return busy;
   }
   std::vector<Piece> fOwn;
   std::vector<double> fOwnGradients;
+  std::vector<double> fOwnSamples;
   std::vector<Piece>* fPieces;
 };
 
@@ -619,12 +757,14 @@ class Adaptor {
   Adaptor(G& g, const Rule& rule, double epsabs, double epsrel, int maxCalls, int& calls)
       : fG(g),
         fRule(rule),
+        fGaps(GapsOf(rule)),
         fPoints(Points(rule)),
         fEpsabs(epsabs),
         fEpsrel(epsrel),
         fMaxCalls(maxCalls),
         fCalls(calls),
         fHeap(fWorkspace.Pieces()),
+        fSamples(fWorkspace.Samples()),
         fEpsilon(fWorkspace.Gradients()) {}
 
   Outcome Integrate(const double* edges, int nEdges) {
@@ -655,7 +795,8 @@ class Adaptor {
     Estimate first{};
     for (int i = 0; i + 1 < nEdges; ++i) {
       const double a = edges[i], b = edges[i + 1];
-      first = Kronrod(fG, fRule, a, b);
+      const int slot = fSlots++;
+      first = Kronrod(fG, fRule, a, b, Keep(slot));
       fCalls += fPoints;
       double at = kNaN;
       if (first.finite && first.resabs == 0.0) {
@@ -666,16 +807,17 @@ class Adaptor {
         if (std::isnan(at) && i > 0) at = Probe(a, b, reserve);
       }
       if (std::isnan(at)) {
-        Add(MakePiece(first, a, b, 0, 0, fSegments++));
+        Add(MakePiece(first, a, b, 0, 0, fSegments++, slot));
       } else {
         const double ends[3] = {a, at, b};
         for (int k = 0; k < 2; ++k) {
           const double lo = ends[k], hi = ends[k + 1];
-          Add(MakePiece(Kronrod(fG, fRule, lo, hi), lo, hi, 0, 0, fSegments++));
+          const int at = k == 0 ? slot : fSlots++;
+          Add(MakePiece(Kronrod(fG, fRule, lo, hi, Keep(at)), lo, hi, 0, 0, fSegments++, at));
           fCalls += fPoints;
         }
         first =
-            Estimate{fArea, fErrsum, fErrsum, fErrsum, kNaN, true, {}, 0.0, 0.0};  // not one pass
+            Estimate{fArea, fErrsum, fErrsum, fErrsum, kNaN, true, {}, 1.0, 0.0};  // not one pass
       }
     }
     std::make_heap(fHeap.begin(), fHeap.end(), Before);
@@ -684,6 +826,38 @@ class Adaptor {
       fSegmentAbs.assign(size_t(fSegments), 0.0);
     }
     return first;
+  }
+
+  // The samples of slot k, room made for them.
+  double* Keep(int k) {
+    const size_t end = size_t(k + 1) * size_t(fPoints);
+    if (fSamples.size() < end) fSamples.resize(std::max(end, 2 * fSamples.size()));
+    return fSamples.data() + size_t(k) * size_t(fPoints);
+  }
+
+  // Forms the areas that steps and cusps between the nodes of r may hide,
+  // from its kept samples, once: only the pieces present when a result is
+  // about to be accepted are screened. Also the rounding of the nodes: a
+  // node x is off by up to eps/2 |x|, which moves the sum by up to
+  // eps/2 max|x| times the integral of |f'|, the variation of f over the
+  // piece (as its samples show it). Narrow peaks and singularities far from
+  // 0 make it count; bisection cannot reduce it.
+  void Screen(Piece& r, bool plain) {
+    const double ah = std::fabs(0.5 * r.b - 0.5 * r.a);
+    if (r.screened == 0) {
+      r.hidden = HiddenSteps(fGaps, fPoints, Keep(r.slot)) * ah * r.scale;
+      r.screened = 1;
+    }
+    if (!plain || r.screened == 2) return;
+    double variation = 0.0;
+    r.cusps = CuspsAndVariation(fGaps, fPoints, Keep(r.slot), variation) * ah * r.scale;
+    r.rounding =
+        0.5 * DBL_EPSILON * std::max(std::fabs(r.a), std::fabs(r.b)) * (variation * r.scale);
+    // Beyond the overflow threshold (a range near DBL_MAX) the bound is not
+    // formed, as the rounding floor of the piece falls back on |value| there.
+    if (!std::isfinite(r.rounding)) r.rounding = 0.0;
+    r.unresolved = UnresolvedError(fGaps, fPoints, Keep(r.slot)) * ah * r.scale;
+    r.screened = 2;
   }
 
   void Add(const Piece& p) {
@@ -745,11 +919,17 @@ class Adaptor {
   // it shows as a difference the slopes cannot explain, and the area it can
   // hide (difference times gap) is added to the errors of both pieces.
   // Returns true if any error was raised (the heap is then rebuilt).
-  bool SeamsUnsettled(bool cusps) {
+  // For a plain sum (plain true) cusps and the rounding of the nodes count
+  // too; fRounding is left with the node rounding summed over the pieces.
+  bool SeamsUnsettled(bool plain) {
     bool raised = false;
+    fRounding = 0.0;
     for (Piece& r : fHeap) {
-      const double hidden = r.hidden + (cusps ? r.cusps : 0.0);
-      if (!r.bad && r.error < hidden) {
+      if (r.bad) continue;
+      Screen(r, plain);
+      if (plain) fRounding += r.rounding;
+      const double hidden = plain ? std::max(r.hidden + r.cusps, r.unresolved) : r.hidden;
+      if (r.error < hidden) {
         fErrsum += hidden - r.error;
         r.error = hidden;
         raised = true;
@@ -779,8 +959,21 @@ class Adaptor {
           raised = true;
         }
     }
-    if (raised) std::make_heap(fHeap.begin(), fHeap.end(), Before);
-    return raised;
+    // The rounding of the nodes unsettles the sum only if it takes it
+    // past the tolerance.
+    bool rounded = false;
+    for (Piece& r : fHeap) {
+      const double floor = std::max(r.hidden + r.cusps, r.unresolved) + r.rounding;
+      if (!plain || r.bad || !(r.error < floor)) continue;
+      fErrsum += floor - r.error;
+      r.error = floor;
+      rounded = true;
+    }
+    // Settled, the call returns at once: the heap order no longer matters
+    // (and the sum keeps its order of terms).
+    const bool unsettled = raised || (rounded && fErrsum > Tolerance(fArea));
+    if (unsettled) std::make_heap(fHeap.begin(), fHeap.end(), Before);
+    return unsettled;
   }
 
   double Tolerance(double value) const { return std::max(fEpsabs, fEpsrel * std::fabs(value)); }
@@ -796,27 +989,11 @@ class Adaptor {
       }
   }
 
-  // Rounding of the sums that the epsilon table sees as noise: where the
-  // integrand is steep at an outermost node x, the rounding of x (up to
-  // eps/2 |x|) changes its sample by eps/2 |x| |f'|. Only a node far from 0
-  // against the piece width counts: nearer 0 the rounding is relative to the
-  // distance to a singularity there and scales with the piece from level to
-  // level, which extrapolation removes. The slope known is the secant to the
-  // next node, which at a power-law end is about 5 times below the tangent
-  // at the node; 5 times it is taken.
+  // Rounding of the sums that the epsilon table sees as noise (NodeRounding).
   double SumNoise() const {
     double total = 0.0;
     for (const Piece& p : fHeap)
-      if (!p.bad) {
-        const double centre = 0.5 * p.a + 0.5 * p.b, half = 0.5 * p.b - 0.5 * p.a;
-        const double far = 16.0 * half;
-        const double xl = std::fabs(centre - half * fRule.xk[0]);
-        const double xr = std::fabs(centre + half * fRule.xk[0]);
-        const double steep = 0.5 * 5.0 * half * fRule.wk[0] *
-                             ((xl > far ? xl * p.edges.leftSlope : 0.0) +
-                              (xr > far ? xr * p.edges.rightSlope : 0.0));
-        if (std::isfinite(steep)) total += steep;
-      }
+      if (!p.bad) total += p.steep;
     return DBL_EPSILON * total;
   }
 
@@ -881,6 +1058,8 @@ class Adaptor {
         if (fErrsum <= fTol && !ForceUnsettled()) {
           if (!SeamsUnsettled(true)) return KxIntegrationStatus::Converged;
           Unsettle();
+          // No bisection reduces the rounding of the nodes.
+          if (fRounding > fTol) return KxIntegrationStatus::Roundoff;
           continue;
         }
         if (fForced) continue;
@@ -940,11 +1119,14 @@ class Adaptor {
   }
 
   void Bisect(const Piece& p, double mid, Piece& c1, Piece& c2, Estimate& e1, Estimate& e2) {
-    e1 = Kronrod(fG, fRule, p.a, mid);
-    e2 = Kronrod(fG, fRule, mid, p.b);
+    // The first half takes over the samples' slot of p.
+    const int slot = fSlots++;
+    Keep(slot);
+    e1 = Kronrod(fG, fRule, p.a, mid, Keep(p.slot));
+    e2 = Kronrod(fG, fRule, mid, p.b, Keep(slot));
     fCalls += 2 * fPoints;
-    c1 = MakePiece(e1, p.a, mid, p.depth + 1, p.bad, p.segment);
-    c2 = MakePiece(e2, mid, p.b, p.depth + 1, p.bad, p.segment);
+    c1 = MakePiece(e1, p.a, mid, p.depth + 1, p.bad, p.segment, p.slot);
+    c2 = MakePiece(e2, mid, p.b, p.depth + 1, p.bad, p.segment, slot);
   }
 
   // Puts the halves c1, c2 of p on the heap and updates the running sums.
@@ -1064,7 +1246,11 @@ class Adaptor {
     Sums(fArea, fErrsum);
     if (fExtConverged) return {fExt.value, fExt.error, KxIntegrationStatus::Converged};
     if (status != KxIntegrationStatus::Converged) {
-      // Out of calls or precision: return the better of the sum and the extrapolation.
+      // Out of calls or precision: the pieces are screened as for an
+      // accepted sum, so the error returned counts what they may hide.
+      SeamsUnsettled(true);
+      Sums(fArea, fErrsum);
+      // Return the better of the sum and the extrapolation.
       const double extError = fRoundoffExt ? fExt.error + fCorrec : fExt.error;
       if (extError < fErrsum) return {fExt.value, extError, status};
     }
@@ -1073,6 +1259,7 @@ class Adaptor {
 
   G& fG;
   const Rule& fRule;
+  const Gaps& fGaps;
   const int fPoints;
   const double fEpsabs;
   const double fEpsrel;
@@ -1080,8 +1267,11 @@ class Adaptor {
   int& fCalls;
   Workspace fWorkspace;
   std::vector<Piece>& fHeap;
-  double fArea = 0.0;    // sum over the unmarked pieces
-  double fErrsum = 0.0;  // sum of their errors
+  std::vector<double>& fSamples;  // the samples of each piece, by slot
+  int fSlots = 0;                 // slots in use
+  double fRounding = 0.0;         // node rounding of the sum, at the last screen
+  double fArea = 0.0;             // sum over the unmarked pieces
+  double fErrsum = 0.0;           // sum of their errors
   int fNBad = 0;
   double fTol = 0.0;
   // Extrapolation state: pieces of depth < fLevel are "large"; once they are
