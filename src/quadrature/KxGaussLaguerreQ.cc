@@ -168,21 +168,6 @@ int LaguerreOrigin(T alpha, T kappa, T v0, T hmax, T* c) {
   return 0;
 }
 
-// Newton iteration for a root of the series c (m terms) from h; true when the
-// step has fallen below 1e-16 |h| + 1e-18 a.
-template <class T>
-bool SeriesRoot(const T* c, int m, T a, T& h) {
-  for (int k = 0; k < 30; ++k) {
-    T u = 0, du = 0;
-    kxgauss::TaylorValue(c, m, h, u, du);
-    const T step = u / du;
-    if (!std::isfinite(double(step))) return false;
-    h -= step;
-    if (std::fabs(step) <= T(1e-16) * std::fabs(h) + T(1e-18) * a) return true;
-  }
-  return false;
-}
-
 // q_n(0) = (Gamma(n + alpha + 1) / Gamma(n + 1))^(1/2) / Gamma(alpha + 1)
 //        = (prod_(k=1..n) (1 + alpha/k) / Gamma(alpha + 1))^(1/2), in T: one
 // rounding per factor (a Gamma ratio by exp would carry eps |alpha ln n|).
@@ -220,7 +205,7 @@ bool LaguerreMarch(int n, double alpha, double* xs, double* ws) {
   int terms = LaguerreOrigin(ta, kappa, v0, std::fmin(T(1.5) * a, s0), c.data());
   if (terms == 0) return false;
   if (a <= s0) {
-    if (!SeriesRoot(c.data(), terms, T(0), a) || !(a > T(0))) return false;
+    if (!kxgauss::SeriesRoot(c.data(), terms, T(0), a) || !(a > T(0))) return false;
     kxgauss::TaylorValue(c.data(), terms, a, v, dv);
     xs[0] = double(a);
     ws[0] = double(std::exp(-a) / (a * dv * dv));
@@ -243,7 +228,7 @@ bool LaguerreMarch(int n, double alpha, double* xs, double* ws) {
     terms =
         LaguerreTaylor(a, ta, kappa, v, dv, std::fmin(T(0.6) * a, T(1.5) * std::fabs(h)), c.data());
     // The root may lie behind an intermediate point, never behind the last root.
-    if (terms == 0 || !SeriesRoot(c.data(), terms, a, h) || !(a + h > last)) return false;
+    if (terms == 0 || !kxgauss::SeriesRoot(c.data(), terms, a, h) || !(a + h > last)) return false;
     kxgauss::TaylorValue(c.data(), terms, h, v, dv);
     a += h;
     last = a;

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <vector>
 
+#include "KxNewtonRoot.hh"
 #include "KxRecurrenceRule.hh"
 
 namespace kxgauss {
@@ -29,23 +30,185 @@ Recurrence JacobiRecurrence(double alpha, double beta, int n) {
 
 // Gatteschi and Pittaluga's expansion of the roots in theta = arccos x,
 // error O(n^-4) for |alpha|, |beta| <= 1/2 and a small part of the spacing
-// for exponents up to a few units.
-std::vector<double> AsymptoticGuesses(double alpha, double beta, int n) {
-  const double pi = 3.141592653589793;
-  const double rho = n + 0.5 * (alpha + beta + 1.0);
-  const double ca = 0.25 - alpha * alpha;
-  const double cb = 0.25 - beta * beta;
-  std::vector<double> guess(static_cast<size_t>(n));
-  for (int i = 1; i <= n; ++i) {
-    const double phi = (i + 0.5 * alpha - 0.25) * pi / rho;
+// for exponents up to a few units: theta of the i-th root from +1.
+class GuessAngle {
+ public:
+  GuessAngle(double alpha, double beta, int n)
+      : fAlpha(alpha),
+        fRho(n + 0.5 * (alpha + beta + 1.0)),
+        fCa(0.25 - alpha * alpha),
+        fCb(0.25 - beta * beta) {}
+  double operator()(int i) const {
+    const double phi = (i + 0.5 * fAlpha - 0.25) * kPi / fRho;
     const double t = std::tan(0.5 * phi);
-    guess[i - 1] = std::cos(phi + (ca / t - cb * t) / (4.0 * rho * rho));
+    return phi + (fCa / t - fCb * t) / (4.0 * fRho * fRho);
   }
+
+ private:
+  static constexpr double kPi = 3.141592653589793;
+  double fAlpha, fRho, fCa, fCb;
+};
+
+std::vector<double> AsymptoticGuesses(double alpha, double beta, int n) {
+  const GuessAngle angle(alpha, beta, n);
+  std::vector<double> guess(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) guess[i - 1] = std::cos(angle(i));
   return guess;
 }
 
+// From this order on, for exponents within [-1, 2], the rule is built in
+// O(n) by the march below.
+constexpr int kMarchOrder = 300;
+
 // Exponents up to which the closed-form first guesses are tried first.
 constexpr double kAsymptoticExponent = 2.0;
+
+// Taylor coefficients about s = a of y, a solution of the Jacobi equation in
+// s, the distance to the end x = 1 (gamma = alpha) or x = -1 (gamma = beta):
+//   s (2 - s) y'' + (2 (gamma + 1) - (alpha + beta + 2) s) y' + lambda y = 0,
+//   lambda = n (n + alpha + beta + 1).
+// The series converges for |h| < min(a, 2 - a). Stops once three terms in a
+// row fall below 1e-22 of the largest of |c_j| hmax^j; returns the count, or 0.
+constexpr int kMaxTerms = 400;
+struct JacobiEquation {
+  long double gamma1;  ///< 2 (gamma + 1)
+  long double sum2;    ///< alpha + beta + 2
+  long double lambda;
+};
+
+int JacobiTaylor(const JacobiEquation& q, long double a, long double v, long double dv,
+                 long double hmax, long double* c) {
+  using T = long double;
+  c[0] = v;
+  c[1] = dv;
+  const T lead = a * (2 - a);
+  const T b0 = q.gamma1 - q.sum2 * a;
+  const T b1 = 2 - 2 * a;
+  T largest = std::fabs(v) + std::fabs(dv) * hmax;
+  T hp = hmax;
+  int small = 0;
+  for (int j = 0; j + 2 < kMaxTerms; ++j) {
+    const T tj = T(j);
+    c[j + 2] =
+        -((b0 + b1 * tj) * (tj + 1) * c[j + 1] + (q.lambda - q.sum2 * tj - tj * (tj - 1)) * c[j]) /
+        (lead * (tj + 2) * (tj + 1));
+    hp *= hmax;
+    const T term = std::fabs(c[j + 2]) * hp;
+    largest = std::fmax(largest, term);
+    small = term < T(1e-22) * largest ? small + 1 : 0;
+    if (small == 3) return j + 3;
+  }
+  return 0;
+}
+
+// Taylor coefficients about s = 0 of the solution regular there, y(0) = 1:
+//   2 (j + 1)(j + gamma + 1) c_(j+1) = (j (j - 1) + (alpha + beta + 2) j - lambda) c_j.
+// Taken to at most `hmax`; the same stopping rule as above.
+int JacobiOrigin(const JacobiEquation& q, long double hmax, long double* c) {
+  using T = long double;
+  c[0] = 1;
+  T largest = 1, hp = 1;
+  int small = 0;
+  const T gamma = q.gamma1 / 2 - 1;
+  for (int j = 0; j + 1 < kMaxTerms; ++j) {
+    const T tj = T(j);
+    c[j + 1] = (tj * (tj - 1) + q.sum2 * tj - q.lambda) * c[j] / (2 * (tj + 1) * (tj + gamma + 1));
+    hp *= hmax;
+    const T term = std::fabs(c[j + 1]) * hp;
+    largest = std::fmax(largest, term);
+    small = term < T(1e-22) * largest ? small + 1 : 0;
+    if (small == 3) return j + 2;
+  }
+  return 0;
+}
+
+// The march from an end (s = 0, the solution regular there) to the root
+// `last` counted from it: y and y' = dy/ds carried from root to root by the
+// Taylor series, through intermediate points where the next guess lies more
+// than reach s away (the component that goes like s^-gamma limits the
+// step); each root by Newton iteration on the series from the guess
+// 2 sin^2(theta_k / 2). Marching away from the end keeps that component,
+// which rounding excites, decaying. Writes s and y'^2 of roots k = 1 .. last
+// through put(k, s, 1 / (s (2 - s) y'^2)). False if a root did not converge or advance.
+template <class Put>
+bool MarchFromEnd(const JacobiEquation& q, const GuessAngle& angle, double gamma, int last,
+                  Put put) {
+  using T = long double;
+  std::vector<T> c(kMaxTerms);
+  const T reach = std::fmin(T(0.4), T(4) / (std::fabs(T(gamma)) + 1));
+  // The series about 0 is summed up to s0, where its terms do not cancel.
+  const T s0 = 2 * std::fmax(T(gamma) + 1, T(1)) / q.lambda;
+  int terms = JacobiOrigin(q, s0, c.data());
+  if (terms == 0) return false;
+  T s = s0, v = 0, dv = 0, previous = 0;
+  kxgauss::TaylorValue(c.data(), terms, s, v, dv);
+  for (int k = 1; k <= last; ++k) {
+    const double half = std::sin(0.5 * angle(k));
+    const T g = 2 * T(half) * T(half);
+    while (g - s > reach * s) {
+      const T h = reach * s;
+      terms = JacobiTaylor(q, s, v, dv, h, c.data());
+      if (terms == 0) return false;
+      kxgauss::TaylorValue(c.data(), terms, h, v, dv);
+      s += h;
+    }
+    T h = g - s;
+    const T hmax = std::fmin(T(0.6) * std::fmin(s, 2 - s), T(1.5) * std::fabs(h));
+    terms = JacobiTaylor(q, s, v, dv, hmax, c.data());
+    // The root may lie behind an intermediate point, never behind the last root.
+    if (terms == 0 || !kxgauss::SeriesRoot(c.data(), terms, s, h) || !(s + h > previous))
+      return false;
+    kxgauss::TaylorValue(c.data(), terms, h, v, dv);
+    s += h;
+    previous = s;
+    put(k, s, 1 / (s * (2 - s) * dv * dv));
+  }
+  return true;
+}
+
+// The n-point rule in O(n), ascending: a march from each end to the root
+// nearest the middle, where both must agree; that root's weight by Newton on
+// the recurrence (the Christoffel number) fixes the constant C of each half
+// in w = C / ((1 - x^2) y'^2).
+bool JacobiMarch(const Recurrence& r, double alpha, double beta, int n, std::vector<Node>& rule) {
+  using T = long double;
+  const GuessAngle plus(alpha, beta, n), minus(beta, alpha, n);
+  const int middle = (n + 1) / 2;  // counted from +1
+  const T a = alpha, b = beta;
+  const T lambda = T(n) * (T(n) + a + b + 1);
+  rule.assign(size_t(n), Node{});
+  // Until scaled, w holds 1 / ((1 - x^2) y'^2) for the y of its half.
+  auto putPlus = [&rule, n](int k, T s, T u) {
+    Node& v = rule[size_t(n - k)];
+    v.z = 1 - s;
+    v.w = u;
+  };
+  auto putMinus = [&rule](int k, T s, T u) {
+    Node& v = rule[size_t(k - 1)];
+    v.z = s - 1;
+    v.w = u;
+  };
+  const size_t centre = size_t(n - middle);
+  if (!MarchFromEnd({2 * (b + 1), a + b + 2, lambda}, minus, beta, n + 1 - middle, putMinus))
+    return false;
+  const Node fromMinus = rule[centre];
+  if (!MarchFromEnd({2 * (a + 1), a + b + 2, lambda}, plus, alpha, middle, putPlus)) return false;
+  const double spread = 1.0 + std::fabs(alpha) + std::fabs(beta);
+  const double x0 = double(rule[centre].z);
+  Node exact;
+  if (!NewtonNode(r, x0, (1.0 - x0) * (1.0 + x0) / spread, exact)) return false;
+  if (!(std::fabs(fromMinus.z - exact.z) <= 1e-12L * (1 - exact.z * exact.z) &&
+        std::fabs(rule[centre].z - exact.z) <= 1e-12L * (1 - exact.z * exact.z)))
+    return false;
+  const T cPlus = exact.w / rule[centre].w, cMinus = exact.w / fromMinus.w;
+  for (size_t i = 0; i < size_t(n); ++i) {
+    Node& v = rule[i];
+    v.w *= i < centre ? cMinus : cPlus;
+    v.x = double(v.z);
+  }
+  rule[centre] = exact;
+  return true;
+}
 
 }  // namespace
 
@@ -55,7 +218,13 @@ int JacobiRule(double alpha, double beta, int n, std::vector<Node>& rule, bool& 
   auto scale = [spread](double z) { return (1.0 - z) * (1.0 + z) / spread; };
   int failed = 0;
   sound = false;
-  if (std::fabs(alpha) <= kAsymptoticExponent && std::fabs(beta) <= kAsymptoticExponent) {
+  const bool asymptotic =
+      std::fabs(alpha) <= kAsymptoticExponent && std::fabs(beta) <= kAsymptoticExponent;
+  if (asymptotic && n >= kMarchOrder) {
+    sound = JacobiMarch(r, alpha, beta, n, rule) && SortAndCheck(rule, -1.0, 1.0, r.logMoment);
+    if (sound) return 0;
+  }
+  if (asymptotic) {
     failed = RuleFromGuesses(r, AsymptoticGuesses(alpha, beta, n), scale, rule);
     sound = failed == 0 && SortAndCheck(rule, -1.0, 1.0, r.logMoment);
   }
