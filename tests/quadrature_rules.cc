@@ -674,7 +674,7 @@ TEST(GaussJacobi, HalfIntegerExponentsMatchClosedFormsOnBothPaths) {
   };
   const Case cases[] = {{-0.5, -0.5}, {0.5, 0.5}, {0.5, -0.5}, {-0.5, 0.5}};
   for (const Case& c : cases) {
-    for (int n : {299, 300, 5001, 100000}) {
+    for (int n : {127, 128, 5001, 100000}) {
       SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " beta " << c.beta << " n " << n);
       kxtest::ReportRecorder reports;
       const KxGaussJacobiQ rule(&One, c.alpha, c.beta, n);

@@ -58,7 +58,7 @@ std::vector<double> AsymptoticGuesses(double alpha, double beta, int n) {
 
 // From this order on, for exponents within [-1, 2], the rule is built in
 // O(n) by the march below.
-constexpr int kMarchOrder = 300;
+constexpr int kMarchOrder = 128;
 
 // Exponents up to which the closed-form first guesses are tried first.
 constexpr double kAsymptoticExponent = 2.0;
