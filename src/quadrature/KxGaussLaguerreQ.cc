@@ -100,12 +100,39 @@ int LaguerreRoots(int n, double alpha, double* xs, double* ws) {
     qd = T(n) * q1 - b[n] * q0;
     return double(-z * q1 / qd);
   };
+  // The same correction in double, for the steps before the last, which
+  // need no more: about twice as fast.
+  std::vector<double> bd(2 * (size_t(n) + 1));
+  for (int k = 1; k <= n; ++k) {
+    bd[2 * k] = double(b[k]);
+    bd[2 * k + 1] = double(ib[k]);
+  }
+  const double q00d = double(q00);
+  auto coarse = [&bd, q00d, n, alpha](double z) {
+    double q1 = q00d, q0 = 0.0;
+    int ed = 0;
+    for (int k = 0; k < n; ++k) {
+      const double q2 = ((2 * k + 1 + alpha - z) * q1 - bd[2 * k] * q0) * bd[2 * k + 3];
+      q0 = q1;
+      q1 = q2;
+      kxgauss::Rescale(q1, q0, ed);
+    }
+    return -z * q1 / (n * q1 - bd[2 * n] * q0);
+  };
   const double absAlpha = std::fabs(alpha);
   auto scale = [absAlpha](double z) { return z / (1.0 + z + absAlpha); };
   const WkbGuess guess(n, alpha);
   int failed = 0;
   for (int i = 1; i <= n; ++i) {
     double z = guess(i);
+    // Steps in double up to one of at most 1e-5 scale: the next, in T,
+    // is then below the tolerance.
+    for (int m = 0; m < 8; ++m) {
+      const double step = coarse(z);
+      if (!std::isfinite(step) || !(z + step > 0.0)) break;
+      z += step;
+      if (std::fabs(step) <= 1e-5 * scale(z)) break;
+    }
     double dz = 0.0;
     if (!kxgauss::NewtonToConvergence(z, dz, eval, scale, 12)) ++failed;
     xs[n - i] = z + dz;
