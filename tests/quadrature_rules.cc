@@ -713,7 +713,7 @@ TEST(GaussJacobi, HalfIntegerExponentsMatchClosedFormsOnBothPaths) {
 }
 
 TEST(GaussJacobi, LargeOrdersMatchSampledReference) {
-  // Orders 300 to 10^5 (built in O(n)) for exponents in (-1, 2], sampled by
+  // Orders 128 to 10^5 (built in O(n)) for exponents in (-1, 10], sampled by
   // tools/jacobi_large_orders.py at 32 digits: the roots nearest each end
   // and a spread between. Nodes within 2 eps max(|x|, 1/2); weights within
   // 1e-14.
@@ -734,7 +734,7 @@ TEST(GaussJacobi, LargeOrdersMatchSampledReference) {
     ASSERT_FALSE(fields.fail()) << line;
     reference[{alpha, beta, n}].push_back(e);
   }
-  ASSERT_EQ(reference.size(), 4u);
+  ASSERT_EQ(reference.size(), 8u);
   for (const auto& rule : reference) {
     const double alpha = rule.first[0], beta = rule.first[1];
     const int n = int(rule.first[2]);

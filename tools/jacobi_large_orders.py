@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Sampled nodes and weights of Gauss-Jacobi rules of orders 300 to 10^5 at
+"""Sampled nodes and weights of Gauss-Jacobi rules of orders 128 to 10^5 at
 32 digits, for tests/data/jacobi_large_orders.txt.
 
 For each (alpha, beta, n), a sample of the roots (the five nearest each end
@@ -23,7 +23,8 @@ from mpmath import mpf
 
 mpmath.mp.dps = 32
 
-CASES = [(2.0, -0.9, 300), (-0.75, 1.5, 1001), (1.7, 0.3, 20001), (0.25, 2.0, 100000)]
+CASES = [(2.0, -0.9, 300), (-0.75, 1.5, 1001), (1.7, 0.3, 20001), (0.25, 2.0, 100000),
+         (10.0, -0.5, 128), (3.5, 7.0, 2000), (10.0, 10.0, 20001), (6.0, 0.5, 100000)]
 
 
 def coefficients(a, b, n):

@@ -56,9 +56,10 @@ std::vector<double> AsymptoticGuesses(double alpha, double beta, int n) {
   return guess;
 }
 
-// From this order on, for exponents within [-1, 2], the rule is built in
-// O(n) by the march below.
+// From this order on, for exponents up to kMarchExponent, the rule is built
+// in O(n) by the march below (the first guesses serve it that far).
 constexpr int kMarchOrder = 128;
+constexpr double kMarchExponent = 10.0;
 
 // Exponents up to which the closed-form first guesses are tried first.
 constexpr double kAsymptoticExponent = 2.0;
@@ -220,7 +221,7 @@ int JacobiRule(double alpha, double beta, int n, std::vector<Node>& rule, bool& 
   sound = false;
   const bool asymptotic =
       std::fabs(alpha) <= kAsymptoticExponent && std::fabs(beta) <= kAsymptoticExponent;
-  if (asymptotic && n >= kMarchOrder) {
+  if (alpha <= kMarchExponent && beta <= kMarchExponent && n >= kMarchOrder) {
     sound = JacobiMarch(r, alpha, beta, n, rule) && SortAndCheck(rule, -1.0, 1.0, r.logMoment);
     if (sound) return 0;
   }
