@@ -713,10 +713,10 @@ TEST(GaussJacobi, HalfIntegerExponentsMatchClosedFormsOnBothPaths) {
 }
 
 TEST(GaussJacobi, LargeOrdersMatchSampledReference) {
-  // Orders 128 to 10^5 (built in O(n)) for exponents in (-1, 10], sampled by
-  // tools/jacobi_large_orders.py at 32 digits: the roots nearest each end
-  // and a spread between. Nodes within 2 eps max(|x|, 1/2); weights within
-  // 1e-14.
+  // Orders 128 to 10^5 (built in O(n)) for exponents from -0.99 to 1000,
+  // sampled by tools/jacobi_large_orders.py at 32 digits: the roots nearest
+  // each end and a spread between. Nodes within 2 eps max(|x|, 1/2); weights
+  // in the normal double range within 1e-14, those below it 0 or subnormal.
   std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/jacobi_large_orders.txt");
   ASSERT_TRUE(in.good());
   struct Entry {
@@ -734,7 +734,7 @@ TEST(GaussJacobi, LargeOrdersMatchSampledReference) {
     ASSERT_FALSE(fields.fail()) << line;
     reference[{alpha, beta, n}].push_back(e);
   }
-  ASSERT_EQ(reference.size(), 8u);
+  ASSERT_EQ(reference.size(), 12u);
   for (const auto& rule : reference) {
     const double alpha = rule.first[0], beta = rule.first[1];
     const int n = int(rule.first[2]);
@@ -747,7 +747,10 @@ TEST(GaussJacobi, LargeOrdersMatchSampledReference) {
     for (const Entry& e : rule.second) {
       EXPECT_NEAR(q.GetAbscissa(e.index), e.x, 2 * eps * std::fmax(std::fabs(e.x), 0.5))
           << "node " << e.index;
-      EXPECT_NEAR(q.GetWeight(e.index), e.w, 1e-14 * e.w) << "weight " << e.index;
+      if (e.w >= std::numeric_limits<double>::min())
+        EXPECT_NEAR(q.GetWeight(e.index), e.w, 1e-14 * e.w) << "weight " << e.index;
+      else
+        EXPECT_LT(q.GetWeight(e.index), std::numeric_limits<double>::min()) << "weight " << e.index;
     }
   }
 }

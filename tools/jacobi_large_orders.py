@@ -7,7 +7,9 @@ and a spread between) is found by Newton iteration on the orthonormal Jacobi
 polynomial p_n for (1 - x)^alpha (1 + x)^beta, evaluated with its derivative
 by the three-term recurrence in 32-digit arithmetic (independent of the
 Taylor marching the library uses at these orders), from the first-order guess
-cos((i + alpha/2 - 1/4) pi / (n + (alpha + beta + 1)/2)), to |dx| < 1e-28;
+cos((i + alpha/2 - 1/4) pi / (n + (alpha + beta + 1)/2)) (for the
+large exponents of BISECTED, from the root isolated by 60 bisections of
+[-1, 1] on the Sturm count below), to |dx| < 1e-28;
 weights 1 / (b_n p_n'(x) p_(n-1)(x)) (Christoffel-Darboux). The index of each
 root, as the library stores the rule (descending, entry 0 nearest +1), is its
 count of roots above it: the sign changes of p_0 .. p_n just above it (a
@@ -25,6 +27,9 @@ mpmath.mp.dps = 32
 
 CASES = [(2.0, -0.9, 300), (-0.75, 1.5, 1001), (1.7, 0.3, 20001), (0.25, 2.0, 100000),
          (10.0, -0.5, 128), (3.5, 7.0, 2000), (10.0, 10.0, 20001), (6.0, 0.5, 100000)]
+# Large exponents, where the first-order guess is far from the extreme roots:
+# each sampled root is isolated by bisection on the Sturm count first.
+BISECTED = [(700.0, -0.99, 1000), (300.0, 300.0, 2000), (60.0, -0.7, 4000), (15.5, 1000.0, 500)]
 
 
 def coefficients(a, b, n):
@@ -61,8 +66,42 @@ def sample(n):
     return sorted(js)
 
 
+def isolated(rec, n, index):
+    """A point within 2^-60 of the root with `index` roots above it."""
+    lo, hi = mpf(-1), mpf(1)
+    for _ in range(60):
+        mid = (lo + hi) / 2
+        if values(rec, n, mid)[3] > index:  # more roots above: the root lies above mid
+            lo = mid
+        else:
+            hi = mid
+    return (lo + hi) / 2
+
+
+def polish(rec, n, x, what):
+    for _ in range(60):
+        p, dp, _, _ = values(rec, n, x)
+        dx = p / dp
+        x -= dx
+        if abs(dx) < mpf(10) ** -28:
+            return x
+    raise RuntimeError("no convergence at %s" % (what,))
+
+
+def print_root(rec, a, b, n, x):
+    p, dp, pm, _ = values(rec, n, x)
+    index = values(rec, n, x + mpf(10) ** -30)[3]
+    w = 1 / (rec[1][n] * dp * pm)
+    print(repr(float(a)), repr(float(b)), n, index, repr(float(x)), repr(float(w)))
+    sys.stdout.flush()
+
+
 def main():
     print("# alpha beta n index node weight")
+    for a, b, n in BISECTED:
+        rec = coefficients(a, b, n)
+        for i in sample(n):
+            print_root(rec, a, b, n, polish(rec, n, isolated(rec, n, i - 1), (a, b, n, i)))
     for a, b, n in CASES:
         rec = coefficients(a, b, n)
         rho = n + (mpf(a) + b + 1) / 2

@@ -56,8 +56,9 @@ std::vector<double> AsymptoticGuesses(double alpha, double beta, int n) {
   return guess;
 }
 
-// From this order on, for exponents up to kMarchExponent, the rule is built
-// in O(n) by the march below (the first guesses serve it that far).
+// From this order on the rule is built in O(n) by the march below, from the
+// first guesses for exponents up to kMarchExponent (they serve that far),
+// by bracketing beyond.
 constexpr int kMarchOrder = 128;
 constexpr double kMarchExponent = 10.0;
 
@@ -167,6 +168,104 @@ bool MarchFromEnd(const JacobiEquation& q, const GuessAngle& angle, double gamma
   return true;
 }
 
+// The squared local frequency of y in s: with q = s (2 - s) and
+// P = (2 (gamma + 1) - (alpha + beta + 2) s) / q, u = y exp(int P / 2) solves
+// u'' + (lambda / q - P^2 / 4 - P' / 2) u = 0.
+long double Frequency2(const JacobiEquation& e, long double s) {
+  using T = long double;
+  const T q = s * (2 - s);
+  const T b = e.gamma1 - e.sum2 * s;
+  const T p = b / q;
+  const T dp = (-e.sum2 * q - b * (2 - 2 * s)) / (q * q);
+  return e.lambda / q - p * p / 4 - dp / 2;
+}
+
+// The root in (0, h) of the series c (m terms) whose values at the ends
+// have opposite signs: Newton steps, bisection where a step leaves the
+// bracket; true when the step has fallen below 1e-16 r + 1e-18 a.
+bool BracketRoot(const long double* c, int m, long double a, long double h, long double& r) {
+  using T = long double;
+  T lo = 0, hi = h, ulo = c[0];
+  for (int k = 0; k < 200; ++k) {
+    T u = 0, du = 0;
+    kxgauss::TaylorValue(c, m, r, u, du);
+    if ((u > 0) == (ulo > 0)) {
+      lo = r;
+      ulo = u;
+    } else {
+      hi = r;
+    }
+    T next = r - u / du;
+    if (!(next > lo && next < hi)) next = (lo + hi) / 2;
+    const T step = next - r;
+    r = next;
+    if (std::fabs(step) <= T(1e-16) * r + T(1e-18) * a) return true;
+    if (hi - lo <= T(1e-19) * r) return true;
+  }
+  return false;
+}
+
+// The march of MarchFromEnd without first guesses, for large exponents:
+// steps of at most reach s and 0.4 of the local half period, each root
+// bracketed by a sign change of y (after a root, by the sign of y') and
+// found by Newton iteration on the series inside its bracket. y and y' are
+// rescaled by powers of 2 where they would overflow; put receives the
+// weights' factor with the scale undone.
+template <class Put>
+bool BracketMarchFromEnd(const JacobiEquation& q, double gamma, int last, Put put) {
+  using T = long double;
+  constexpr double kPi = 3.141592653589793;
+  std::vector<T> c(kMaxTerms);
+  const T reach = std::fmin(T(0.4), T(4) / (std::fabs(T(gamma)) + 1));
+  const T s0 = 2 * std::fmax(T(gamma) + 1, T(1)) / q.lambda;
+  int terms = JacobiOrigin(q, s0, c.data());
+  if (terms == 0) return false;
+  T s = s0, v = 0, dv = 0;
+  kxgauss::TaylorValue(c.data(), terms, s, v, dv);
+  bool positive = v > 0;
+  int k = 1;
+  // For gamma <= 0 the first root may lie below s0 (at most one does).
+  if (!positive && last >= 1) {
+    T r = s0 / (1 - v);
+    if (!BracketRoot(c.data(), terms, s0, s0, r) || !(r > 0 && r <= s0)) return false;
+    kxgauss::TaylorValue(c.data(), terms, r, v, dv);
+    s = r;
+    put(k++, s, 1 / (s * (2 - s) * dv * dv));
+    positive = dv > 0;
+  }
+  int e = 0;  // y and y' are scaled by 2^(-e)
+  while (k <= last) {
+    const T w2 = Frequency2(q, s);
+    T h = reach * std::fmin(s, 2 - s);
+    if (w2 > 0) h = std::fmin(h, T(0.4 * kPi) / std::sqrt(w2));
+    terms = JacobiTaylor(q, s, v, dv, h, c.data());
+    if (terms == 0) return false;
+    T u = 0, du = 0;
+    kxgauss::TaylorValue(c.data(), terms, h, u, du);
+    if ((u > 0) == positive) {
+      s += h;
+      v = u;
+      dv = du;
+    } else {
+      // A root in (0, h): Newton from the secant, kept inside the bracket.
+      T r = v == 0 ? h / 2 : h * v / (v - u);
+      if (!BracketRoot(c.data(), terms, s, h, r) || !(r > 0 && r <= h)) return false;
+      kxgauss::TaylorValue(c.data(), terms, r, v, dv);
+      s += r;
+      put(k, s, std::ldexp(1 / (s * (2 - s) * dv * dv), -2 * e));
+      ++k;
+      positive = dv > 0;
+    }
+    if (!(s < 2) || !std::isfinite(dv)) return false;
+    if (std::fabs(dv) > T(0x1p1000) || std::fabs(v) > T(0x1p1000)) {
+      v = std::ldexp(v, -1000);
+      dv = std::ldexp(dv, -1000);
+      e += 1000;
+    }
+  }
+  return true;
+}
+
 // The n-point rule in O(n), ascending: a march from each end to the root
 // nearest the middle, where both must agree; that root's weight by Newton on
 // the recurrence (the Christoffel number) fixes the constant C of each half
@@ -190,10 +289,16 @@ bool JacobiMarch(const Recurrence& r, double alpha, double beta, int n, std::vec
     v.w = u;
   };
   const size_t centre = size_t(n - middle);
-  if (!MarchFromEnd({2 * (b + 1), a + b + 2, lambda}, minus, beta, n + 1 - middle, putMinus))
+  const JacobiEquation toMinus{2 * (b + 1), a + b + 2, lambda},
+      toPlus{2 * (a + 1), a + b + 2, lambda};
+  const bool guessed = alpha <= kMarchExponent && beta <= kMarchExponent;
+  if (!(guessed ? MarchFromEnd(toMinus, minus, beta, n + 1 - middle, putMinus)
+                : BracketMarchFromEnd(toMinus, beta, n + 1 - middle, putMinus)))
     return false;
   const Node fromMinus = rule[centre];
-  if (!MarchFromEnd({2 * (a + 1), a + b + 2, lambda}, plus, alpha, middle, putPlus)) return false;
+  if (!(guessed ? MarchFromEnd(toPlus, plus, alpha, middle, putPlus)
+                : BracketMarchFromEnd(toPlus, alpha, middle, putPlus)))
+    return false;
   const double spread = 1.0 + std::fabs(alpha) + std::fabs(beta);
   const double x0 = double(rule[centre].z);
   Node exact;
@@ -221,7 +326,7 @@ int JacobiRule(double alpha, double beta, int n, std::vector<Node>& rule, bool& 
   sound = false;
   const bool asymptotic =
       std::fabs(alpha) <= kAsymptoticExponent && std::fabs(beta) <= kAsymptoticExponent;
-  if (alpha <= kMarchExponent && beta <= kMarchExponent && n >= kMarchOrder) {
+  if (n >= kMarchOrder) {
     sound = JacobiMarch(r, alpha, beta, n, rule) && SortAndCheck(rule, -1.0, 1.0, r.logMoment);
     if (sound) return 0;
   }

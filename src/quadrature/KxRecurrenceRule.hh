@@ -68,8 +68,8 @@ bool SortAndCheck(std::vector<Node>& rule, double lo, double hi, long double log
 /// exponents within [-2, 2] (accepted if the rule passes SortAndCheck), from
 /// the eigenvalues otherwise or when those fail. `sound` tells whether the
 /// rule kept passed the check; returns its number of unconverged roots.
-/// O(n^2); from order 128 with both exponents at most 10 first an O(n)
-/// march of the differential equation from each end (KxJacobiRule.cc).
+/// O(n^2); from order 128 first an O(n) march of the differential equation
+/// from each end (KxJacobiRule.cc).
 int JacobiRule(double alpha, double beta, int n, std::vector<Node>& rule, bool& sound);
 
 /// True when some weight exceeds the double range.
