@@ -349,9 +349,13 @@ static void BM_WeightedConstructLarge(benchmark::State& state) {
       state.SetLabel("Laguerre 0.5");
       Construct<KxGaussLaguerreQ>(state, &Cos, 0.5, n);
       break;
-    default:
+    case 2:
       state.SetLabel("Jacobi (0.5, -0.5)");
       Construct<KxGaussJacobiQ>(state, &Cos, 0.5, -0.5, n);
+      break;
+    default:
+      state.SetLabel("Jacobi (300, 300)");
+      Construct<KxGaussJacobiQ>(state, &Cos, 300.0, 300.0, n);
   }
 }
 BENCHMARK(BM_WeightedConstructLarge)
@@ -359,6 +363,7 @@ BENCHMARK(BM_WeightedConstructLarge)
     ->Args({0, 100000})
     ->Args({1, 100000})
     ->Args({2, 100000})
+    ->Args({3, 100000})
     ->Unit(benchmark::kMillisecond);
 
 static void BM_LaguerreIntegral(benchmark::State& state) {

@@ -168,7 +168,7 @@ int LaguerreTaylor(T a, T alpha, T kappa, T v, T dv, T hmax, T* c) {
         -(T(j + 1) * (T(j + 1) + alpha) * c[j + 1] + q * c[j] - c1 / 4) / (a * T(j + 2) * T(j + 1));
     hp *= hmax;
     const T term = std::fabs(c[j + 2]) * hp;
-    largest = std::fmax(largest, term);
+    if (term > largest) largest = term;
     small = term < T(1e-22) * largest ? small + 1 : 0;
     if (small == 3) return j + 3;
   }
@@ -188,7 +188,7 @@ int LaguerreOrigin(T alpha, T kappa, T v0, T hmax, T* c) {
     c[j + 1] = (c1 / 4 - kappa * c[j]) / (T(j + 1) * (T(j + 1) + alpha));
     hp *= hmax;
     const T term = std::fabs(c[j + 1]) * hp;
-    largest = std::fmax(largest, term);
+    if (term > largest) largest = term;
     small = term < T(1e-22) * largest ? small + 1 : 0;
     if (small == 3) return j + 2;
   }

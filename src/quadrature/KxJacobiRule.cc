@@ -96,7 +96,7 @@ int JacobiTaylor(const JacobiEquation& q, long double a, long double v, long dou
         (lead * (tj + 2) * (tj + 1));
     hp *= hmax;
     const T term = std::fabs(c[j + 2]) * hp;
-    largest = std::fmax(largest, term);
+    if (term > largest) largest = term;
     small = term < T(1e-22) * largest ? small + 1 : 0;
     if (small == 3) return j + 3;
   }
@@ -117,7 +117,7 @@ int JacobiOrigin(const JacobiEquation& q, long double hmax, long double* c) {
     c[j + 1] = (tj * (tj - 1) + q.sum2 * tj - q.lambda) * c[j] / (2 * (tj + 1) * (tj + gamma + 1));
     hp *= hmax;
     const T term = std::fabs(c[j + 1]) * hp;
-    largest = std::fmax(largest, term);
+    if (term > largest) largest = term;
     small = term < T(1e-22) * largest ? small + 1 : 0;
     if (small == 3) return j + 2;
   }
