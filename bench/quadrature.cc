@@ -337,8 +337,7 @@ static void BM_GslFixedLaguerreConstruct(benchmark::State& state) {
 BENCHMARK(BM_GslFixedLaguerreConstruct)->Arg(10)->Arg(100)->Arg(1000);
 #endif
 
-// The weighted rules at order 10^4 (Jacobi: O(n^2)), Hermite and Laguerre
-// (O(n)) also at 10^5.
+// The weighted rules at orders 10^4 and 10^5 (all O(n) there).
 static void BM_WeightedConstructLarge(benchmark::State& state) {
   const int n = int(state.range(1));
   switch (state.range(0)) {
@@ -350,15 +349,21 @@ static void BM_WeightedConstructLarge(benchmark::State& state) {
       state.SetLabel("Laguerre 0.5");
       Construct<KxGaussLaguerreQ>(state, &Cos, 0.5, n);
       break;
-    default:
+    case 2:
       state.SetLabel("Jacobi (0.5, -0.5)");
       Construct<KxGaussJacobiQ>(state, &Cos, 0.5, -0.5, n);
+      break;
+    default:
+      state.SetLabel("Jacobi (300, 300)");
+      Construct<KxGaussJacobiQ>(state, &Cos, 300.0, 300.0, n);
   }
 }
 BENCHMARK(BM_WeightedConstructLarge)
     ->ArgsProduct({{0, 1, 2}, {10000}})
     ->Args({0, 100000})
     ->Args({1, 100000})
+    ->Args({2, 100000})
+    ->Args({3, 100000})
     ->Unit(benchmark::kMillisecond);
 
 static void BM_LaguerreIntegral(benchmark::State& state) {

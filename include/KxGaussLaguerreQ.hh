@@ -11,8 +11,11 @@
 ///   most 12 steps per root, until the step is below x/(1 + x + |alpha|) 1e-9;
 ///   each weight is taken at the converged node and corrected to first order
 ///   for its last step. The recurrence runs in long double (where wider than
-///   double), rescaled by powers of 2 where it would overflow. O(n^2), about 3
-///   recurrence passes per root. Not tried for alpha above 170.
+///   double), rescaled by powers of 2 where it would overflow; the steps
+///   before the one of at most 1e-5 of that scale run in double (they need
+///   only the step; same bits as in long double throughout on a grid of
+///   alpha in [-0.99, 170] and every order below 128). O(n^2), about 3 recurrence
+///   passes per root, one of them in long double. Not tried for alpha above 170.
 /// - From order 128 (alpha up to 170): O(n). The function e^(-x/2) q_n is
 ///   carried from x = 0 (where q_n(0) is a product of n factors) from root to
 ///   root by its Taylor series from the differential equation, in long

@@ -3,6 +3,7 @@
 // reference nodes and weights, and the reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <fstream>
@@ -654,6 +655,101 @@ TEST(GaussJacobi, LargeAndUnequalExponentsGiveSoundRules) {
           std::exp((c.alpha + c.beta + k + 1) * std::log(2.0) + std::lgamma(c.alpha + 1) +
                    std::lgamma(c.beta + k + 1) - std::lgamma(c.alpha + c.beta + k + 2));
       EXPECT_NEAR(rule.Integral(), moment, 1e-11 * moment) << "k " << gPower;
+    }
+  }
+}
+
+TEST(GaussJacobi, HalfIntegerExponentsMatchClosedFormsOnBothPaths) {
+  // With exponents +-1/2 the rule is known in closed form: in theta_j =
+  // arccos x_j, (-1/2, -1/2) has (2j - 1) pi / 2n, weights pi/n; (1/2, 1/2)
+  // j pi / (n + 1), weights pi/(n + 1) sin^2 theta_j; (1/2, -1/2)
+  // 2j pi / (2n + 1), weights 4 pi/(2n + 1) sin^2(theta_j / 2), and
+  // (-1/2, 1/2) its mirror. Orders below and above the O(n) crossover; every
+  // node within 2 eps max(|x|, 1/2), every weight within 1e-14.
+  using L = long double;
+  const L pi = 3.141592653589793238462643383279502884L;
+  struct Case {
+    double alpha, beta;
+  };
+  const Case cases[] = {{-0.5, -0.5}, {0.5, 0.5}, {0.5, -0.5}, {-0.5, 0.5}};
+  for (const Case& c : cases) {
+    for (int n : {127, 128, 5001, 100000}) {
+      SCOPED_TRACE(::testing::Message() << "alpha " << c.alpha << " beta " << c.beta << " n " << n);
+      kxtest::ReportRecorder reports;
+      const KxGaussJacobiQ rule(&One, c.alpha, c.beta, n);
+      ASSERT_TRUE(rule.IsSound());
+      EXPECT_EQ(reports.size(), 0u);
+      ASSERT_EQ(rule.GetNumber(), n);
+      int bad = 0;
+      for (int i = 0; i < n; ++i) {
+        const int j = i + 1;  // counted from +1
+        L x, w;
+        if (c.alpha == -0.5 && c.beta == -0.5) {
+          x = std::cos((2 * j - 1) * pi / (2 * n));
+          w = pi / n;
+        } else if (c.alpha == 0.5 && c.beta == 0.5) {
+          // sin and cos of angles beyond pi/2 from their supplements.
+          const int k = std::min(j, n + 1 - j);
+          x = (j == k ? 1 : -1) * std::cos(k * pi / (n + 1));
+          w = pi / (n + 1) * std::sin(k * pi / (n + 1)) * std::sin(k * pi / (n + 1));
+        } else {
+          const int k = c.alpha > 0 ? j : n + 1 - j;
+          const L half = k * pi / (2 * n + 1);
+          x = (c.alpha > 0 ? 1 : -1) * std::cos(2 * half);
+          w = 4 * pi / (2 * n + 1) * std::sin(half) * std::sin(half);
+        }
+        const double tol = 2 * eps * std::fmax(std::fabs(double(x)), 0.5);
+        if (std::fabs(rule.GetAbscissa(i) - double(x)) > tol ||
+            std::fabs(rule.GetWeight(i) - double(w)) > 1e-14 * double(w)) {
+          if (++bad <= 3)
+            ADD_FAILURE() << "entry " << i << ": " << rule.GetAbscissa(i) << " "
+                          << rule.GetWeight(i) << " expected " << double(x) << " " << double(w);
+        }
+      }
+      EXPECT_EQ(bad, 0);
+    }
+  }
+}
+
+TEST(GaussJacobi, LargeOrdersMatchSampledReference) {
+  // Orders 128 to 10^5 (built in O(n)) for exponents from -0.99 to 1000,
+  // sampled by tools/jacobi_large_orders.py at 32 digits: the roots nearest
+  // each end and a spread between. Nodes within 2 eps max(|x|, 1/2); weights
+  // in the normal double range within 1e-14, those below it 0 or subnormal.
+  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/jacobi_large_orders.txt");
+  ASSERT_TRUE(in.good());
+  struct Entry {
+    int index;
+    double x, w;
+  };
+  std::map<std::vector<double>, std::vector<Entry>> reference;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    double alpha, beta, n;
+    Entry e;
+    fields >> alpha >> beta >> n >> e.index >> e.x >> e.w;
+    ASSERT_FALSE(fields.fail()) << line;
+    reference[{alpha, beta, n}].push_back(e);
+  }
+  ASSERT_EQ(reference.size(), 12u);
+  for (const auto& rule : reference) {
+    const double alpha = rule.first[0], beta = rule.first[1];
+    const int n = int(rule.first[2]);
+    SCOPED_TRACE(::testing::Message() << "alpha " << alpha << " beta " << beta << " n " << n);
+    kxtest::ReportRecorder reports;
+    const KxGaussJacobiQ q(&One, alpha, beta, n);
+    ASSERT_TRUE(q.IsSound());
+    EXPECT_EQ(reports.size(), 0u);
+    ASSERT_EQ(q.GetNumber(), n);
+    for (const Entry& e : rule.second) {
+      EXPECT_NEAR(q.GetAbscissa(e.index), e.x, 2 * eps * std::fmax(std::fabs(e.x), 0.5))
+          << "node " << e.index;
+      if (e.w >= std::numeric_limits<double>::min())
+        EXPECT_NEAR(q.GetWeight(e.index), e.w, 1e-14 * e.w) << "weight " << e.index;
+      else
+        EXPECT_LT(q.GetWeight(e.index), std::numeric_limits<double>::min()) << "weight " << e.index;
     }
   }
 }

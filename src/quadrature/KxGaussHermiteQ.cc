@@ -98,7 +98,7 @@ int TaylorCoefficients(T a, T e, T u, T du, T hmax, T* c) {
     c[j + 1] = (q * c[j - 1] + T(2) * a * c2 + c3) / (T(j + 1) * T(j));
     hp *= hmax;
     const T term = std::fabs(c[j + 1]) * hp;
-    largest = std::fmax(largest, term);
+    if (term > largest) largest = term;
     small = term < T(1e-22) * largest ? small + 1 : 0;
     if (small == 3) return j + 2;
   }

@@ -100,12 +100,39 @@ int LaguerreRoots(int n, double alpha, double* xs, double* ws) {
     qd = T(n) * q1 - b[n] * q0;
     return double(-z * q1 / qd);
   };
+  // The same correction in double, for the steps before the last, which
+  // need no more: about twice as fast.
+  std::vector<double> bd(2 * (size_t(n) + 1));
+  for (int k = 1; k <= n; ++k) {
+    bd[2 * k] = double(b[k]);
+    bd[2 * k + 1] = double(ib[k]);
+  }
+  const double q00d = double(q00);
+  auto coarse = [&bd, q00d, n, alpha](double z) {
+    double q1 = q00d, q0 = 0.0;
+    int ed = 0;
+    for (int k = 0; k < n; ++k) {
+      const double q2 = ((2 * k + 1 + alpha - z) * q1 - bd[2 * k] * q0) * bd[2 * k + 3];
+      q0 = q1;
+      q1 = q2;
+      kxgauss::Rescale(q1, q0, ed);
+    }
+    return -z * q1 / (n * q1 - bd[2 * n] * q0);
+  };
   const double absAlpha = std::fabs(alpha);
   auto scale = [absAlpha](double z) { return z / (1.0 + z + absAlpha); };
   const WkbGuess guess(n, alpha);
   int failed = 0;
   for (int i = 1; i <= n; ++i) {
     double z = guess(i);
+    // Steps in double up to one of at most 1e-5 scale: the next, in T,
+    // is then below the tolerance.
+    for (int m = 0; m < 8; ++m) {
+      const double step = coarse(z);
+      if (!std::isfinite(step) || !(z + step > 0.0)) break;
+      z += step;
+      if (std::fabs(step) <= 1e-5 * scale(z)) break;
+    }
     double dz = 0.0;
     if (!kxgauss::NewtonToConvergence(z, dz, eval, scale, 12)) ++failed;
     xs[n - i] = z + dz;
@@ -141,7 +168,7 @@ int LaguerreTaylor(T a, T alpha, T kappa, T v, T dv, T hmax, T* c) {
         -(T(j + 1) * (T(j + 1) + alpha) * c[j + 1] + q * c[j] - c1 / 4) / (a * T(j + 2) * T(j + 1));
     hp *= hmax;
     const T term = std::fabs(c[j + 2]) * hp;
-    largest = std::fmax(largest, term);
+    if (term > largest) largest = term;
     small = term < T(1e-22) * largest ? small + 1 : 0;
     if (small == 3) return j + 3;
   }
@@ -161,26 +188,11 @@ int LaguerreOrigin(T alpha, T kappa, T v0, T hmax, T* c) {
     c[j + 1] = (c1 / 4 - kappa * c[j]) / (T(j + 1) * (T(j + 1) + alpha));
     hp *= hmax;
     const T term = std::fabs(c[j + 1]) * hp;
-    largest = std::fmax(largest, term);
+    if (term > largest) largest = term;
     small = term < T(1e-22) * largest ? small + 1 : 0;
     if (small == 3) return j + 2;
   }
   return 0;
-}
-
-// Newton iteration for a root of the series c (m terms) from h; true when the
-// step has fallen below 1e-16 |h| + 1e-18 a.
-template <class T>
-bool SeriesRoot(const T* c, int m, T a, T& h) {
-  for (int k = 0; k < 30; ++k) {
-    T u = 0, du = 0;
-    kxgauss::TaylorValue(c, m, h, u, du);
-    const T step = u / du;
-    if (!std::isfinite(double(step))) return false;
-    h -= step;
-    if (std::fabs(step) <= T(1e-16) * std::fabs(h) + T(1e-18) * a) return true;
-  }
-  return false;
 }
 
 // q_n(0) = (Gamma(n + alpha + 1) / Gamma(n + 1))^(1/2) / Gamma(alpha + 1)
@@ -220,7 +232,7 @@ bool LaguerreMarch(int n, double alpha, double* xs, double* ws) {
   int terms = LaguerreOrigin(ta, kappa, v0, std::fmin(T(1.5) * a, s0), c.data());
   if (terms == 0) return false;
   if (a <= s0) {
-    if (!SeriesRoot(c.data(), terms, T(0), a) || !(a > T(0))) return false;
+    if (!kxgauss::SeriesRoot(c.data(), terms, T(0), a) || !(a > T(0))) return false;
     kxgauss::TaylorValue(c.data(), terms, a, v, dv);
     xs[0] = double(a);
     ws[0] = double(std::exp(-a) / (a * dv * dv));
@@ -243,7 +255,7 @@ bool LaguerreMarch(int n, double alpha, double* xs, double* ws) {
     terms =
         LaguerreTaylor(a, ta, kappa, v, dv, std::fmin(T(0.6) * a, T(1.5) * std::fabs(h)), c.data());
     // The root may lie behind an intermediate point, never behind the last root.
-    if (terms == 0 || !SeriesRoot(c.data(), terms, a, h) || !(a + h > last)) return false;
+    if (terms == 0 || !kxgauss::SeriesRoot(c.data(), terms, a, h) || !(a + h > last)) return false;
     kxgauss::TaylorValue(c.data(), terms, h, v, dv);
     a += h;
     last = a;

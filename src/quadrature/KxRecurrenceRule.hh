@@ -46,6 +46,10 @@ struct Node {
 /// overflow. O(n) per step. False if the root did not converge.
 bool NewtonNode(const Recurrence& r, double x, double scale, Node& out);
 
+/// p_n'(z) for p_0 = 1, times the power of 2 that NewtonNode's recurrence
+/// took out to avoid overflow. O(n).
+long double ScaledDerivative(const Recurrence& r, long double z);
+
 /// The whole rule by NewtonNode from the first guesses `guess` (n of them);
 /// `scale(x)` gives the Newton tolerance's length at x. Returns the number of
 /// roots that did not converge.
@@ -64,7 +68,8 @@ bool SortAndCheck(std::vector<Node>& rule, double lo, double hi, long double log
 /// exponents within [-2, 2] (accepted if the rule passes SortAndCheck), from
 /// the eigenvalues otherwise or when those fail. `sound` tells whether the
 /// rule kept passed the check; returns its number of unconverged roots.
-/// O(n^2). (KxJacobiRule.cc)
+/// O(n^2); from order 128 first an O(n) march of the differential equation
+/// from each end (KxJacobiRule.cc).
 int JacobiRule(double alpha, double beta, int n, std::vector<Node>& rule, bool& sound);
 
 /// True when some weight exceeds the double range.

@@ -120,6 +120,22 @@ inline void TaylorValue(const T* c, int m, T h, T& u, T& du) {
   u = u * h + c[0];
 }
 
+/// Newton iteration for a root of the Taylor series c (m terms, about a point
+/// at distance a from the nearest singularity) from h; true when the step has
+/// fallen below 1e-16 |h| + 1e-18 a.
+template <class T>
+inline bool SeriesRoot(const T* c, int m, T a, T& h) {
+  for (int k = 0; k < 30; ++k) {
+    T u = 0, du = 0;
+    kxgauss::TaylorValue(c, m, h, u, du);
+    const T step = u / du;
+    if (!std::isfinite(double(step))) return false;
+    h -= step;
+    if (std::fabs(step) <= T(1e-16) * std::fabs(h) + T(1e-18) * a) return true;
+  }
+  return false;
+}
+
 /// True when the m nodes are finite, inside [lo, hi] and strictly ascending
 /// (descending when `descending`), the weights finite and not negative (they
 /// may underflow to 0), and `sum`, the weights' total as the rule counts them,
