@@ -768,6 +768,18 @@ TEST(GaussJacobi, UnrepresentableWeightsAndLargeOrdersAreRefused) {
     EXPECT_EQ(rule.GetNumber(), 0);
     EXPECT_EQ(rule.Integral(), 0.0);
   }
+  // Exponents far beyond 1000 at an order of the O(n) path: refused once,
+  // without marching on ever smaller steps.
+  for (const double alpha : {3.7933378131966452e19, 1e6}) {
+    SCOPED_TRACE(alpha);
+    kxtest::ReportRecorder reports;
+    KxGaussJacobiQ rule(&One, alpha, 0.0, 263);
+    EXPECT_EQ(reports.count(kJacobiOrigin, "OutOfRange",
+                            "Rule refused: weights not representable in double"),
+              1u);
+    EXPECT_FALSE(rule.IsSound());
+    EXPECT_EQ(rule.GetNumber(), 0);
+  }
   kxtest::ReportRecorder reports;
   KxGaussJacobiQ big(&One, 0.5, 0.5, (1 << 20) + 1);
   EXPECT_EQ(reports.count(kJacobiOrigin, "InvalidCall", kTooLarge), 1u);

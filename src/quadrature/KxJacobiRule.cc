@@ -58,9 +58,12 @@ std::vector<double> AsymptoticGuesses(double alpha, double beta, int n) {
 
 // From this order on the rule is built in O(n) by the march below, from the
 // first guesses for exponents up to kMarchExponent (they serve that far),
-// by bracketing beyond.
+// by bracketing beyond, up to kMarchMaxExponent: the bracketing steps shrink
+// as 4 / (exponent + 1), so far beyond the exponents it was measured on the
+// march would take without end; there the recurrence path serves.
 constexpr int kMarchOrder = 128;
 constexpr double kMarchExponent = 10.0;
+constexpr double kMarchMaxExponent = 1000.0;
 
 // Exponents up to which the closed-form first guesses are tried first.
 constexpr double kAsymptoticExponent = 2.0;
@@ -326,7 +329,7 @@ int JacobiRule(double alpha, double beta, int n, std::vector<Node>& rule, bool& 
   sound = false;
   const bool asymptotic =
       std::fabs(alpha) <= kAsymptoticExponent && std::fabs(beta) <= kAsymptoticExponent;
-  if (n >= kMarchOrder) {
+  if (n >= kMarchOrder && alpha <= kMarchMaxExponent && beta <= kMarchMaxExponent) {
     sound = JacobiMarch(r, alpha, beta, n, rule) && SortAndCheck(rule, -1.0, 1.0, r.logMoment);
     if (sound) return 0;
   }
