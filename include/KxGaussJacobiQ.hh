@@ -20,18 +20,16 @@
 /// alpha = beta = 0 gives the Gauss–Legendre rule, alpha = beta = -0.5 the
 /// Gauss–Chebyshev rule with weights pi/n. Construction O(n^2) by this path.
 ///
-/// From order 128 the rule is built in O(n) instead (faster from about that
-/// order): the polynomial is carried from each end inward, in the distance s
-/// to that end, by Taylor series of the Jacobi differential equation in long
-/// double (starting from the solution regular at the end), from root to
-/// root. With both exponents at most 10 each root is found by Newton
-/// iteration on the series from the same first guesses (0.09 s at 10^5); with a
-/// larger exponent, where those guesses fail near the ends, by a sign change of
-/// the series within steps of at most 0.4 of the local half period (from the
-/// equation's normal form), then Newton iteration kept inside that bracket
-/// (about 0.2 s at 10^5). The two marches meet at the root nearest the middle,
-/// whose Christoffel weight (Newton on the recurrence) fixes the constant C of
-/// each half in w = C / ((1 - x^2) P_n'(x)^2), with 1 - x^2 = s (2 - s) from s
+/// From order 128, with both exponents at most 1000, the rule is built in
+/// O(n) instead (faster from about that order): the polynomial is carried from each end inward, in
+/// the distance s to that end, by Taylor series of the Jacobi differential equation in long double
+/// (starting from the solution regular at the end), from root to root. With both exponents at most
+/// 10 each root is found by Newton iteration on the series from the same first guesses (0.09 s at
+/// 10^5); with a larger exponent, where those guesses fail near the ends, by a sign change of the
+/// series within steps of at most 0.4 of the local half period (from the equation's normal form),
+/// then Newton iteration kept inside that bracket (about 0.2 s at 10^5). The two marches meet at
+/// the root nearest the middle, whose Christoffel weight (Newton on the recurrence) fixes the
+/// constant C of each half in w = C / ((1 - x^2) P_n'(x)^2), with 1 - x^2 = s (2 - s) from s
 /// itself. Nodes within 2 eps max(|x|, 1/2), weights within 1e-14 relative
 /// against the closed forms at exponents +-1/2 and 32-digit samples (orders 128
 /// to 10^5, exponents -0.99 to 1000). If the march fails (a root not converging
