@@ -706,6 +706,31 @@ std::vector<Trap> Traps() {
                  1e-12,
                  true});
   }
+  // The same under the larger pairs, where the node rounding alone was just
+  // below the true error (1.01 to 1.1 times it): the samples' own rounding
+  // adds to it.
+  const struct {
+    double c, w, tol;
+    KxKronrodRule rule;
+  } roundedPeaks[] = {{0.28997776096773437, 0.00020037150018904429, 1e-8, KxKronrodRule::GK41},
+                      {0.52029144236703784, 0.0002053843650285993, 1e-12, KxKronrodRule::GK51},
+                      {0.54798339598520307, 0.0014108654453296933, 1e-10, KxKronrodRule::GK61},
+                      {0.28278833164692257, 0.00023601919009113691, 1e-8, KxKronrodRule::GK31}};
+  for (const auto& k : roundedPeaks) {
+    const double c = k.c, w = k.w;
+    t.push_back({"normal peak, break point c, larger pairs",
+                 [c, w](double x) {
+                   const double z = (x - c) / w;
+                   return std::exp(-0.5 * z * z) / (w * std::sqrt(2.0 * M_PI));
+                 },
+                 0,
+                 1,
+                 {c},
+                 1.0,
+                 k.rule,
+                 k.tol,
+                 false});
+  }
   for (double c : {0.037766666666666664, 0.1423, 0.5245, 0.8577, 0.94263333333333332}) {
     const double p = -0.886;
     t.push_back({"|x - c|^-0.886, break point c",

@@ -962,11 +962,16 @@ class Adaptor {
         }
     }
     // The rounding of the nodes unsettles the sum only if it takes it
-    // past the tolerance.
+    // past the tolerance. Where it exceeds the rounding floor of the samples
+    // themselves (50 eps resabs), the two add: the floor is not already in
+    // the piece error then, which the node rounding replaced.
     bool rounded = false;
     for (Piece& r : fHeap) {
-      const double floor = std::max(r.hidden + r.cusps, r.unresolved) + r.rounding;
-      if (!plain || r.bad || !(r.error < floor)) continue;
+      if (!plain || r.bad) continue;
+      const double own = 50.0 * DBL_EPSILON * r.resabs;
+      const double sampled = r.rounding > own && std::isfinite(own) ? own : 0.0;
+      const double floor = std::max({r.hidden + r.cusps, r.unresolved, sampled}) + r.rounding;
+      if (!(r.error < floor)) continue;
       fErrsum += floor - r.error;
       r.error = floor;
       rounded = true;
