@@ -67,10 +67,11 @@
 ///    the break point, so the break-point form finds it.
 ///  - An integrable singularity inside the range that is not a break point
 ///    (log|x - c|, |x - c|^p): with 7/15 pairs none of 2500 random pairs at
-///    1e-4 ... 1e-12 converged under its true error (QAGS: 212); with 10/21
-///    and 30/61 pairs a few still do (5 and 7 of those 2500 pairs, up to 41
-///    times; and with 30/61 one narrow peak at a break point at 1e-12, 1.09
-///    times). Give c as a break point.
+///    1e-4 ... 1e-12 converged under its true error (QAGS: 212), nor with
+///    10/21 or 20/41 pairs; with 15/31, 25/51 and 30/61 pairs a few still do
+///    (4, 14 and 1 of those 2500 pairs, up to 20 times), where the last
+///    Legendre coefficients of the piece holding c happen to fall as fast
+///    as a smooth integrand's. Give c as a break point.
 ///  - A narrow peak at a break point far from 0, asked for below its node
 ///    rounding (a width of 1e-4 at 0.73 to 1e-14, where that rounding is
 ///    5e-13), ends in Roundoff; if the first pass saw only the far tails of

@@ -645,6 +645,29 @@ std::vector<Trap> Traps() {
                  k[2],
                  true});
   }
+  // Kinks with p near 1 under the larger pairs: the decay of their last
+  // Legendre coefficients was read as smooth (up to 40 times the estimate).
+  const struct {
+    double c, p, tol;
+    KxKronrodRule rule;
+  } kinks[] = {{0.76547564168622861, 1.366153889339198, 1e-6, KxKronrodRule::GK21},
+               {0.86097306006051699, -0.23387870643682596, 1e-10, KxKronrodRule::GK21},
+               {0.036494195604387443, 1.2131308124436022, 1e-6, KxKronrodRule::GK61},
+               {0.13666773513442051, 1.0560228539954655, 1e-10, KxKronrodRule::GK61},
+               {0.36827709490901406, 1.3260782395081545, 1e-8, KxKronrodRule::GK61},
+               {0.46969315199924067, 0.25837413758477645, 1e-4, KxKronrodRule::GK61}};
+  for (const auto& k : kinks) {
+    const double c = k.c, p = k.p;
+    t.push_back({"|x - c|^p, larger pairs",
+                 [c, p](double x) { return std::pow(std::fabs(x - c), p); },
+                 0,
+                 1,
+                 {},
+                 (std::pow(c, p + 1) + std::pow(1 - c, p + 1)) / (p + 1),
+                 k.rule,
+                 k.tol,
+                 true});
+  }
   const double logs[][2] = {{0.11528858379274226, 1e-8},
                             {0.11074811491206844, 1e-6},
                             {0.67191044183804416, 1e-8},
@@ -682,6 +705,31 @@ std::vector<Trap> Traps() {
                  KxKronrodRule::GK15,
                  1e-12,
                  true});
+  }
+  // The same under the larger pairs, where the node rounding alone was just
+  // below the true error (1.01 to 1.1 times it): the samples' own rounding
+  // adds to it.
+  const struct {
+    double c, w, tol;
+    KxKronrodRule rule;
+  } roundedPeaks[] = {{0.28997776096773437, 0.00020037150018904429, 1e-8, KxKronrodRule::GK41},
+                      {0.52029144236703784, 0.0002053843650285993, 1e-12, KxKronrodRule::GK51},
+                      {0.54798339598520307, 0.0014108654453296933, 1e-10, KxKronrodRule::GK61},
+                      {0.28278833164692257, 0.00023601919009113691, 1e-8, KxKronrodRule::GK31}};
+  for (const auto& k : roundedPeaks) {
+    const double c = k.c, w = k.w;
+    t.push_back({"normal peak, break point c, larger pairs",
+                 [c, w](double x) {
+                   const double z = (x - c) / w;
+                   return std::exp(-0.5 * z * z) / (w * std::sqrt(2.0 * M_PI));
+                 },
+                 0,
+                 1,
+                 {c},
+                 1.0,
+                 k.rule,
+                 k.tol,
+                 false});
   }
   for (double c : {0.037766666666666664, 0.1423, 0.5245, 0.8577, 0.94263333333333332}) {
     const double p = -0.886;

@@ -294,9 +294,11 @@ const Gaps& GapsOf(const Rule& r) {
 // inside the piece (|x - c|^p, log|x - c|) makes them decay algebraically; then K and G may agree
 // by accident (both miss the same part of the feature), and the Kronrod error is of the order of
 // the last coefficients, far above the power of |K - G| that the piece error takes for smooth
-// samples. Slow: the last two coefficients not below 0.3 times two at 1/1.6 of their degree (four
-// degrees lower for 7/15), and above rounding. The error is then the larger of |K - G| and twice
-// the last two coefficients.
+// samples. Slow: the last two coefficients not below 0.2 times two at 1/1.6 of their degree (four
+// degrees lower for 7/15), and above rounding. A kink |x - c|^p decays as k^-(p + 3/2), so by about
+// 1.6^-(p + 3/2) over that span, 0.2 for p up to 2; the coefficients of one degree pair vary with
+// the place of c, so a bound at the mean ratio (0.3) missed p near 1. The error is then the larger
+// of |K - G| and twice the last two coefficients.
 double UnresolvedError(const Gaps& g, int n, const double* v) {
   double c[4] = {0.0, 0.0, 0.0, 0.0};
   double big = 0.0;
@@ -310,7 +312,7 @@ double UnresolvedError(const Gaps& g, int n, const double* v) {
   const double high = std::max(std::fabs(c[0]), std::fabs(c[1]));
   const double low = std::max(std::fabs(c[2]), std::fabs(c[3]));
   const double noise = 64.0 * DBL_EPSILON * big;
-  if (!(high > noise && high > 0.3 * low)) return 0.0;
+  if (!(high > noise && high > 0.2 * low)) return 0.0;
   double k = 0.0, gs = 0.0;
   for (int i = 0; i < n; ++i) {
     k += g.wk[i] * v[i];
@@ -960,11 +962,16 @@ class Adaptor {
         }
     }
     // The rounding of the nodes unsettles the sum only if it takes it
-    // past the tolerance.
+    // past the tolerance. Where it exceeds the rounding floor of the samples
+    // themselves (50 eps resabs), the two add: the floor is not already in
+    // the piece error then, which the node rounding replaced.
     bool rounded = false;
     for (Piece& r : fHeap) {
-      const double floor = std::max(r.hidden + r.cusps, r.unresolved) + r.rounding;
-      if (!plain || r.bad || !(r.error < floor)) continue;
+      if (!plain || r.bad) continue;
+      const double own = 50.0 * DBL_EPSILON * r.resabs;
+      const double sampled = r.rounding > own && std::isfinite(own) ? own : 0.0;
+      const double floor = std::max({r.hidden + r.cusps, r.unresolved, sampled}) + r.rounding;
+      if (!(r.error < floor)) continue;
       fErrsum += floor - r.error;
       r.error = floor;
       rounded = true;
