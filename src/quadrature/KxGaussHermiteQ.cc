@@ -7,6 +7,7 @@
 
 #include "KxException.hh"
 #include "KxNewtonRoot.hh"
+#include "KxTaylorTail.hh"
 
 namespace {
 
@@ -89,18 +90,12 @@ int TaylorCoefficients(T a, T e, T u, T du, T hmax, T* c) {
   c[0] = u;
   c[1] = du;
   const T q = a * a - e;
-  T largest = std::fabs(u) + std::fabs(du) * hmax;
-  T hp = hmax;
-  int small = 0;
+  kxgauss::TaylorTail<T> tail(std::fabs(u) + std::fabs(du) * hmax, hmax, hmax);
   for (int j = 1; j + 1 < kMaxTerms; ++j) {
     const T c2 = j >= 2 ? c[j - 2] : T(0);
     const T c3 = j >= 3 ? c[j - 3] : T(0);
     c[j + 1] = (q * c[j - 1] + T(2) * a * c2 + c3) / (T(j + 1) * T(j));
-    hp *= hmax;
-    const T term = std::fabs(c[j + 1]) * hp;
-    if (term > largest) largest = term;
-    small = term < T(1e-22) * largest ? small + 1 : 0;
-    if (small == 3) return j + 2;
+    if (tail.Done(c[j + 1])) return j + 2;
   }
   return 0;
 }

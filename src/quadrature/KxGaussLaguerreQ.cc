@@ -7,6 +7,7 @@
 #include "KxException.hh"
 #include "KxNewtonRoot.hh"
 #include "KxRecurrenceRule.hh"
+#include "KxTaylorTail.hh"
 
 namespace {
 
@@ -159,18 +160,12 @@ int LaguerreTaylor(T a, T alpha, T kappa, T v, T dv, T hmax, T* c) {
   c[0] = v;
   c[1] = dv;
   const T q = kappa - a / 4;
-  T largest = std::fabs(v) + std::fabs(dv) * hmax;
-  T hp = hmax;
-  int small = 0;
+  kxgauss::TaylorTail<T> tail(std::fabs(v) + std::fabs(dv) * hmax, hmax, hmax);
   for (int j = 0; j + 2 < kMaxTerms; ++j) {
     const T c1 = j >= 1 ? c[j - 1] : T(0);
     c[j + 2] =
         -(T(j + 1) * (T(j + 1) + alpha) * c[j + 1] + q * c[j] - c1 / 4) / (a * T(j + 2) * T(j + 1));
-    hp *= hmax;
-    const T term = std::fabs(c[j + 2]) * hp;
-    if (term > largest) largest = term;
-    small = term < T(1e-22) * largest ? small + 1 : 0;
-    if (small == 3) return j + 3;
+    if (tail.Done(c[j + 2])) return j + 3;
   }
   return 0;
 }
@@ -180,17 +175,11 @@ int LaguerreTaylor(T a, T alpha, T kappa, T v, T dv, T hmax, T* c) {
 template <class T>
 int LaguerreOrigin(T alpha, T kappa, T v0, T hmax, T* c) {
   c[0] = v0;
-  T largest = std::fabs(v0);
-  T hp = 1;
-  int small = 0;
+  kxgauss::TaylorTail<T> tail(std::fabs(v0), T(1), hmax);
   for (int j = 0; j + 1 < kMaxTerms; ++j) {
     const T c1 = j >= 1 ? c[j - 1] : T(0);
     c[j + 1] = (c1 / 4 - kappa * c[j]) / (T(j + 1) * (T(j + 1) + alpha));
-    hp *= hmax;
-    const T term = std::fabs(c[j + 1]) * hp;
-    if (term > largest) largest = term;
-    small = term < T(1e-22) * largest ? small + 1 : 0;
-    if (small == 3) return j + 2;
+    if (tail.Done(c[j + 1])) return j + 2;
   }
   return 0;
 }

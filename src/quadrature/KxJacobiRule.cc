@@ -3,6 +3,7 @@
 
 #include "KxNewtonRoot.hh"
 #include "KxRecurrenceRule.hh"
+#include "KxTaylorTail.hh"
 
 namespace kxgauss {
 
@@ -89,19 +90,13 @@ int JacobiTaylor(const JacobiEquation& q, long double a, long double v, long dou
   const T lead = a * (2 - a);
   const T b0 = q.gamma1 - q.sum2 * a;
   const T b1 = 2 - 2 * a;
-  T largest = std::fabs(v) + std::fabs(dv) * hmax;
-  T hp = hmax;
-  int small = 0;
+  kxgauss::TaylorTail<T> tail(std::fabs(v) + std::fabs(dv) * hmax, hmax, hmax);
   for (int j = 0; j + 2 < kMaxTerms; ++j) {
     const T tj = T(j);
     c[j + 2] =
         -((b0 + b1 * tj) * (tj + 1) * c[j + 1] + (q.lambda - q.sum2 * tj - tj * (tj - 1)) * c[j]) /
         (lead * (tj + 2) * (tj + 1));
-    hp *= hmax;
-    const T term = std::fabs(c[j + 2]) * hp;
-    if (term > largest) largest = term;
-    small = term < T(1e-22) * largest ? small + 1 : 0;
-    if (small == 3) return j + 3;
+    if (tail.Done(c[j + 2])) return j + 3;
   }
   return 0;
 }
@@ -112,17 +107,12 @@ int JacobiTaylor(const JacobiEquation& q, long double a, long double v, long dou
 int JacobiOrigin(const JacobiEquation& q, long double hmax, long double* c) {
   using T = long double;
   c[0] = 1;
-  T largest = 1, hp = 1;
-  int small = 0;
+  kxgauss::TaylorTail<T> tail(T(1), T(1), hmax);
   const T gamma = q.gamma1 / 2 - 1;
   for (int j = 0; j + 1 < kMaxTerms; ++j) {
     const T tj = T(j);
     c[j + 1] = (tj * (tj - 1) + q.sum2 * tj - q.lambda) * c[j] / (2 * (tj + 1) * (tj + gamma + 1));
-    hp *= hmax;
-    const T term = std::fabs(c[j + 1]) * hp;
-    if (term > largest) largest = term;
-    small = term < T(1e-22) * largest ? small + 1 : 0;
-    if (small == 3) return j + 2;
+    if (tail.Done(c[j + 1])) return j + 2;
   }
   return 0;
 }
