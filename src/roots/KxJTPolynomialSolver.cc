@@ -69,6 +69,61 @@ Complex Reciprocal(Complex z) {
   return {r / den, -1.0 / den};
 }
 
+// Coefficients read as complex numbers: a real one adds nothing to the
+// imaginary part (not even a signed zero).
+double Re(double c) {
+  return c;
+}
+double Re(const Complex& c) {
+  return c.real();
+}
+double AddIm(double v, double) {
+  return v;
+}
+double AddIm(double v, const Complex& c) {
+  return v + c.imag();
+}
+
+// The running state of Horner with bounds: p = sr + i si, p' = dr + i di,
+// and the bounds m of p and md of p', in units of eps.
+struct HornerState {
+  double sr, si, dr, di, m, md;
+};
+
+// Horner steps 1 .. n at x + i y (|x + i y| = az) from c, the leading
+// coefficient, moving by step.
+template <class C>
+void HornerSteps(const C* c, int n, int step, double x, double y, double az, HornerState& s) {
+  for (int k = 1; k <= n; ++k) {
+    c += step;
+    // |.|_1 bounds the moduli in the error bounds (no square roots).
+    const double as = std::fabs(s.sr) + std::fabs(s.si);
+    s.md = s.md * az + s.m + kSqrt5 * (std::fabs(s.dr) + std::fabs(s.di)) * az;
+    const double ndr = s.dr * x - s.di * y + s.sr;
+    s.di = s.dr * y + s.di * x + s.si;
+    s.dr = ndr;
+    s.md += std::fabs(s.dr) + std::fabs(s.di);
+    const double pr = s.sr * x - s.si * y;
+    const double pi = s.sr * y + s.si * x;
+    s.m = s.m * az + kSqrt5 * as * az;
+    s.sr = pr + Re(*c);
+    s.si = AddIm(pi, *c);
+    s.m += std::fabs(s.sr) + std::fabs(s.si);
+  }
+}
+
+// p, p' and their error bounds from the final state of a degree-n Horner.
+void HornerResult(const HornerState& s, int n, Complex& p, Complex& dp, double& ep, double& edp) {
+  p = {s.sr, s.si};
+  dp = {s.dr, s.di};
+  // Underflowing products: at most four per step in each of p and p', each
+  // off by kTiny / 2 at most; |x + i y| <= 1, so step k's error reaches p
+  // times at most 1 and p' times at most n - k through the partial sums.
+  const double dn = double(n);
+  ep = kEps * s.m + 2.0 * kTiny * dn;
+  edp = kEps * s.md + 2.0 * kTiny * dn * (dn + 1.0);
+}
+
 // Horner for p, p' and the bounds on a[0 ... n] (highest first) at x + i y,
 // in the given order of the coefficients: step +1 from a[0], or -1 from a[n]
 // for the reversed polynomial.
@@ -76,48 +131,21 @@ void Horner(const double* a, int n, int step, double x, double y, Complex& p, Co
             double& ep, double& edp) {
   const double az = std::sqrt(x * x + y * y);  // |x + i y| <= 1 here
   const double* c = step > 0 ? a : a + n;
-  double sr = *c;
-  double si = 0.0;
-  double dr = 0.0;
-  double di = 0.0;
-  double m = 0.5 * std::fabs(sr);  // running bounds of p and p', in units of eps
-  double md = 0.0;
+  HornerState s{*c, 0.0, 0.0, 0.0, 0.5 * std::fabs(*c), 0.0};
   if (y == 0.0) {
     for (int k = 1; k <= n; ++k) {
       c += step;
-      const double dprod = dr * x;
-      dr = dprod + sr;
-      md = md * az + m + std::fabs(dprod) + std::fabs(dr);
-      const double prod = sr * x;
-      sr = prod + *c;
-      m = m * az + std::fabs(prod) + std::fabs(sr);
+      const double dprod = s.dr * x;
+      s.dr = dprod + s.sr;
+      s.md = s.md * az + s.m + std::fabs(dprod) + std::fabs(s.dr);
+      const double prod = s.sr * x;
+      s.sr = prod + *c;
+      s.m = s.m * az + std::fabs(prod) + std::fabs(s.sr);
     }
   } else {
-    for (int k = 1; k <= n; ++k) {
-      c += step;
-      // |.|_1 bounds the moduli in the error bounds (no square roots).
-      const double as = std::fabs(sr) + std::fabs(si);
-      md = md * az + m + kSqrt5 * (std::fabs(dr) + std::fabs(di)) * az;
-      const double ndr = dr * x - di * y + sr;
-      di = dr * y + di * x + si;
-      dr = ndr;
-      md += std::fabs(dr) + std::fabs(di);
-      const double pr = sr * x - si * y;
-      const double pi = sr * y + si * x;
-      m = m * az + kSqrt5 * as * az;
-      sr = pr + *c;
-      si = pi;
-      m += std::fabs(sr) + std::fabs(si);
-    }
+    HornerSteps(c, n, step, x, y, az, s);
   }
-  p = {sr, si};
-  dp = {dr, di};
-  // Underflowing products: at most four per step in each of p and p', each
-  // off by kTiny / 2 at most; |x + i y| <= 1, so step k's error reaches p
-  // times at most 1 and p' times at most n - k through the partial sums.
-  const double dn = double(n);
-  ep = kEps * m + 2.0 * kTiny * dn;
-  edp = kEps * md + 2.0 * kTiny * dn * (dn + 1.0);
+  HornerResult(s, n, p, dp, ep, edp);
 }
 
 // Horner for p, p' and the bounds as above, on complex coefficients.
@@ -125,32 +153,10 @@ void Horner(const Complex* a, int n, int step, double x, double y, Complex& p, C
             double& ep, double& edp) {
   const double az = std::sqrt(x * x + y * y);  // |x + i y| <= 1 here
   const Complex* c = step > 0 ? a : a + n;
-  double sr = c->real();
-  double si = c->imag();
-  double dr = 0.0;
-  double di = 0.0;
-  double m = 0.5 * (std::fabs(sr) + std::fabs(si));
-  double md = 0.0;
-  for (int k = 1; k <= n; ++k) {
-    c += step;
-    const double as = std::fabs(sr) + std::fabs(si);
-    md = md * az + m + kSqrt5 * (std::fabs(dr) + std::fabs(di)) * az;
-    const double ndr = dr * x - di * y + sr;
-    di = dr * y + di * x + si;
-    dr = ndr;
-    md += std::fabs(dr) + std::fabs(di);
-    const double pr = sr * x - si * y;
-    const double pi = sr * y + si * x;
-    m = m * az + kSqrt5 * as * az;
-    sr = pr + c->real();
-    si = pi + c->imag();
-    m += std::fabs(sr) + std::fabs(si);
-  }
-  p = {sr, si};
-  dp = {dr, di};
-  const double dn = double(n);
-  ep = kEps * m + 2.0 * kTiny * dn;
-  edp = kEps * md + 2.0 * kTiny * dn * (dn + 1.0);
+  HornerState s{c->real(), c->imag(), 0.0, 0.0, 0.5 * (std::fabs(c->real()) + std::fabs(c->imag())),
+                0.0};
+  HornerSteps(c, n, step, x, y, az, s);
+  HornerResult(s, n, p, dp, ep, edp);
 }
 
 // p and p' at two points at once without error bounds: Horner as above,
