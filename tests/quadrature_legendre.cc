@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KxGaussLegendreQ.hh"
+#include "KxSampledRules.hh"
 #include "KxTestSupport.hh"
 
 using kxtest::eps;
@@ -292,30 +293,16 @@ TEST(GaussLegendre, LargeOrdersMatchSampledReference) {
   // Orders 1000 to 10^6 (the O(n) path), sampled by
   // tools/legendre_large_orders.py at 32 digits: the roots nearest 1 and 0
   // and a spread between. Nodes within 2 ulp, weights within 1e-14.
-  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/legendre_large_orders.txt");
-  ASSERT_TRUE(in.good());
-  struct Entry {
-    int index;
-    double x, w;
-  };
-  std::map<int, std::vector<Entry>> reference;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    int n;
-    Entry e;
-    fields >> n >> e.index >> e.x >> e.w;
-    ASSERT_FALSE(fields.fail()) << line;
-    reference[n].push_back(e);
-  }
+  kxtest::SampledRules reference;
+  ASSERT_NO_FATAL_FAILURE(kxtest::ReadSampledRules("legendre_large_orders.txt", 1, reference));
   ASSERT_EQ(reference.size(), 4u);
   for (const auto& order : reference) {
-    SCOPED_TRACE(order.first);
-    const KxGaussLegendreQ rule(&One, order.first);
+    const int n = int(order.first[0]);
+    SCOPED_TRACE(n);
+    const KxGaussLegendreQ rule(&One, n);
     ASSERT_TRUE(rule.IsSound());
-    ASSERT_EQ(rule.GetNumber(), order.first / 2);
-    for (const Entry& e : order.second) {
+    ASSERT_EQ(rule.GetNumber(), n / 2);
+    for (const kxtest::SampledNode& e : order.second) {
       const double ulp = std::nextafter(e.x, 2.0) - e.x;
       EXPECT_NEAR(rule.GetAbscissa(e.index), e.x, 2 * ulp) << "node " << e.index;
       EXPECT_NEAR(rule.GetWeight(e.index), e.w, 1e-14 * e.w) << "weight " << e.index;

@@ -19,6 +19,7 @@
 #include "KxGaussHermiteQ.hh"
 #include "KxGaussJacobiQ.hh"
 #include "KxGaussLaguerreQ.hh"
+#include "KxSampledRules.hh"
 #include "KxTestSupport.hh"
 
 using kxtest::eps;
@@ -291,41 +292,18 @@ TEST(GaussHermite, LargeOrdersMatchSampledReference) {
   // tools/hermite_large_orders.py at 32 digits: the roots nearest 0, the
   // largest and a spread between. Nodes within 2 ulp of max(1, x); weights
   // in the normal double range within 1e-14, those below it 0 or subnormal.
-  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/hermite_large_orders.txt");
-  ASSERT_TRUE(in.good());
-  struct Entry {
-    int index;
-    double x, w;
-  };
-  std::map<int, std::vector<Entry>> reference;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    int n;
-    Entry e;
-    fields >> n >> e.index >> e.x >> e.w;
-    ASSERT_FALSE(fields.fail()) << line;
-    reference[n].push_back(e);
-  }
+  kxtest::SampledRules reference;
+  ASSERT_NO_FATAL_FAILURE(kxtest::ReadSampledRules("hermite_large_orders.txt", 1, reference));
   ASSERT_EQ(reference.size(), 3u);
-  const double tiny = std::numeric_limits<double>::min();
   for (const auto& order : reference) {
-    SCOPED_TRACE(order.first);
+    const int n = int(order.first[0]);
+    SCOPED_TRACE(n);
     kxtest::ReportRecorder reports;
-    const KxGaussHermiteQ rule(&One, order.first);
+    const KxGaussHermiteQ rule(&One, n);
     ASSERT_TRUE(rule.IsSound());
     EXPECT_EQ(reports.size(), 0u);
-    ASSERT_EQ(rule.GetNumber(), (order.first + 1) / 2);
-    for (const Entry& e : order.second) {
-      const double scale = std::fmax(1.0, e.x);
-      const double ulp = std::nextafter(scale, 2 * scale) - scale;
-      EXPECT_NEAR(rule.GetAbscissa(e.index), e.x, 2 * ulp) << "node " << e.index;
-      if (e.w >= tiny)
-        EXPECT_NEAR(rule.GetWeight(e.index), e.w, 1e-14 * e.w) << "weight " << e.index;
-      else
-        EXPECT_LT(rule.GetWeight(e.index), tiny) << "weight " << e.index;
-    }
+    ASSERT_EQ(rule.GetNumber(), (n + 1) / 2);
+    kxtest::ExpectSampledNodes(rule, order.second);
   }
 }
 
@@ -493,44 +471,19 @@ TEST(GaussLaguerre, LargeOrdersMatchSampledReference) {
   // tools/laguerre_large_orders.py at 40 digits: the smallest roots, the
   // largest and a spread between. Nodes within 2 ulp of max(1, x); weights
   // in the normal double range within 1e-14, those below it 0 or subnormal.
-  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/laguerre_large_orders.txt");
-  ASSERT_TRUE(in.good());
-  struct Entry {
-    int index;
-    double x, w;
-  };
-  std::map<std::pair<double, int>, std::vector<Entry>> reference;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    double alpha;
-    int n;
-    Entry e;
-    fields >> alpha >> n >> e.index >> e.x >> e.w;
-    ASSERT_FALSE(fields.fail()) << line;
-    reference[{alpha, n}].push_back(e);
-  }
+  kxtest::SampledRules reference;
+  ASSERT_NO_FATAL_FAILURE(kxtest::ReadSampledRules("laguerre_large_orders.txt", 2, reference));
   ASSERT_EQ(reference.size(), 6u);
-  const double tiny = std::numeric_limits<double>::min();
   for (const auto& rule : reference) {
-    const double alpha = rule.first.first;
-    const int n = rule.first.second;
+    const double alpha = rule.first[0];
+    const int n = int(rule.first[1]);
     SCOPED_TRACE(::testing::Message() << "alpha " << alpha << " n " << n);
     kxtest::ReportRecorder reports;
     const KxGaussLaguerreQ q(&One, alpha, n);
     ASSERT_TRUE(q.IsSound());
     EXPECT_EQ(reports.size(), 0u);
     ASSERT_EQ(q.GetNumber(), n);
-    for (const Entry& e : rule.second) {
-      const double scale = std::fmax(1.0, e.x);
-      const double ulp = std::nextafter(scale, 2 * scale) - scale;
-      EXPECT_NEAR(q.GetAbscissa(e.index), e.x, 2 * ulp) << "node " << e.index;
-      if (e.w >= tiny)
-        EXPECT_NEAR(q.GetWeight(e.index), e.w, 1e-14 * e.w) << "weight " << e.index;
-      else
-        EXPECT_LT(q.GetWeight(e.index), tiny) << "weight " << e.index;
-    }
+    kxtest::ExpectSampledNodes(q, rule.second);
   }
 }
 
@@ -716,23 +669,8 @@ TEST(GaussJacobi, LargeOrdersMatchSampledReference) {
   // sampled by tools/jacobi_large_orders.py at 32 digits: the roots nearest
   // each end and a spread between. Nodes within 2 eps max(|x|, 1/2); weights
   // in the normal double range within 1e-14, those below it 0 or subnormal.
-  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/jacobi_large_orders.txt");
-  ASSERT_TRUE(in.good());
-  struct Entry {
-    int index;
-    double x, w;
-  };
-  std::map<std::vector<double>, std::vector<Entry>> reference;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    double alpha, beta, n;
-    Entry e;
-    fields >> alpha >> beta >> n >> e.index >> e.x >> e.w;
-    ASSERT_FALSE(fields.fail()) << line;
-    reference[{alpha, beta, n}].push_back(e);
-  }
+  kxtest::SampledRules reference;
+  ASSERT_NO_FATAL_FAILURE(kxtest::ReadSampledRules("jacobi_large_orders.txt", 3, reference));
   ASSERT_EQ(reference.size(), 12u);
   for (const auto& rule : reference) {
     const double alpha = rule.first[0], beta = rule.first[1];
@@ -743,7 +681,7 @@ TEST(GaussJacobi, LargeOrdersMatchSampledReference) {
     ASSERT_TRUE(q.IsSound());
     EXPECT_EQ(reports.size(), 0u);
     ASSERT_EQ(q.GetNumber(), n);
-    for (const Entry& e : rule.second) {
+    for (const kxtest::SampledNode& e : rule.second) {
       EXPECT_NEAR(q.GetAbscissa(e.index), e.x, 2 * eps * std::fmax(std::fabs(e.x), 0.5))
           << "node " << e.index;
       if (e.w >= std::numeric_limits<double>::min())
