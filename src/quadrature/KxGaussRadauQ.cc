@@ -32,10 +32,7 @@ KxGaussRadauQ::KxGaussRadauQ(KxCallable pFunction, int n)
     fAbscissa[i] = v.x;
     fWeight[i] = double(v.w / (1 + v.z));
   }
-  double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += fWeight[i];
-  if (sound && kxgauss::RuleIsSound(fAbscissa.get(), fWeight.get(), n, false, -1.0, 1.0, sum, 2.0))
-    return;
+  if (sound && kxgauss::UnitRuleIsSound(fAbscissa.get(), fWeight.get(), n)) return;
   fSound = false;
   kxgauss::ReportUnusable(kOrigin);
 }

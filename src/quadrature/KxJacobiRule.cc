@@ -334,4 +334,10 @@ int JacobiRule(double alpha, double beta, int n, std::vector<Node>& rule, bool& 
   return failed;
 }
 
+bool UnitRuleIsSound(const double* x, const double* w, int n) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += w[i];
+  return RuleIsSound(x, w, n, false, -1.0, 1.0, sum, 2.0);
+}
+
 }  // namespace kxgauss

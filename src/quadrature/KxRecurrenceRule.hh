@@ -72,6 +72,11 @@ bool SortAndCheck(std::vector<Node>& rule, double lo, double hi, long double log
 /// from each end (KxJacobiRule.cc).
 int JacobiRule(double alpha, double beta, int n, std::vector<Node>& rule, bool& sound);
 
+/// The final check of a rule on [-1, 1] for the weight 1 built around a
+/// Gauss–Jacobi interior (Lobatto, Radau): nodes x ascending, n of them, and
+/// the weights w summing to 2 (RuleIsSound).
+bool UnitRuleIsSound(const double* x, const double* w, int n);
+
 /// True when some weight exceeds the double range.
 bool WeightOverflows(const std::vector<Node>& rule);
 
