@@ -5,11 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "KxGaussLegendreQ.hh"
@@ -46,35 +41,16 @@ double Recorded(double x) {
   return x * x;
 }
 
-// Half rules (node, weight) by order from a reference file of lines
-// "n index node weight".
-std::map<int, std::vector<std::pair<double, double>>> ReadHalfRules(const std::string& file) {
-  std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/" + file);
-  EXPECT_TRUE(in.good()) << file;
-  std::map<int, std::vector<std::pair<double, double>>> reference;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    int n, i;
-    double x, w;
-    fields >> n >> i >> x >> w;
-    EXPECT_FALSE(fields.fail()) << line;
-    EXPECT_EQ(size_t(i), reference[n].size()) << line;
-    reference[n].emplace_back(x, w);
-  }
-  return reference;
-}
-
-// Nodes within 1 ulp of 1, weights within weightTol relative.
-void ExpectHalfRule(const KxGaussLegendreQ& rule,
-                    const std::vector<std::pair<double, double>>& reference, double weightTol) {
+// Complete half rules sampled in order: every node, index 0 upward. Nodes
+// within 1 ulp of 1, weights within weightTol relative.
+void ExpectHalfRule(const KxGaussLegendreQ& rule, const std::vector<kxtest::SampledNode>& reference,
+                    double weightTol) {
   ASSERT_EQ(size_t(rule.GetNumber()), reference.size());
   for (int i = 0; i < rule.GetNumber(); ++i) {
-    const double x = reference[i].first;
-    const double w = reference[i].second;
-    EXPECT_NEAR(rule.GetAbscissa(i), x, eps) << "node " << i;
-    EXPECT_NEAR(rule.GetWeight(i), w, weightTol * w) << "weight " << i;
+    const kxtest::SampledNode& e = reference[size_t(i)];
+    ASSERT_EQ(e.index, i);
+    EXPECT_NEAR(rule.GetAbscissa(i), e.x, eps) << "node " << i;
+    EXPECT_NEAR(rule.GetWeight(i), e.w, weightTol * e.w) << "weight " << i;
   }
 }
 
@@ -269,10 +245,11 @@ TEST(GaussLegendre, MatchesHighPrecisionReference) {
   // Orders 10, 100 and 1000 from tools/legendre_reference.py (40 digits,
   // each value the nearest double). Weights within 4 eps up to order 100
   // and 1e-13 at 1000; nodes within 1 ulp of max(1, |x|) = 1.
-  const auto reference = ReadHalfRules("legendre_reference.txt");
+  kxtest::SampledRules reference;
+  ASSERT_NO_FATAL_FAILURE(kxtest::ReadSampledRules("legendre_reference.txt", 1, reference));
   ASSERT_EQ(reference.size(), 3u);
   for (const auto& entry : reference) {
-    const int n = entry.first;
+    const int n = int(entry.first[0]);
     SCOPED_TRACE(n);
     ExpectHalfRule(KxGaussLegendreQ(&One, n), entry.second, n <= 100 ? 4 * eps : 1e-13);
   }
@@ -281,11 +258,13 @@ TEST(GaussLegendre, MatchesHighPrecisionReference) {
 TEST(GaussLegendre, WeightsWithinTwoEpsAtEveryEvenOrderTo100) {
   // Every even order 2 .. 100 from tools/legendre_all_orders.py (40 digits):
   // one rounding in the rule and one in the reference, nothing more.
-  const auto reference = ReadHalfRules("legendre_all_orders.txt");
+  kxtest::SampledRules reference;
+  ASSERT_NO_FATAL_FAILURE(kxtest::ReadSampledRules("legendre_all_orders.txt", 1, reference));
   ASSERT_EQ(reference.size(), 50u);
   for (const auto& entry : reference) {
-    SCOPED_TRACE(entry.first);
-    ExpectHalfRule(KxGaussLegendreQ(&One, entry.first), entry.second, 2 * eps);
+    const int n = int(entry.first[0]);
+    SCOPED_TRACE(n);
+    ExpectHalfRule(KxGaussLegendreQ(&One, n), entry.second, 2 * eps);
   }
 }
 
