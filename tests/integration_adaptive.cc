@@ -408,6 +408,23 @@ TEST(AdaptiveIntegration, TheErrorOfAFailedCallCoversItsValue) {
     EXPECT_EQ(r.status, KxIntegrationStatus::CallLimit);
     EXPECT_LE(std::fabs(r.value - exact), r.error);
   }
+  // A narrow peak at a break point, asked for below the rounding of its
+  // nodes: the first pass sees only its far tails on both sides, yet the
+  // value must hold all of it or the error say so (exact 1, the tails
+  // beyond [0, 1] below 1e-300).
+  for (double c : {0.73, 0.5, 0.91}) {
+    SCOPED_TRACE(c);
+    const double w = 1e-4;
+    KxAdaptiveIntegration integration(0.0, 1e-14, 100000);
+    const KxIntegrationResult r = integration.Integrate(
+        [&](double x) {
+          const double z = (x - c) / w;
+          return std::exp(-0.5 * z * z) / (w * std::sqrt(2.0 * M_PI));
+        },
+        0.0, 1.0, std::vector<double>{c});
+    EXPECT_LE(std::fabs(r.value - 1.0), r.error)
+        << "value " << r.value << " status " << int(r.status);
+  }
 }
 
 TEST(AdaptiveIntegration, NestedAndConcurrentCallsKeepTheirOwnPieces) {

@@ -770,6 +770,12 @@ class RecentAreas {
   int fN = 0;
 };
 
+// Cuts towards a break point where a piece saw only the far tail of a
+// feature there (Adaptor::Graded), and the ratio of its outermost sample to
+// the next that marks such a tail.
+constexpr int kGrades = 3;
+constexpr double kTail = 1e3;
+
 // Globally adaptive integration of g over the pieces between consecutive
 // edges. `calls` counts the samples; maxCalls is never exceeded.
 template <class G>
@@ -827,16 +833,25 @@ class Adaptor {
         if (i + 2 < nEdges) at = Probe(b, a, reserve);
         if (std::isnan(at) && i > 0) at = Probe(a, b, reserve);
       }
-      if (std::isnan(at)) {
+      double ends[kGrades + 2] = {a, at, b};
+      int nPieces = std::isnan(at) ? 1 : 2;
+      if (nPieces == 1 && first.finite && first.resabs > 0.0 &&
+          fCalls + (kGrades + nEdges - 1 - i) * fPoints <= fMaxCalls)
+        nPieces = Graded(Keep(slot), a, b, i > 0, i + 2 < nEdges, ends);
+      // Graded pieces keep one segment (one tolerance), as the piece they cut.
+      const bool graded = nPieces > 2;
+      const int segment = fSegments;
+      if (nPieces == 1) {
         Add(MakePiece(first, a, b, 0, 0, fSegments++, slot));
       } else {
-        const double ends[3] = {a, at, b};
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < nPieces; ++k) {
           const double lo = ends[k], hi = ends[k + 1];
           const int at = k == 0 ? slot : fSlots++;
-          Add(MakePiece(Kronrod(fG, fRule, lo, hi, Keep(at)), lo, hi, 0, 0, fSegments++, at));
+          Add(MakePiece(Kronrod(fG, fRule, lo, hi, Keep(at)), lo, hi, 0, 0,
+                        graded ? segment : fSegments++, at));
           fCalls += fPoints;
         }
+        if (graded) fSegments = segment + 1;
         first =
             Estimate{fArea, fErrsum, fErrsum, fErrsum, kNaN, true, {}, 1.0, 0.0};  // not one pass
       }
@@ -847,6 +862,33 @@ class Adaptor {
       fSegmentAbs.assign(size_t(fSegments), 0.0);
     }
     return first;
+  }
+
+  // A piece beside a break point whose outermost sample there is the
+  // largest and far above its neighbour has seen only the far tail of a
+  // feature at the break point; its error may then show rounding alone.
+  // Such a piece is cut into kGrades + 1 pieces graded towards the break
+  // point (widths 8^-k of it); ends receives the edges. Returns the number
+  // of pieces, 1 where none is cut.
+  int Graded(const double* v, double a, double b, bool atA, bool atB, double* ends) const {
+    const int n = fPoints;
+    double big = 0.0;
+    for (int i = 0; i < n; ++i) big = std::max(big, std::fabs(v[i]));
+    const bool left = atA && std::fabs(v[0]) == big && big > kTail * std::fabs(v[1]);
+    const bool right =
+        !left && atB && std::fabs(v[n - 1]) == big && big > kTail * std::fabs(v[n - 2]);
+    if (!left && !right) return 1;
+    const double c = left ? a : b, d = left ? b - a : a - b;
+    double at[kGrades];
+    double w = d;
+    for (int k = 0; k < kGrades; ++k) at[k] = c + (w *= 0.125);
+    // ends ascending from a to b
+    ends[0] = a;
+    for (int k = 0; k < kGrades; ++k) ends[k + 1] = left ? at[kGrades - 1 - k] : at[k];
+    ends[kGrades + 1] = b;
+    for (int k = 0; k + 1 < kGrades + 2; ++k)
+      if (!(ends[k] < ends[k + 1])) return 1;
+    return kGrades + 1;
   }
 
   // The samples of slot k, room made for them.
