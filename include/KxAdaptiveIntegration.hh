@@ -75,9 +75,11 @@
 ///    and some end in Roundoff where QAGS converges. Give c as a break point.
 ///  - A narrow peak at a break point far from 0, asked for below its node
 ///    rounding (a width of 1e-4 at 0.73 to 1e-14, where that rounding is
-///    5e-13), ends in Roundoff; if the first pass saw only the far tails of
-///    the peak on both sides (samples of 1e-15 and less), half the peak can
-///    be missing from the value while the error shows only the rounding.
+///    5e-13), ends in Roundoff with an honest error. A piece beside a break
+///    point whose first-pass sample next to it is the largest and over 1000
+///    times the next (the far tail of such a peak) is cut into four pieces
+///    graded towards the break point (widths 1/8, 1/64, 1/512), so the peak
+///    is not left to a piece whose error shows only rounding.
 ///  - Where rounding of the nodes limits the accuracy (above), the call ends
 ///    in Roundoff at tolerances a little tighter than QAGS reaches, and some
 ///    strong interior singularities without a break point end in Roundoff
