@@ -17,7 +17,9 @@
 /// between nodes (samples steepening into one gap from both sides), raise its
 /// error to the area they may hide; Legendre coefficients of the samples that
 /// decay slowly (a kink or singularity inside the piece, where K and G can
-/// agree by accident) raise it to twice the last two coefficients; and the
+/// agree by accident; the largest of the top four degrees against the largest
+/// of four at 1/1.6 of their degree) raise it to twice the last two
+/// coefficients; and the
 /// rounding of its nodes, eps/2 max|x| times the variation of its samples,
 /// is added (a narrow peak or singularity far from 0). A sum whose node
 /// rounding alone exceeds the tolerance ends in Roundoff.
@@ -66,17 +68,18 @@
 ///    a piece beside a break point whose samples are all 0 is probed towards
 ///    the break point, so the break-point form finds it.
 ///  - An integrable singularity inside the range that is not a break point
-///    (log|x - c|, |x - c|^p): with 7/15 pairs none of 2500 random pairs at
-///    1e-4 ... 1e-12 converged under its true error (QAGS: 212), nor with
-///    10/21 or 20/41 pairs; with 15/31, 25/51 and 30/61 pairs a few still do
-///    (4, 14 and 1 of those 2500 pairs, up to 20 times), where the last
-///    Legendre coefficients of the piece holding c happen to fall as fast
-///    as a smooth integrand's. Give c as a break point.
+///    (log|x - c|, |x - c|^p): with no pair 7/15 ... 30/61 did any of 2500
+///    random pairs at 1e-4 ... 1e-12 converge under its true error (QAGS:
+///    212), but the screen that sees them compares decay rates of Legendre
+///    coefficients, which a kink can match by chance at a place not tried;
+///    and some end in Roundoff where QAGS converges. Give c as a break point.
 ///  - A narrow peak at a break point far from 0, asked for below its node
 ///    rounding (a width of 1e-4 at 0.73 to 1e-14, where that rounding is
-///    5e-13), ends in Roundoff; if the first pass saw only the far tails of
-///    the peak on both sides (samples of 1e-15 and less), half the peak can
-///    be missing from the value while the error shows only the rounding.
+///    5e-13), ends in Roundoff with an honest error. A piece beside a break
+///    point whose first-pass sample next to it is the largest and over 1000
+///    times the next (the far tail of such a peak) is cut into four pieces
+///    graded towards the break point (widths 1/8, 1/64, 1/512), so the peak
+///    is not left to a piece whose error shows only rounding.
 ///  - Where rounding of the nodes limits the accuracy (above), the call ends
 ///    in Roundoff at tolerances a little tighter than QAGS reaches, and some
 ///    strong interior singularities without a break point end in Roundoff

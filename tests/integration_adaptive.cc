@@ -408,6 +408,23 @@ TEST(AdaptiveIntegration, TheErrorOfAFailedCallCoversItsValue) {
     EXPECT_EQ(r.status, KxIntegrationStatus::CallLimit);
     EXPECT_LE(std::fabs(r.value - exact), r.error);
   }
+  // A narrow peak at a break point, asked for below the rounding of its
+  // nodes: the first pass sees only its far tails on both sides, yet the
+  // value must hold all of it or the error say so (exact 1, the tails
+  // beyond [0, 1] below 1e-300).
+  for (double c : {0.73, 0.5, 0.91}) {
+    SCOPED_TRACE(c);
+    const double w = 1e-4;
+    KxAdaptiveIntegration integration(0.0, 1e-14, 100000);
+    const KxIntegrationResult r = integration.Integrate(
+        [&](double x) {
+          const double z = (x - c) / w;
+          return std::exp(-0.5 * z * z) / (w * std::sqrt(2.0 * M_PI));
+        },
+        0.0, 1.0, std::vector<double>{c});
+    EXPECT_LE(std::fabs(r.value - 1.0), r.error)
+        << "value " << r.value << " status " << int(r.status);
+  }
 }
 
 TEST(AdaptiveIntegration, NestedAndConcurrentCallsKeepTheirOwnPieces) {
@@ -655,7 +672,12 @@ std::vector<Trap> Traps() {
                {0.036494195604387443, 1.2131308124436022, 1e-6, KxKronrodRule::GK61},
                {0.13666773513442051, 1.0560228539954655, 1e-10, KxKronrodRule::GK61},
                {0.36827709490901406, 1.3260782395081545, 1e-8, KxKronrodRule::GK61},
-               {0.46969315199924067, 0.25837413758477645, 1e-4, KxKronrodRule::GK61}};
+               {0.46969315199924067, 0.25837413758477645, 1e-4, KxKronrodRule::GK61},
+               // Coefficient pairs that swing low with the place of c: a band
+               // of degrees must be compared (up to 20 times the estimate).
+               {0.23463511406452522, 0.88474434398894186, 1e-4, KxKronrodRule::GK31},
+               {0.15741172757420097, 1.1070194434196687, 1e-6, KxKronrodRule::GK51},
+               {0.2324662739092897, 1.3077704687876901, 1e-10, KxKronrodRule::GK51}};
   for (const auto& k : kinks) {
     const double c = k.c, p = k.p;
     t.push_back({"|x - c|^p, larger pairs",
@@ -668,20 +690,26 @@ std::vector<Trap> Traps() {
                  k.tol,
                  true});
   }
-  const double logs[][2] = {{0.11528858379274226, 1e-8},
-                            {0.11074811491206844, 1e-6},
-                            {0.67191044183804416, 1e-8},
-                            {0.75097157679211912, 1e-6}};
+  const struct {
+    double c, tol;
+    KxKronrodRule rule;
+  } logs[] = {{0.11528858379274226, 1e-8, KxKronrodRule::GK15},
+              {0.11074811491206844, 1e-6, KxKronrodRule::GK15},
+              {0.67191044183804416, 1e-8, KxKronrodRule::GK15},
+              {0.75097157679211912, 1e-6, KxKronrodRule::GK15},
+              {0.50009394893929227, 1e-4, KxKronrodRule::GK51},
+              {0.84227946150960487, 1e-6, KxKronrodRule::GK51},
+              {0.48928882886857183, 1e-4, KxKronrodRule::GK61}};
   for (const auto& l : logs) {
-    const double c = l[0];
+    const double c = l.c;
     t.push_back({"log|x - c|",
                  [c](double x) { return std::log(std::fabs(x - c)); },
                  0,
                  1,
                  {},
                  c * std::log(c) + (1 - c) * std::log(1 - c) - 1,
-                 KxKronrodRule::GK15,
-                 l[1],
+                 l.rule,
+                 l.tol,
                  true});
   }
   // Narrow normal peaks at a break point far from 0, near rounding: the

@@ -229,17 +229,22 @@ struct Estimate {
 
 // The nodes of a rule on [-1, 1] in ascending order and the gaps between
 // them, formed once per rule.
+// Degrees in each band of Legendre coefficients that the slow-decay screen
+// compares (fewer for 7/15, whose bands would overlap).
+constexpr int kBand = 4;
+
 struct Gaps {
   double u[2 * kMaxNodes - 1];
   double du[2 * kMaxNodes - 2];
   double wk[2 * kMaxNodes - 1];  // Kronrod weights, by node
   double wg[2 * kMaxNodes - 1];  // Gauss weights, by node (0 off the Gauss nodes)
   // Rows that give the Legendre coefficients c_k = (2k + 1)/2 sum_i w_i v_i
-  // P_k(u_i) of degrees kmax, kmax - 1 (high) and kmax - lower, kmax - lower - 1
-  // (low), with kmax half the rule's degree and lower (4 kmax + 5) / 11, a
-  // degree ratio of about 1.6 (four degrees lower for 7/15).
-  double high[2][2 * kMaxNodes - 1];
-  double low[2][2 * kMaxNodes - 1];
+  // P_k(u_i) of the band degrees kmax ... kmax - band + 1 (high) and
+  // kmax - lower ... kmax - lower - band + 1 (low), with kmax half the rule's
+  // degree and lower (4 kmax + 5) / 11, a degree ratio of about 1.6.
+  double high[kBand][2 * kMaxNodes - 1];
+  double low[kBand][2 * kMaxNodes - 1];
+  int band;  // degrees in each band
 };
 
 // Fills the Legendre rows of g for the rule q, by the three-term recurrence.
@@ -247,13 +252,20 @@ void LegendreRows(const Rule& q, Gaps& g) {
   const int n = Points(q);
   const int kmax = (3 * (q.m - 1) + 1) / 2;
   const int lower = (4 * kmax + 5) / 11;
-  const int degrees[4] = {kmax, kmax - 1, kmax - lower, kmax - lower - 1};
-  double* rows[4] = {g.high[0], g.high[1], g.low[0], g.low[1]};
+  g.band = std::max(2, std::min(kBand, lower));
+  int degrees[2 * kBand];
+  double* rows[2 * kBand];
+  for (int j = 0; j < g.band; ++j) {
+    degrees[j] = kmax - j;
+    degrees[g.band + j] = kmax - lower - j;
+    rows[j] = g.high[j];
+    rows[g.band + j] = g.low[j];
+  }
   for (int i = 0; i < n; ++i) {
     const double x = g.u[i];
     double p0 = 1.0, p1 = x;  // P_{k-1}, P_k
     for (int k = 1; k <= kmax; ++k) {
-      for (int r = 0; r < 4; ++r)
+      for (int r = 0; r < 2 * g.band; ++r)
         if (degrees[r] == k) rows[r][i] = 0.5 * (2 * k + 1) * g.wk[i] * p1;
       const double p2 = ((2 * k + 1) * x * p1 - k * p0) / (k + 1);
       p0 = p1;
@@ -290,27 +302,34 @@ const Gaps& GapsOf(const Rule& r) {
 
 // Error per unit half-width of the samples v (in node order) if their
 // Legendre coefficients decay slowly, else 0. The coefficients (Gaps) with
-// the Kronrod weights are exact up to half the rule's degree, k <= kmax. A singularity or kink
-// inside the piece (|x - c|^p, log|x - c|) makes them decay algebraically; then K and G may agree
-// by accident (both miss the same part of the feature), and the Kronrod error is of the order of
-// the last coefficients, far above the power of |K - G| that the piece error takes for smooth
-// samples. Slow: the last two coefficients not below 0.2 times two at 1/1.6 of their degree (four
-// degrees lower for 7/15), and above rounding. A kink |x - c|^p decays as k^-(p + 3/2), so by about
-// 1.6^-(p + 3/2) over that span, 0.2 for p up to 2; the coefficients of one degree pair vary with
-// the place of c, so a bound at the mean ratio (0.3) missed p near 1. The error is then the larger
-// of |K - G| and twice the last two coefficients.
+// the Kronrod weights are exact up to half the rule's degree, k <= kmax. A
+// singularity or kink inside the piece (|x - c|^p, log|x - c|) makes them
+// decay algebraically; then K and G may agree by accident (both miss the
+// same part of the feature), and the Kronrod error is of the order of the
+// last coefficients, far above the power of |K - G| that the piece error
+// takes for smooth samples. Slow: the largest coefficient of the top band of
+// degrees not below 0.2 times the largest of the band at 1/1.6 of their
+// degree, and above rounding. A kink |x - c|^p decays as k^-(p + 3/2), so by
+// about 1.6^-(p + 3/2) over that span, 0.2 for p up to 2. Single
+// coefficients swing with the place of c (a factor of ten between
+// neighbouring degrees with the larger pairs), so bands of four degrees are
+// compared, not pairs. The error is then the larger of |K - G| and twice the
+// last two coefficients.
 double UnresolvedError(const Gaps& g, int n, const double* v) {
-  double c[4] = {0.0, 0.0, 0.0, 0.0};
+  double c[2 * kBand] = {};
   double big = 0.0;
   for (int i = 0; i < n; ++i) {
-    c[0] += g.high[0][i] * v[i];
-    c[1] += g.high[1][i] * v[i];
-    c[2] += g.low[0][i] * v[i];
-    c[3] += g.low[1][i] * v[i];
+    for (int j = 0; j < g.band; ++j) {
+      c[j] += g.high[j][i] * v[i];
+      c[g.band + j] += g.low[j][i] * v[i];
+    }
     big = std::max(big, std::fabs(v[i]));
   }
-  const double high = std::max(std::fabs(c[0]), std::fabs(c[1]));
-  const double low = std::max(std::fabs(c[2]), std::fabs(c[3]));
+  double high = 0.0, low = 0.0;
+  for (int j = 0; j < g.band; ++j) {
+    high = std::max(high, std::fabs(c[j]));
+    low = std::max(low, std::fabs(c[g.band + j]));
+  }
   const double noise = 64.0 * DBL_EPSILON * big;
   if (!(high > noise && high > 0.2 * low)) return 0.0;
   double k = 0.0, gs = 0.0;
@@ -751,6 +770,12 @@ class RecentAreas {
   int fN = 0;
 };
 
+// Cuts towards a break point where a piece saw only the far tail of a
+// feature there (Adaptor::Graded), and the ratio of its outermost sample to
+// the next that marks such a tail.
+constexpr int kGrades = 3;
+constexpr double kTail = 1e3;
+
 // Globally adaptive integration of g over the pieces between consecutive
 // edges. `calls` counts the samples; maxCalls is never exceeded.
 template <class G>
@@ -808,16 +833,25 @@ class Adaptor {
         if (i + 2 < nEdges) at = Probe(b, a, reserve);
         if (std::isnan(at) && i > 0) at = Probe(a, b, reserve);
       }
-      if (std::isnan(at)) {
+      double ends[kGrades + 2] = {a, at, b};
+      int nPieces = std::isnan(at) ? 1 : 2;
+      if (nPieces == 1 && first.finite && first.resabs > 0.0 &&
+          fCalls + (kGrades + nEdges - 1 - i) * fPoints <= fMaxCalls)
+        nPieces = Graded(Keep(slot), a, b, i > 0, i + 2 < nEdges, ends);
+      // Graded pieces keep one segment (one tolerance), as the piece they cut.
+      const bool graded = nPieces > 2;
+      const int segment = fSegments;
+      if (nPieces == 1) {
         Add(MakePiece(first, a, b, 0, 0, fSegments++, slot));
       } else {
-        const double ends[3] = {a, at, b};
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < nPieces; ++k) {
           const double lo = ends[k], hi = ends[k + 1];
           const int at = k == 0 ? slot : fSlots++;
-          Add(MakePiece(Kronrod(fG, fRule, lo, hi, Keep(at)), lo, hi, 0, 0, fSegments++, at));
+          Add(MakePiece(Kronrod(fG, fRule, lo, hi, Keep(at)), lo, hi, 0, 0,
+                        graded ? segment : fSegments++, at));
           fCalls += fPoints;
         }
+        if (graded) fSegments = segment + 1;
         first =
             Estimate{fArea, fErrsum, fErrsum, fErrsum, kNaN, true, {}, 1.0, 0.0};  // not one pass
       }
@@ -828,6 +862,33 @@ class Adaptor {
       fSegmentAbs.assign(size_t(fSegments), 0.0);
     }
     return first;
+  }
+
+  // A piece beside a break point whose outermost sample there is the
+  // largest and far above its neighbour has seen only the far tail of a
+  // feature at the break point; its error may then show rounding alone.
+  // Such a piece is cut into kGrades + 1 pieces graded towards the break
+  // point (widths 8^-k of it); ends receives the edges. Returns the number
+  // of pieces, 1 where none is cut.
+  int Graded(const double* v, double a, double b, bool atA, bool atB, double* ends) const {
+    const int n = fPoints;
+    double big = 0.0;
+    for (int i = 0; i < n; ++i) big = std::max(big, std::fabs(v[i]));
+    const bool left = atA && std::fabs(v[0]) == big && big > kTail * std::fabs(v[1]);
+    const bool right =
+        !left && atB && std::fabs(v[n - 1]) == big && big > kTail * std::fabs(v[n - 2]);
+    if (!left && !right) return 1;
+    const double c = left ? a : b, d = left ? b - a : a - b;
+    double at[kGrades];
+    double w = d;
+    for (int k = 0; k < kGrades; ++k) at[k] = c + (w *= 0.125);
+    // ends ascending from a to b
+    ends[0] = a;
+    for (int k = 0; k < kGrades; ++k) ends[k + 1] = left ? at[kGrades - 1 - k] : at[k];
+    ends[kGrades + 1] = b;
+    for (int k = 0; k + 1 < kGrades + 2; ++k)
+      if (!(ends[k] < ends[k + 1])) return 1;
+    return kGrades + 1;
   }
 
   // The samples of slot k, room made for them.
