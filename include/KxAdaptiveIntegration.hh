@@ -86,7 +86,7 @@
 ///    with an honest error where QAGS converges.
 ///  - On integrands that cost a few ns a call, the bookkeeping (the screens
 ///    above, the seams, the extrapolation's gradients) makes the time per
-///    call 1.3 to 1.9 times QAGS's. A jump without a break point costs one
+///    call 1.3 to 2.2 times QAGS's. A jump without a break point costs one
 ///    bisection level per binary digit: 825 calls for a step at 0.3 at 1e-8,
 ///    against QAGS's 357.
 ///
