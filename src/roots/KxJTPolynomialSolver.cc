@@ -902,10 +902,9 @@ void ScaleExactly(std::vector<C>& a) {
 
 }  // namespace
 
-KxJTPolynomialSolver::Roots KxJTPolynomialSolver::SolveComplex(const std::vector<Complex>& cf,
-                                                               int z0) {
-  // a: cf with its largest part brought into [1, 2), as ScaleExactly does.
-  std::vector<Complex> a = cf;
+KxJTPolynomialSolver::Roots KxJTPolynomialSolver::SolveComplex(std::vector<Complex> a, int z0) {
+  // a: the coefficients, their largest part brought into [1, 2) as
+  // ScaleExactly does.
   const int n = int(a.size()) - 1;
   ScaleExactly(a);
   std::vector<Complex> z;
