@@ -30,17 +30,34 @@ void Load(double* p, const double (&src)[N]) {
   for (int i = 0; i < N; ++i) p[i] = src[i];
 }
 
-void BM_QuadRoots(benchmark::State& state) {
+// Runs solve(i) once per iteration on the cases i = 0, 1, ..., kCases - 1 in
+// turn.
+template <class Solve>
+void Cycle(benchmark::State& state, Solve solve) {
+  int i = 0;
+  for (auto _ : state) {
+    solve(i);
+    i = (i + 1) % kCases;
+  }
+}
+
+// One solver call per iteration, method(solver, p, r), on a fresh copy p of
+// the next row of `cases`.
+template <int N, class Method>
+void SolveCases(benchmark::State& state, const double (&cases)[kCases][N], Method method) {
   KxAnalyticalPolSolver solver;
   double p[5];
   double r[3][5];
-  int i = 0;
-  for (auto _ : state) {
-    Load(p, kQuad[i]);
-    benchmark::DoNotOptimize(solver.QuadRoots(p, r));
+  Cycle(state, [&](int i) {
+    Load(p, cases[i]);
+    benchmark::DoNotOptimize(method(solver, p, r));
     benchmark::DoNotOptimize(r);
-    i = (i + 1) % kCases;
-  }
+  });
+}
+
+void BM_QuadRoots(benchmark::State& state) {
+  SolveCases(state, kQuad,
+             [](KxAnalyticalPolSolver& s, double* p, double(*r)[5]) { return s.QuadRoots(p, r); });
 }
 BENCHMARK(BM_QuadRoots);
 
@@ -48,58 +65,28 @@ BENCHMARK(BM_QuadRoots);
 const double kQuad3[kCases][3] = {{3, -9, 6}, {6, 0, 6}, {3, -6, 3}, {3, -3000.003, 3}};
 
 void BM_QuadRootsNonMonic(benchmark::State& state) {
-  KxAnalyticalPolSolver solver;
-  double p[5];
-  double r[3][5];
-  int i = 0;
-  for (auto _ : state) {
-    Load(p, kQuad3[i]);
-    benchmark::DoNotOptimize(solver.QuadRoots(p, r));
-    benchmark::DoNotOptimize(r);
-    i = (i + 1) % kCases;
-  }
+  SolveCases(state, kQuad3,
+             [](KxAnalyticalPolSolver& s, double* p, double(*r)[5]) { return s.QuadRoots(p, r); });
 }
 BENCHMARK(BM_QuadRootsNonMonic);
 
 void BM_CubicRoots(benchmark::State& state) {
-  KxAnalyticalPolSolver solver;
-  double p[5];
-  double r[3][5];
-  int i = 0;
-  for (auto _ : state) {
-    Load(p, kCubic[i]);
-    benchmark::DoNotOptimize(solver.CubicRoots(p, r));
-    benchmark::DoNotOptimize(r);
-    i = (i + 1) % kCases;
-  }
+  SolveCases(state, kCubic,
+             [](KxAnalyticalPolSolver& s, double* p, double(*r)[5]) { return s.CubicRoots(p, r); });
 }
 BENCHMARK(BM_CubicRoots);
 
 void BM_BiquadRoots(benchmark::State& state) {
-  KxAnalyticalPolSolver solver;
-  double p[5];
-  double r[3][5];
-  int i = 0;
-  for (auto _ : state) {
-    Load(p, kQuartic[i]);
-    benchmark::DoNotOptimize(solver.BiquadRoots(p, r));
-    benchmark::DoNotOptimize(r);
-    i = (i + 1) % kCases;
-  }
+  SolveCases(state, kQuartic, [](KxAnalyticalPolSolver& s, double* p, double(*r)[5]) {
+    return s.BiquadRoots(p, r);
+  });
 }
 BENCHMARK(BM_BiquadRoots);
 
 void BM_QuarticRoots(benchmark::State& state) {
-  KxAnalyticalPolSolver solver;
-  double p[5];
-  double r[3][5];
-  int i = 0;
-  for (auto _ : state) {
-    Load(p, kQuartic[i]);
-    benchmark::DoNotOptimize(solver.QuarticRoots(p, r));
-    benchmark::DoNotOptimize(r);
-    i = (i + 1) % kCases;
-  }
+  SolveCases(state, kQuartic, [](KxAnalyticalPolSolver& s, double* p, double(*r)[5]) {
+    return s.QuarticRoots(p, r);
+  });
 }
 BENCHMARK(BM_QuarticRoots);
 
@@ -177,64 +164,54 @@ BENCHMARK(BM_SpreadRootsAccuracy)
 #ifdef KX_HAVE_GSL
 void BM_GslQuadratic(benchmark::State& state) {
   gsl_complex z[2];
-  int i = 0;
-  for (auto _ : state) {
+  Cycle(state, [&](int i) {
     const double* q = kQuad[i];
     benchmark::DoNotOptimize(gsl_poly_complex_solve_quadratic(q[0], q[1], q[2], &z[0], &z[1]));
     benchmark::DoNotOptimize(z);
-    i = (i + 1) % kCases;
-  }
+  });
 }
 BENCHMARK(BM_GslQuadratic);
 
 void BM_GslCubic(benchmark::State& state) {
   gsl_complex z[3];
-  int i = 0;
-  for (auto _ : state) {
+  Cycle(state, [&](int i) {
     const double* c = kCubic[i];  // monic: GSL takes x^3 + a x^2 + b x + c
     benchmark::DoNotOptimize(
         gsl_poly_complex_solve_cubic(c[1] / c[0], c[2] / c[0], c[3] / c[0], &z[0], &z[1], &z[2]));
     benchmark::DoNotOptimize(z);
-    i = (i + 1) % kCases;
-  }
+  });
 }
 BENCHMARK(BM_GslCubic);
 
 // The real-root solvers: the speed goal of QuadRoots and CubicRoots.
 void BM_GslQuadraticReal(benchmark::State& state) {
   double x[2];
-  int i = 0;
-  for (auto _ : state) {
+  Cycle(state, [&](int i) {
     const double* q = kQuad[i];
     benchmark::DoNotOptimize(gsl_poly_solve_quadratic(q[0], q[1], q[2], &x[0], &x[1]));
     benchmark::DoNotOptimize(x);
-    i = (i + 1) % kCases;
-  }
+  });
 }
 BENCHMARK(BM_GslQuadraticReal);
 
 void BM_GslQuadraticRealNonMonic(benchmark::State& state) {
   double x[2];
-  int i = 0;
-  for (auto _ : state) {
+  Cycle(state, [&](int i) {
     const double* q = kQuad3[i];
     benchmark::DoNotOptimize(gsl_poly_solve_quadratic(q[0], q[1], q[2], &x[0], &x[1]));
     benchmark::DoNotOptimize(x);
-    i = (i + 1) % kCases;
-  }
+  });
 }
 BENCHMARK(BM_GslQuadraticRealNonMonic);
 
 void BM_GslCubicReal(benchmark::State& state) {
   double x[3];
-  int i = 0;
-  for (auto _ : state) {
+  Cycle(state, [&](int i) {
     const double* c = kCubic[i];
     benchmark::DoNotOptimize(
         gsl_poly_solve_cubic(c[1] / c[0], c[2] / c[0], c[3] / c[0], &x[0], &x[1], &x[2]));
     benchmark::DoNotOptimize(x);
-    i = (i + 1) % kCases;
-  }
+  });
 }
 BENCHMARK(BM_GslCubicReal);
 
@@ -243,13 +220,11 @@ void BM_GslQuarticCompanion(benchmark::State& state) {
   gsl_poly_complex_workspace* w = gsl_poly_complex_workspace_alloc(5);
   double a[5];
   double z[8];
-  int i = 0;
-  for (auto _ : state) {
+  Cycle(state, [&](int i) {
     for (int k = 0; k < 5; ++k) a[k] = kQuartic[i][4 - k];  // GSL: constant term first
     benchmark::DoNotOptimize(gsl_poly_complex_solve(a, 5, w, z));
     benchmark::DoNotOptimize(z);
-    i = (i + 1) % kCases;
-  }
+  });
   gsl_poly_complex_workspace_free(w);
 }
 BENCHMARK(BM_GslQuarticCompanion);

@@ -230,7 +230,7 @@ class KxJTPolynomialSolver {
   bool ShiftAttempts(double bnd, const std::vector<double>& sk, double& xx, double& yy,
                      double* zeror, double* zeroi);
   void Reset() noexcept;
-  Roots SolveComplex(const std::vector<std::complex<double>>& cf, int z0);
+  Roots SolveComplex(std::vector<std::complex<double>> a, int z0);
 
   std::vector<double> fRadius;     ///< inclusion radius of each stored zero
   std::vector<char> fIsolated;     ///< 1 when that disc meets no other

@@ -353,12 +353,19 @@ inline int EarlierConjugate(const Cx* z, int k) {
   return -1;
 }
 
+// q = {1, c[0], ..., c[n-1]}: the monic polynomial with its leading 1, as
+// compensated Horner takes it.
+inline void Monic(const double* c, int n, double* q) {
+  q[0] = 1.0;
+  for (int i = 0; i < n; ++i) q[i + 1] = c[i];
+}
+
 // Largest relative backward error |q(z)| / sum |q_k| |z|^k over the roots z
 // of the monic q = x^n + c[0] x^(n-1) + ... + c[n-1], q(z) by compensated
 // Horner. NaN when a root is not finite.
 double BackwardError(const double* c, int n, const Cx* z) {
-  double q[5] = {1.0};
-  for (int i = 0; i < n; ++i) q[i + 1] = c[i];
+  double q[5];
+  Monic(c, n, q);
   double worst = 0.0;
   for (int k = 0; k < n; ++k) {
     const double zr = z[k].real();
@@ -431,8 +438,8 @@ bool Better(double candidate, double best) {
 // One Newton step on the monic q at z, q(z) by compensated Horner; z itself
 // when the step is not finite. A real z stays real.
 Cx NewtonStep(const double* c, int n, Cx z) {
-  double q[5] = {1.0};
-  for (int i = 0; i < n; ++i) q[i + 1] = c[i];
+  double q[5];
+  Monic(c, n, q);
   Cx v, dv;
   kxdetail::CompensatedHorner(q, n, 1, z.real(), z.imag(), v, dv);
   const Cx next = z - v / dv;
@@ -542,8 +549,8 @@ struct ProvenStep {
   StepVerdict verdict;
 };
 ProvenStep ProveStep(const double* c, int n, Cx z) {
-  double q[5] = {1.0};
-  for (int i = 0; i < n; ++i) q[i + 1] = c[i];
+  double q[5];
+  Monic(c, n, q);
   Cx v, d;
   kxdetail::CompensatedHorner(q, n, 1, z.real(), z.imag(), v, d);
   Cx h = 0.0, dd = 0.0, s = 1.0;  // q''(z) / 2 by plain Horner
@@ -844,6 +851,14 @@ void ZeroConstantRoot(const double* b, int n, int e, Cx* best, double (*r)[5]) {
   r[2][k0 + 1] = 0.0;
 }
 
+// Columns 1 ... n of r from z scaled by 2^e.
+void WriteScaled(const Cx* z, int n, int e, double (*r)[5]) {
+  for (int k = 0; k < n; ++k) {
+    r[1][k + 1] = e == 0 ? z[k].real() : std::ldexp(z[k].real(), e);
+    r[2][k + 1] = e == 0 ? z[k].imag() : std::ldexp(z[k].imag(), e);
+  }
+}
+
 // The steps the plain screen could not judge (a shifted cluster), kept in r
 // (scaled back by 2^e) when compensated Horner finds them no worse than
 // bestError and good enough; roots written far off (a widened zero test of a
@@ -860,13 +875,7 @@ bool KeepStepped(const double* b, int n, int e, Cx* stepped, double bestError, d
     steppedError = BackwardError(b, n, stepped);
   }
   if (!(steppedError <= bestError && steppedError <= kGoodEnough)) return false;
-  Cx z[4];
-  for (int k = 0; k < n; ++k)
-    z[k] = Cx(std::ldexp(stepped[k].real(), e), std::ldexp(stepped[k].imag(), e));
-  for (int k = 0; k < n; ++k) {
-    r[1][k + 1] = z[k].real();
-    r[2][k + 1] = z[k].imag();
-  }
+  WriteScaled(stepped, n, e, r);
   return true;
 }
 
@@ -926,14 +935,6 @@ void CubicCandidate(const double* b, Cx* best, double& bestError) {
   z[1] = NewtonStep(b, 3, z[1]);
   z[2] = z[2].imag() == 0.0 ? NewtonStep(b, 3, z[2]) : std::conj(z[1]);
   Consider(b, 3, z, best, bestError);
-}
-
-// Columns 1 ... n of r from z scaled by 2^e.
-void WriteScaled(const Cx* z, int n, int e, double (*r)[5]) {
-  for (int k = 0; k < n; ++k) {
-    r[1][k + 1] = e == 0 ? z[k].real() : std::ldexp(z[k].real(), e);
-    r[2][k + 1] = e == 0 ? z[k].imag() : std::ldexp(z[k].imag(), e);
-  }
 }
 
 // The screens and candidates for roots best (scaled by 2^-e, b the scaled

@@ -861,23 +861,52 @@ KxJTPolynomialSolver::Roots KxJTPolynomialSolver::FindRoots(const std::complex<d
   return out;
 }
 
-KxJTPolynomialSolver::Roots KxJTPolynomialSolver::SolveComplex(const std::vector<Complex>& cf,
-                                                               int z0) {
-  // a: cf scaled by the power of two that brings its largest part into
-  // [1, 2), when that is exact (zeros and checks unchanged).
-  std::vector<Complex> a = cf;
+namespace {
+
+// max(big, largest modulus of a part of c).
+inline double LargerPart(double big, double c) {
+  return std::max(big, std::fabs(c));
+}
+inline double LargerPart(double big, const Complex& c) {
+  return std::max({big, std::fabs(c.real()), std::fabs(c.imag())});
+}
+
+// c 2^-k, and whether that is exact.
+inline bool ScalesExactly(double c, int k) {
+  return std::ldexp(std::ldexp(c, -k), k) == c;
+}
+inline bool ScalesExactly(const Complex& c, int k) {
+  return ScalesExactly(c.real(), k) && ScalesExactly(c.imag(), k);
+}
+inline double ScaleDown(double c, int k) {
+  return std::ldexp(c, -k);
+}
+inline Complex ScaleDown(const Complex& c, int k) {
+  return {std::ldexp(c.real(), -k), std::ldexp(c.imag(), -k)};
+}
+
+// a scaled by the power of two that brings its largest part into [1, 2), when
+// that is exact (zeros and checks unchanged): every sum of Horner's scheme at
+// |x| <= 1 then stays far from overflow. Skipped when no scaling is needed or
+// it is inexact.
+template <class C>
+void ScaleExactly(std::vector<C>& a) {
+  double big = 0.0;
+  for (const C& c : a) big = LargerPart(big, c);
+  const int k = std::ilogb(big);
+  bool exact = k != 0;
+  for (std::size_t i = 0; i < a.size() && exact; ++i) exact = ScalesExactly(a[i], k);
+  if (exact)
+    for (C& c : a) c = ScaleDown(c, k);
+}
+
+}  // namespace
+
+KxJTPolynomialSolver::Roots KxJTPolynomialSolver::SolveComplex(std::vector<Complex> a, int z0) {
+  // a: the coefficients, their largest part brought into [1, 2) as
+  // ScaleExactly does.
   const int n = int(a.size()) - 1;
-  {
-    double big = 0.0;
-    for (const Complex& c : a) big = std::max({big, std::fabs(c.real()), std::fabs(c.imag())});
-    const int k = std::ilogb(big);
-    bool exact = k != 0;
-    for (std::size_t i = 0; i < a.size() && exact; ++i)
-      exact = std::ldexp(std::ldexp(a[i].real(), -k), k) == a[i].real() &&
-              std::ldexp(std::ldexp(a[i].imag(), -k), k) == a[i].imag();
-    if (exact)
-      for (Complex& c : a) c = {std::ldexp(c.real(), -k), std::ldexp(c.imag(), -k)};
-  }
+  ScaleExactly(a);
   std::vector<Complex> z;
   if (n == 1) {
     z.push_back(-a[1] / a[0]);
@@ -1129,20 +1158,10 @@ struct ZeroSet {
   }
 };
 
-// cf[0 ... n] scaled by a power of two when that is exact (zeros and checks
-// unchanged): the largest coefficient in [1, 2) keeps every sum of Horner's
-// scheme at |x| <= 1 far from overflow.
+// cf[0 ... n] scaled as ScaleExactly does.
 std::vector<double> ScaledCopy(const double* cf, int n) {
   std::vector<double> a(cf, cf + n + 1);
-  double big = 0.0;
-  for (double c : a) big = std::max(big, std::fabs(c));
-  const int k = std::ilogb(big);
-  // Skipped when no scaling is needed or it is inexact.
-  bool exact = k != 0;
-  for (std::size_t i = 0; i < a.size() && exact; ++i)
-    exact = std::ldexp(std::ldexp(a[i], -k), k) == a[i];
-  if (exact)
-    for (double& c : a) c = std::ldexp(c, -k);
+  ScaleExactly(a);
   return a;
 }
 
