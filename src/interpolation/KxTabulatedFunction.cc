@@ -500,20 +500,17 @@ void KxTabulatedFunction::Evaluate(const double* x, double* y, std::size_t n) co
   while (k < n) {
     const double xk = x[k];
     int i = hint;
-    if (!(i >= 0 && i < np - 1 && X[i] <= xk)) {
+    bool inside = i >= 0 && i < np - 1 && X[i] <= xk;
+    if (inside && !(xk < X[i + 1])) {
+      i = kxinterp::GallopUpper(X, np, xk, i);
+      inside = i < np - 1;
+    }
+    if (!inside) {
       y[k] = (*this)(xk, hint);
       ++k;
       continue;
     }
-    if (!(xk < X[i + 1])) {
-      i = kxinterp::GallopUpper(X, np, xk, i);
-      if (i >= np - 1) {
-        y[k] = (*this)(xk, hint);
-        ++k;
-        continue;
-      }
-      hint = i;
-    }
+    hint = i;
     const double x0 = X[i], x1 = X[i + 1];
     std::size_t e = k + 1;
     while (e < n && x[e] >= x0 && x[e] < x1) ++e;

@@ -136,14 +136,14 @@ class Search {
   }
 
   int Calls() const { return fCalls; }
-  bool BudgetLeft() const { return fCalls < fMaxCalls; }
   const std::vector<double>& BestX() const { return fBestX; }
-  double BestValue() const { return fBestValue; }
-  double StartValue() const { return fStartValue; }
+  // The objective as returned at BestX; while no finite value has been seen
+  // (every later value ties the first), the value at the start.
+  double BestRaw() const { return fBestRaw; }
 
-  // Vertex 0 at the start, vertex j + 1 one search step along coordinate j.
-  // False if the budget ran out (cannot happen for maxCalls >= n + 1).
-  bool Build(const std::vector<double>& start, const std::vector<double>& step) {
+  // Vertex 0 at the start, vertex j + 1 one search step along coordinate j;
+  // the N + 1 calls fit in any budget the arguments check lets through.
+  void Build(const std::vector<double>& start, const std::vector<double>& step) {
     for (std::size_t j = 0; j < fN; ++j) {
       fY[j] = fMaps[j].ToY(start[j]);
       fScale[j] = std::fabs(fMaps[j].StepY(start[j], step[j]));
@@ -152,12 +152,8 @@ class Search {
       for (std::size_t j = 0; j < fN; ++j) fY[i * fN + j] = fY[j];
       fY[i * fN + i - 1] += fMaps[i - 1].StepY(start[i - 1], step[i - 1]);
     }
-    for (std::size_t i = 0; i <= fN; ++i) {
-      if (!EvaluateVertex(i)) return false;
-      if (i == 0) fStartValue = fRaw;
-    }
+    for (std::size_t i = 0; i <= fN; ++i) EvaluateVertex(i);
     Sort();
-    return true;
   }
 
   bool AllInfinite() const { return !(fValue[fOrder[0]] < kInf); }
@@ -211,12 +207,12 @@ class Search {
     // Reflection, alpha = 1.
     for (std::size_t j = 0; j < fN; ++j) fTrialY[j] = 2.0 * fCentroid[j] - yw[j];
     double fr;
-    if (!Evaluate(fTrialY, fTrialX, fr)) return false;
+    if (!Evaluate(fTrialY.data(), fTrialX.data(), fr)) return false;
     if (fr < fBest) {
       for (std::size_t j = 0; j < fN; ++j)
         fSecondY[j] = fCentroid[j] + fExpansion * (fCentroid[j] - yw[j]);
       double fe;
-      if (!Evaluate(fSecondY, fSecondX, fe)) return false;
+      if (!Evaluate(fSecondY.data(), fSecondX.data(), fe)) return false;
       if (fe < fr) {
         Accept(w, fSecondY, fSecondX, fe);
       } else {
@@ -234,7 +230,7 @@ class Search {
     for (std::size_t j = 0; j < fN; ++j)
       fSecondY[j] = fCentroid[j] + fContraction * (from[j] - fCentroid[j]);
     double fc;
-    if (!Evaluate(fSecondY, fSecondX, fc)) return false;
+    if (!Evaluate(fSecondY.data(), fSecondX.data(), fc)) return false;
     if (outside ? fc <= fr : fc < fWorst) {
       Accept(w, fSecondY, fSecondX, fc);
       return true;
@@ -303,25 +299,20 @@ class Search {
 
  private:
   // Maps y to x and calls the objective; false (no call) when the budget is spent.
-  bool Evaluate(const std::vector<double>& y, std::vector<double>& x, double& value) {
-    return EvaluateAt(y.data(), x.data(), value);
-  }
-
-  bool EvaluateAt(const double* y, double* x, double& value) {
+  bool Evaluate(const double* y, double* x, double& value) {
     if (fCalls >= fMaxCalls) return false;
     for (std::size_t j = 0; j < fN; ++j) fPoint[j] = x[j] = fMaps[j].ToX(y[j]);
-    fRaw = static_cast<double>(fF(fPoint));
+    const double raw = static_cast<double>(fF(fPoint));
     ++fCalls;
-    value = Rank(fRaw);
-    if (value < fBestValue || fBestX.empty()) {
-      fBestValue = value;
-      fBestRaw = fRaw;
+    value = Rank(raw);
+    if (value < Rank(fBestRaw) || fBestX.empty()) {
+      fBestRaw = raw;
       fBestX = fPoint;
     }
     return true;
   }
 
-  bool EvaluateVertex(std::size_t i) { return EvaluateAt(&fY[i * fN], &fX[i * fN], fValue[i]); }
+  bool EvaluateVertex(std::size_t i) { return Evaluate(&fY[i * fN], &fX[i * fN], fValue[i]); }
 
   void Centroid(std::size_t w) {
     std::fill(fCentroid.begin(), fCentroid.end(), 0.0);
@@ -376,14 +367,8 @@ class Search {
   std::vector<double> fScale;  // |first search step| of each coordinate
   std::vector<double> fCentroid, fTrialY, fTrialX, fSecondY, fSecondX, fPoint, fBasis;
   double fExpansion = 2.0, fContraction = 0.5, fShrink = 0.5;
-  double fRaw = kNaN;
-  double fStartValue = kNaN;
-  double fBestValue = kInf;
-  double fBestRaw = kNaN;
+  double fBestRaw = kNaN;  // ranks as +inf until the first call
   std::vector<double> fBestX;
-
- public:
-  double BestRaw() const { return fBestRaw; }
 };
 
 // The first fault of the arguments, or null.
@@ -434,10 +419,10 @@ KxMinimum KxNelderMead::Run(ObjectiveRef f, std::vector<double> start, std::vect
   if (search.AllInfinite()) {
     KxException(kOrigin, "Error", KxExceptionSeverity(0),
                 "no finite value on the starting simplex");
-    return {std::move(start), search.StartValue(), search.Calls(), KxMinimumStatus::NotFinite};
+    return {std::move(start), search.BestRaw(), search.Calls(), KxMinimumStatus::NotFinite};
   }
   // Collapse is checked every n iterations while the size test fails.
-  const std::size_t every = std::max<std::size_t>(n, 1);
+  const std::size_t every = n;
   std::size_t iteration = 0;
   bool converged = search.Converged(fXTolerance, fFTolerance);
   while (!converged) {
