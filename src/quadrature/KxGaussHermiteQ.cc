@@ -130,21 +130,10 @@ bool HermiteMarch(int n, int number, double* xs, double* ws) {
     const double c0 = pi * (4.0 * i - 1.0) / nu;
     T h = T(std::sqrt(nu) * std::cos(0.5 * kxgauss::KeplerAngle(c0))) - a;
     const int terms = h > T(0) ? TaylorCoefficients(a, T(nu), u, du, T(1.5) * h, c.data()) : 0;
-    if (terms == 0) return false;
-    bool ok = false;
-    T v = 0, dv = 0;
-    for (int k = 0; k < 30 && !ok; ++k) {
-      kxgauss::TaylorValue(c.data(), terms, h, v, dv);
-      const T step = v / dv;
-      if (!std::isfinite(double(step))) return false;
-      h -= step;
-      ok = std::fabs(step) <= T(1e-16) * h;
-    }
-    if (!ok || !(h > T(0))) return false;
-    kxgauss::TaylorValue(c.data(), terms, h, v, dv);
+    // The series of an entire function: its roots need no absolute floor.
+    if (terms == 0 || !kxgauss::SeriesRoot(c.data(), terms, T(0), h) || !(h > T(0))) return false;
+    kxgauss::TaylorValue(c.data(), terms, h, u, du);
     a += h;
-    u = v;
-    du = dv;
     xs[i - 1] = double(a);
     ws[i - 1] = double(T(2) * std::exp(-a * a) / (du * du));
   }

@@ -214,9 +214,8 @@ bool LaguerreMarch(int n, double alpha, double* xs, double* ws) {
   const T s0 = std::fmax(ta + T(1), T(1)) / kappa;
   T a = T(guess(n));
   T v = 0, dv = 0, last = 0;
-  // Steps of at most reach x: the Taylor terms of the component that goes
-  // like x^-alpha reach (1 - h/x)^-alpha times the sum, e^4 at most here.
-  const T reach = std::fmin(T(0.4), T(4) / (std::fabs(ta) + T(1)));
+  // Steps of at most reach x, for the component that goes like x^-alpha.
+  const T reach = kxgauss::MarchReach(ta);
   int i = n;
   int terms = LaguerreOrigin(ta, kappa, v0, std::fmin(T(1.5) * a, s0), c.data());
   if (terms == 0) return false;
@@ -231,22 +230,13 @@ bool LaguerreMarch(int n, double alpha, double* xs, double* ws) {
     a = s0;
     kxgauss::TaylorValue(c.data(), terms, a, v, dv);
   }
+  auto taylor = [&](T x, T u, T du, T hmax, T* coefficients) {
+    return LaguerreTaylor(x, ta, kappa, u, du, hmax, coefficients);
+  };
+  auto radius = [](T x) { return x; };
   for (; i >= 1; --i) {
-    const T g = T(guess(i));
-    while (g - a > reach * a) {
-      const T h = reach * a;
-      terms = LaguerreTaylor(a, ta, kappa, v, dv, h, c.data());
-      if (terms == 0) return false;
-      kxgauss::TaylorValue(c.data(), terms, h, v, dv);
-      a += h;
-    }
-    T h = g - a;
-    terms =
-        LaguerreTaylor(a, ta, kappa, v, dv, std::fmin(T(0.6) * a, T(1.5) * std::fabs(h)), c.data());
-    // The root may lie behind an intermediate point, never behind the last root.
-    if (terms == 0 || !kxgauss::SeriesRoot(c.data(), terms, a, h) || !(a + h > last)) return false;
-    kxgauss::TaylorValue(c.data(), terms, h, v, dv);
-    a += h;
+    if (!kxgauss::MarchToRoot(taylor, radius, T(guess(i)), reach, last, c.data(), a, v, dv))
+      return false;
     last = a;
     xs[n - i] = double(a);
     ws[n - i] = double(std::exp(-a) / (a * dv * dv));

@@ -130,31 +130,21 @@ bool MarchFromEnd(const JacobiEquation& q, const GuessAngle& angle, double gamma
                   Put put) {
   using T = long double;
   std::vector<T> c(kMaxTerms);
-  const T reach = std::fmin(T(0.4), T(4) / (std::fabs(T(gamma)) + 1));
+  const T reach = MarchReach(T(gamma));
   // The series about 0 is summed up to s0, where its terms do not cancel.
   const T s0 = 2 * std::fmax(T(gamma) + 1, T(1)) / q.lambda;
   int terms = JacobiOrigin(q, s0, c.data());
   if (terms == 0) return false;
   T s = s0, v = 0, dv = 0, previous = 0;
   kxgauss::TaylorValue(c.data(), terms, s, v, dv);
+  auto taylor = [&q](T x, T u, T du, T hmax, T* coefficients) {
+    return JacobiTaylor(q, x, u, du, hmax, coefficients);
+  };
+  auto radius = [](T x) { return std::fmin(x, 2 - x); };
   for (int k = 1; k <= last; ++k) {
     const double half = std::sin(0.5 * angle(k));
-    const T g = 2 * T(half) * T(half);
-    while (g - s > reach * s) {
-      const T h = reach * s;
-      terms = JacobiTaylor(q, s, v, dv, h, c.data());
-      if (terms == 0) return false;
-      kxgauss::TaylorValue(c.data(), terms, h, v, dv);
-      s += h;
-    }
-    T h = g - s;
-    const T hmax = std::fmin(T(0.6) * std::fmin(s, 2 - s), T(1.5) * std::fabs(h));
-    terms = JacobiTaylor(q, s, v, dv, hmax, c.data());
-    // The root may lie behind an intermediate point, never behind the last root.
-    if (terms == 0 || !kxgauss::SeriesRoot(c.data(), terms, s, h) || !(s + h > previous))
+    if (!MarchToRoot(taylor, radius, 2 * T(half) * T(half), reach, previous, c.data(), s, v, dv))
       return false;
-    kxgauss::TaylorValue(c.data(), terms, h, v, dv);
-    s += h;
     previous = s;
     put(k, s, 1 / (s * (2 - s) * dv * dv));
   }
@@ -209,7 +199,7 @@ bool BracketMarchFromEnd(const JacobiEquation& q, double gamma, int last, Put pu
   using T = long double;
   constexpr double kPi = 3.141592653589793;
   std::vector<T> c(kMaxTerms);
-  const T reach = std::fmin(T(0.4), T(4) / (std::fabs(T(gamma)) + 1));
+  const T reach = MarchReach(T(gamma));
   const T s0 = 2 * std::fmax(T(gamma) + 1, T(1)) / q.lambda;
   int terms = JacobiOrigin(q, s0, c.data());
   if (terms == 0) return false;

@@ -129,10 +129,6 @@ bool NewtonNode(const Recurrence& r, double x, double scale, Node& out) {
   }
 }
 
-long double ScaledDerivative(const Recurrence& r, long double z) {
-  return Evaluate(r, z).dp;
-}
-
 bool SortAndCheck(std::vector<Node>& rule, double lo, double hi, long double logMoment) {
   std::sort(rule.begin(), rule.end(), [](const Node& a, const Node& b) { return a.x < b.x; });
   long double sum = 0;

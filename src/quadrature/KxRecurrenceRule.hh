@@ -46,10 +46,6 @@ struct Node {
 /// overflow. O(n) per step. False if the root did not converge.
 bool NewtonNode(const Recurrence& r, double x, double scale, Node& out);
 
-/// p_n'(z) for p_0 = 1, times the power of 2 that NewtonNode's recurrence
-/// took out to avoid overflow. O(n).
-long double ScaledDerivative(const Recurrence& r, long double z);
-
 /// The whole rule by NewtonNode from the first guesses `guess` (n of them);
 /// `scale(x)` gives the Newton tolerance's length at x. Returns the number of
 /// roots that did not converge.
