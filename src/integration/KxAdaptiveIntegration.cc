@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "KxException.hh"
+#include "KxIntegrationReport.hh"
 
 namespace {
 
@@ -1491,37 +1492,14 @@ void WithMappedIntegrand(F& f, Map map, double lo, double hi, Use&& use) {
   use(f);
 }
 
-// The one report of a call that did not converge.
-void ReportFailure(KxIntegrationStatus status) {
-  switch (status) {
-    case KxIntegrationStatus::Converged:
-    case KxIntegrationStatus::BadInput:
-      break;
-    case KxIntegrationStatus::CallLimit:
-      KxException(kOrigin, "Error", KxExceptionSeverity(0),
-                  "Call limit reached before the tolerance was met");
-      break;
-    case KxIntegrationStatus::Roundoff:
-      KxException(kOrigin, "Error", KxExceptionSeverity(0),
-                  "Rounding error or a non-integrable point prevents the tolerance");
-      break;
-    case KxIntegrationStatus::NotFinite:
-      KxException(kOrigin, "Error", KxExceptionSeverity(0),
-                  "Integrand is not finite on part of the range");
-      break;
-  }
-}
-
 }  // namespace
 
 KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b,
                                                const double* points, int nPoints) const {
   const Rule rule = RuleOf(fRule);
   if (const char* message =
-          Refusal(fAbsTolerance, fRelTolerance, a, b, points, nPoints, fMaxCalls, fRule)) {
-    KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0), message);
-    return KxIntegrationResult{kNaN, HUGE_VAL, 0, KxIntegrationStatus::BadInput};
-  }
+          Refusal(fAbsTolerance, fRelTolerance, a, b, points, nPoints, fMaxCalls, fRule))
+    return KxRefuseIntegration(kOrigin, message);
   if (a == b) return {0.0, 0.0, 0, KxIntegrationStatus::Converged};
   const double sign = a < b ? 1.0 : -1.0;
   const double lo = std::min(a, b);
@@ -1541,7 +1519,7 @@ KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b
     out = Adapt(g, rule, edges, nEdges, fAbsTolerance, fRelTolerance, fMaxCalls, calls);
   });
   if (!std::isfinite(out.value)) out = {kNaN, HUGE_VAL, KxIntegrationStatus::NotFinite};
-  ReportFailure(out.status);
+  KxReportIntegrationFailure(kOrigin, out.status);
   return {sign * out.value, out.error, calls, out.status};
 }
 
