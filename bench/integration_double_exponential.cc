@@ -18,6 +18,7 @@
 #include "KxDoubleExponentialIntegration.hh"
 #include "KxException.hh"
 #include "integration_battery.hh"
+#include "integration_common.hh"
 
 #ifdef KX_HAVE_GSL
 #include <gsl/gsl_errno.h>
@@ -116,27 +117,11 @@ std::vector<Case> Battery() {
       {"x^2 e^-x [0,inf)", KX_F(x * x * std::exp(-x)), 0, kInf, Infinite, 0},
       {"e^-x cos x [0,inf)", KX_F(std::exp(-x) * std::cos(x)), 0, kInf, Infinite, 0},
   };
-  for (Case& k : c) {
-    bool found = false;
-    for (const KxBatteryReference& r : kBatteryReferences)
-      if (std::strcmp(r.name, k.name) == 0) {
-        k.exact = r.value;
-        found = true;
-      }
-    if (!found) {
-      std::fprintf(stderr, "no reference for %s: run tools/adaptive_battery.py\n", k.name);
-      std::exit(1);
-    }
-  }
+  kxbench::FillReferences(c, kBatteryReferences);
   return c;
 }
 
-struct Run {
-  double value;
-  double error;
-  long calls;
-  bool converged;
-};
+using kxbench::Run;
 
 constexpr int kMaxCalls = 100000;
 const double kTolerances[] = {1e-3, 1e-6, 1e-10, 1e-13};
@@ -238,11 +223,7 @@ struct Tally {
   }
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? NAN : (n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
-}
+using kxbench::Median;
 
 std::string Cell(const Run& r) {
   char s[64];

@@ -22,6 +22,7 @@
 
 #include "KxAdaptiveIntegration.hh"
 #include "KxException.hh"
+#include "integration_common.hh"
 #include "integration_random_battery.hh"
 
 #ifdef KX_HAVE_GSL
@@ -52,12 +53,7 @@ double Sample(const KxRandomCase& k, double x) {
 
 const char* const kKindNames[] = {"peak", "step", "power", "log"};
 
-struct Run {
-  double value;
-  double error;
-  long calls;
-  bool converged;
-};
+using kxbench::Run;
 
 constexpr int kMaxCalls = 100000;
 KxKronrodRule gRule = KxKronrodRule::GK15;
@@ -107,11 +103,7 @@ bool Score(Tally& t, const Run& r, const KxRandomCase& k) {
   return bad;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? NAN : (n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
-}
+using kxbench::Median;
 
 const double kTolerances[] = {1e-4, 1e-6, 1e-8, 1e-10, 1e-12};
 

@@ -17,6 +17,7 @@
 
 #include "KxAdaptiveIntegration.hh"
 #include "KxException.hh"
+#include "integration_common.hh"
 
 #ifdef KX_HAVE_GSL
 #include <gsl/gsl_errno.h>
@@ -124,12 +125,7 @@ std::vector<Case> Battery() {
   return c;
 }
 
-struct Run {
-  double value;
-  double error;
-  long calls;
-  bool converged;
-};
+using kxbench::Run;
 
 constexpr int kMaxCalls = 100000;
 constexpr size_t kPieces = 2000;
@@ -218,11 +214,7 @@ struct Tally {
   }
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? NAN : (n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
-}
+using kxbench::Median;
 
 std::string Cell(const Run& r, const Case& c) {
   char s[96];

@@ -8,6 +8,7 @@
 
 #include "FuzzSupport.hh"
 #include "KxAdaptiveIntegration.hh"
+#include "integration_checks.hh"
 
 using kxfuzz::Check;
 using kxfuzz::Integrand;
@@ -35,17 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto f = [](double x) { return Integrand()(x); };
   const KxIntegrationResult r =
       nPoints == 0 ? integration.Integrate(f, a, b) : integration.Integrate(f, a, b, points);
-  Check(r.calls == Integrand().calls, "calls counted", r.calls, double(Integrand().calls));
-  Check(r.calls <= (maxCalls > 0 ? maxCalls : 0), "calls within the cap", r.calls, maxCalls);
-  const bool converged = r.status == KxIntegrationStatus::Converged;
-  Check(kxfuzz::Reports() == (converged ? 0 : 1), "one report unless converged",
-        double(kxfuzz::Reports()));
-  if (converged) {
-    Check(std::isfinite(r.value), "converged value finite", r.value);
-    Check(r.error <= std::fmax(absTol, relTol * std::fabs(r.value)), "converged within tolerance",
-          r.error, std::fmax(absTol, relTol * std::fabs(r.value)));
-  }
-  if (r.status == KxIntegrationStatus::BadInput || r.status == KxIntegrationStatus::NotFinite)
-    Check(std::isnan(r.value), "refusal gives NaN", r.value);
+  kxfuzz::CheckIntegrationResult(r, absTol, relTol, maxCalls);
   return 0;
 }

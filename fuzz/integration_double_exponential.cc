@@ -7,6 +7,7 @@
 
 #include "FuzzSupport.hh"
 #include "KxDoubleExponentialIntegration.hh"
+#include "integration_checks.hh"
 
 using kxfuzz::Check;
 using kxfuzz::Integrand;
@@ -45,19 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         },
         a, b);
   }
-  Check(r.calls == Integrand().calls, "calls counted", r.calls, double(Integrand().calls));
-  Check(r.calls <= (maxCalls > 0 ? maxCalls : 0), "calls within the cap", r.calls, maxCalls);
+  kxfuzz::CheckIntegrationResult(r, absTol, relTol, maxCalls);
   Check(!limitSampled, "a limit sampled");
   Check(!badDistance, "distance not positive");
-  const bool converged = r.status == KxIntegrationStatus::Converged;
-  Check(kxfuzz::Reports() == (converged ? 0 : 1), "one report unless converged",
-        double(kxfuzz::Reports()));
-  if (converged) {
-    Check(std::isfinite(r.value), "converged value finite", r.value);
-    Check(r.error <= std::fmax(absTol, relTol * std::fabs(r.value)), "converged within tolerance",
-          r.error, std::fmax(absTol, relTol * std::fabs(r.value)));
-  }
-  if (r.status == KxIntegrationStatus::BadInput || r.status == KxIntegrationStatus::NotFinite)
-    Check(std::isnan(r.value), "refusal gives NaN", r.value);
   return 0;
 }

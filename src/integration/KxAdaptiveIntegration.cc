@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "KxException.hh"
+#include "KxIntegrationReport.hh"
+#include "KxKronrod15.hh"
 
 namespace {
 
@@ -14,22 +16,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Non-negative nodes of each Kronrod rule on [-1, 1], descending, with their
 // Kronrod weights; positions 1, 3, 5, ... are the Gauss nodes, whose Gauss
-// weights follow. The last node is 0. From tools/gauss_kronrod.py.
-// 7-point Gauss, 15-point Kronrod.
-const double kXk15[8] = {
-    0.9914553711208126, 0.9491079123427585, 0.8648644233597691,  0.7415311855993945,
-    0.5860872354676911, 0.4058451513773972, 0.20778495500789848, 0.0,
-};
-const double kWk15[8] = {
-    0.022935322010529224, 0.06309209262997856, 0.10479001032225019, 0.14065325971552592,
-    0.1690047266392679,   0.19035057806478542, 0.20443294007529889, 0.20948214108472782,
-};
-const double kWg7[4] = {
-    0.1294849661688697,
-    0.27970539148927664,
-    0.3818300505051189,
-    0.4179591836734694,
-};
+// weights follow. The last node is 0. From tools/gauss_kronrod.py; the 7/15
+// pair is the one the weighted forms use (KxKronrod15.hh).
 // 10-point Gauss, 21-point Kronrod.
 const double kXk21[11] = {
     0.9956571630258081,
@@ -198,7 +186,8 @@ Rule RuleOf(KxKronrodRule rule) {
     case KxKronrodRule::GK15:
       break;
   }
-  return {kXk15, kWk15, kWg7, 8};
+  const KxKronrod15Pair gk15 = KxKronrod15();
+  return {gk15.xk, gk15.wk, gk15.wg, 8};
 }
 
 // Most non-negative nodes of a rule (30-point Gauss, 61-point Kronrod).
@@ -1491,37 +1480,14 @@ void WithMappedIntegrand(F& f, Map map, double lo, double hi, Use&& use) {
   use(f);
 }
 
-// The one report of a call that did not converge.
-void ReportFailure(KxIntegrationStatus status) {
-  switch (status) {
-    case KxIntegrationStatus::Converged:
-    case KxIntegrationStatus::BadInput:
-      break;
-    case KxIntegrationStatus::CallLimit:
-      KxException(kOrigin, "Error", KxExceptionSeverity(0),
-                  "Call limit reached before the tolerance was met");
-      break;
-    case KxIntegrationStatus::Roundoff:
-      KxException(kOrigin, "Error", KxExceptionSeverity(0),
-                  "Rounding error or a non-integrable point prevents the tolerance");
-      break;
-    case KxIntegrationStatus::NotFinite:
-      KxException(kOrigin, "Error", KxExceptionSeverity(0),
-                  "Integrand is not finite on part of the range");
-      break;
-  }
-}
-
 }  // namespace
 
 KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b,
                                                const double* points, int nPoints) const {
   const Rule rule = RuleOf(fRule);
   if (const char* message =
-          Refusal(fAbsTolerance, fRelTolerance, a, b, points, nPoints, fMaxCalls, fRule)) {
-    KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0), message);
-    return KxIntegrationResult{kNaN, HUGE_VAL, 0, KxIntegrationStatus::BadInput};
-  }
+          Refusal(fAbsTolerance, fRelTolerance, a, b, points, nPoints, fMaxCalls, fRule))
+    return KxRefuseIntegration(kOrigin, message);
   if (a == b) return {0.0, 0.0, 0, KxIntegrationStatus::Converged};
   const double sign = a < b ? 1.0 : -1.0;
   const double lo = std::min(a, b);
@@ -1541,7 +1507,7 @@ KxIntegrationResult KxAdaptiveIntegration::Run(FunctionRef f, double a, double b
     out = Adapt(g, rule, edges, nEdges, fAbsTolerance, fRelTolerance, fMaxCalls, calls);
   });
   if (!std::isfinite(out.value)) out = {kNaN, HUGE_VAL, KxIntegrationStatus::NotFinite};
-  ReportFailure(out.status);
+  KxReportIntegrationFailure(kOrigin, out.status);
   return {sign * out.value, out.error, calls, out.status};
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "KxDoubleExponentialLevels.hh"
-#include "KxException.hh"
+#include "KxIntegrationReport.hh"
 
 namespace {
 
@@ -21,8 +21,7 @@ KxDoubleExponentialIntegration::KxDoubleExponentialIntegration(double absToleran
 bool KxDoubleExponentialIntegration::Refused(double a, double b,
                                              KxIntegrationResult& result) const {
   auto refuse = [&result](const char* message) {
-    KxException(kOrigin, "InvalidCall", KxExceptionSeverity(0), message);
-    result = KxIntegrationResult{NAN, HUGE_VAL, 0, KxIntegrationStatus::BadInput};
+    result = KxRefuseIntegration(kOrigin, message);
     return true;
   };
   if (!(fAbsTolerance >= 0.0) || !(fRelTolerance >= 0.0) ||
@@ -39,21 +38,8 @@ bool KxDoubleExponentialIntegration::Refused(double a, double b,
 }
 
 KxIntegrationResult KxDoubleExponentialIntegration::Reported(const KxIntegrationResult& r) {
-  switch (r.status) {
-    case KxIntegrationStatus::Converged:
-    case KxIntegrationStatus::BadInput:
-      break;
-    case KxIntegrationStatus::CallLimit:
-      KxException(kOrigin, "Error", KxExceptionSeverity(0),
-                  "Call limit reached before the tolerance was met");
-      break;
-    case KxIntegrationStatus::Roundoff:
-      KxException(kOrigin, "Error", KxExceptionSeverity(0),
-                  "Rounding error or an unbounded end tail prevents the tolerance");
-      break;
-    case KxIntegrationStatus::NotFinite:
-      KxException(kOrigin, "Error", KxExceptionSeverity(0), "Integrand is not finite at a node");
-      break;
-  }
+  KxReportIntegrationFailure(kOrigin, r.status,
+                             "Rounding error or an unbounded end tail prevents the tolerance",
+                             "Integrand is not finite at a node");
   return r;
 }

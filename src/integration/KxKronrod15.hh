@@ -1,5 +1,5 @@
-// The 7/15 Gauss-Kronrod pair for the weighted forms (the same values as the
-// unweighted integrator's, from tools/gauss_kronrod.py): non-negative nodes
+// The 7/15 Gauss-Kronrod pair, of the unweighted integrator (GK15) and of the
+// weighted forms (from tools/gauss_kronrod.py): non-negative nodes
 // descending (the last is 0) with their Kronrod weights, and the Gauss weights
 // of nodes 1, 3, 5 and 7.
 #ifndef KxKronrod15_hh

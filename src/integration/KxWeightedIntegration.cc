@@ -7,7 +7,7 @@
 
 #include "KxAdaptiveIntegration.hh"
 #include "KxDoubleExponentialLevels.hh"
-#include "KxException.hh"
+#include "KxIntegrationReport.hh"
 #include "KxKronrod15.hh"
 
 namespace {
@@ -425,29 +425,9 @@ class SeriesLimit {
 };
 
 KxIntegrationResult Report(const char* origin, const Outcome& out, double sign, int calls) {
-  switch (out.status) {
-    case KxIntegrationStatus::Converged:
-    case KxIntegrationStatus::BadInput:
-      break;
-    case KxIntegrationStatus::CallLimit:
-      KxException(origin, "Error", KxExceptionSeverity(0),
-                  "Call limit reached before the tolerance was met");
-      break;
-    case KxIntegrationStatus::Roundoff:
-      KxException(origin, "Error", KxExceptionSeverity(0),
-                  "Rounding error or a non-integrable point prevents the tolerance");
-      break;
-    case KxIntegrationStatus::NotFinite:
-      KxException(origin, "Error", KxExceptionSeverity(0),
-                  "Integrand is not finite on part of the range");
-      return {NAN, HUGE_VAL, calls, out.status};
-  }
+  KxReportIntegrationFailure(origin, out.status);
+  if (out.status == KxIntegrationStatus::NotFinite) return {NAN, HUGE_VAL, calls, out.status};
   return {sign * out.value, out.error, calls, out.status};
-}
-
-KxIntegrationResult Refuse(const char* origin, const char* message) {
-  KxException(origin, "InvalidCall", KxExceptionSeverity(0), message);
-  return {NAN, HUGE_VAL, 0, KxIntegrationStatus::BadInput};
 }
 
 // The checks every form shares; null if the settings are valid.
@@ -468,12 +448,12 @@ KxIntegrationResult KxAdaptiveIntegration::RunOscillatory(FunctionRef f, double 
                                                           double omega, KxOscillation which) const {
   const char* origin = "KxAdaptiveIntegration::IntegrateOscillatory()";
   if (const char* fault = SettingsFault(fAbsTolerance, fRelTolerance, fMaxCalls))
-    return Refuse(origin, fault);
+    return KxRefuseIntegration(origin, fault);
   if (!std::isfinite(a) || !std::isfinite(b))
-    return Refuse(origin, "Invalid limits: NaN or infinite");
-  if (!std::isfinite(omega)) return Refuse(origin, "Invalid omega: NaN or infinite");
+    return KxRefuseIntegration(origin, "Invalid limits: NaN or infinite");
+  if (!std::isfinite(omega)) return KxRefuseIntegration(origin, "Invalid omega: NaN or infinite");
   if (!KnownOscillation(which))
-    return Refuse(origin, "Invalid oscillation: neither Cosine nor Sine");
+    return KxRefuseIntegration(origin, "Invalid oscillation: neither Cosine nor Sine");
   if (a == b) return {0.0, 0.0, 0, KxIntegrationStatus::Converged};
   const bool sine = which == KxOscillation::Sine;
   // sin(-omega x) = -sin(omega x); reversed limits negate.
@@ -488,12 +468,12 @@ KxIntegrationResult KxAdaptiveIntegration::RunFourier(FunctionRef f, double a, d
                                                       KxOscillation which) const {
   const char* origin = "KxAdaptiveIntegration::IntegrateFourier()";
   if (const char* fault = SettingsFault(fAbsTolerance, fRelTolerance, fMaxCalls))
-    return Refuse(origin, fault);
-  if (!std::isfinite(a)) return Refuse(origin, "Invalid limit: NaN or infinite");
+    return KxRefuseIntegration(origin, fault);
+  if (!std::isfinite(a)) return KxRefuseIntegration(origin, "Invalid limit: NaN or infinite");
   if (!std::isfinite(omega) || omega == 0.0)
-    return Refuse(origin, "Invalid omega: NaN, infinite or 0");
+    return KxRefuseIntegration(origin, "Invalid omega: NaN, infinite or 0");
   if (!KnownOscillation(which))
-    return Refuse(origin, "Invalid oscillation: neither Cosine nor Sine");
+    return KxRefuseIntegration(origin, "Invalid oscillation: neither Cosine nor Sine");
   const bool sine = which == KxOscillation::Sine;
   const double sign = sine && omega < 0.0 ? -1.0 : 1.0;
   const double w = std::fabs(omega);
@@ -558,12 +538,12 @@ KxIntegrationResult KxAdaptiveIntegration::RunCauchy(FunctionRef f, double a, do
                                                      double c) const {
   const char* origin = "KxAdaptiveIntegration::IntegrateCauchy()";
   if (const char* fault = SettingsFault(fAbsTolerance, fRelTolerance, fMaxCalls))
-    return Refuse(origin, fault);
+    return KxRefuseIntegration(origin, fault);
   if (!std::isfinite(a) || !std::isfinite(b))
-    return Refuse(origin, "Invalid limits: NaN or infinite");
+    return KxRefuseIntegration(origin, "Invalid limits: NaN or infinite");
   const double lo = std::min(a, b), hi = std::max(a, b);
   if (!(c > lo && c < hi))
-    return Refuse(origin, "Invalid pole: c must lie strictly between the limits");
+    return KxRefuseIntegration(origin, "Invalid pole: c must lie strictly between the limits");
   // On a range of a few ulps a node may round onto c: it is moved to the
   // neighbouring double inside the range, so f is never sampled at c.
   const double beside = std::nextafter(c, hi) < hi ? std::nextafter(c, hi) : std::nextafter(c, lo);
@@ -607,13 +587,13 @@ KxIntegrationResult KxAdaptiveIntegration::RunAlgebraicLog(FunctionRef f, double
                                                            int nu) const {
   const char* origin = "KxAdaptiveIntegration::IntegrateAlgebraicLog()";
   if (const char* fault = SettingsFault(fAbsTolerance, fRelTolerance, fMaxCalls))
-    return Refuse(origin, fault);
+    return KxRefuseIntegration(origin, fault);
   if (!std::isfinite(a) || !std::isfinite(b) || !(a < b))
-    return Refuse(origin, "Invalid limits: must be finite with a < b");
+    return KxRefuseIntegration(origin, "Invalid limits: must be finite with a < b");
   if (!std::isfinite(alpha) || !std::isfinite(beta) || !(alpha > -1.0) || !(beta > -1.0))
-    return Refuse(origin, "Invalid exponents: alpha and beta must be finite and > -1");
+    return KxRefuseIntegration(origin, "Invalid exponents: alpha and beta must be finite and > -1");
   if ((mu != 0 && mu != 1) || (nu != 0 && nu != 1))
-    return Refuse(origin, "Invalid log powers: mu and nu must be 0 or 1");
+    return KxRefuseIntegration(origin, "Invalid log powers: mu and nu must be 0 or 1");
   double ra[kN], ga[kN], rb[kN], gb[kN];
   AlgebraicMoments(alpha, ra, ga);
   AlgebraicMoments(beta, rb, gb);
