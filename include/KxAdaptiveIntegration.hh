@@ -101,10 +101,11 @@
 #define KxAdaptiveIntegration_hh
 
 #include <cstddef>
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "KxFunctionRef.hh"
 
 /// Outcome of one adaptive integration.
 enum class KxIntegrationStatus {
@@ -227,21 +228,7 @@ class KxAdaptiveIntegration {
   KxKronrodRule GetRule() const { return fRule; }           ///< as constructed
 
  private:
-  // Non-owning reference to a callable double(double); valid for one call.
-  class FunctionRef {
-   public:
-    template <class G>
-    explicit FunctionRef(G& g)
-        : fObject(const_cast<void*>(static_cast<const void*>(std::addressof(g)))),
-          fCall([](void* object, double x) -> double {
-            return static_cast<double>((*static_cast<G*>(object))(x));
-          }) {}
-    double operator()(double x) const { return fCall(fObject, x); }
-
-   private:
-    void* fObject;
-    double (*fCall)(void*, double);
-  };
+  using FunctionRef = KxFunctionRef;
 
   KxIntegrationResult Run(FunctionRef f, double a, double b, const double* points,
                           int nPoints) const;

@@ -23,9 +23,9 @@
 #ifndef KxBrentMinimum_hh
 #define KxBrentMinimum_hh
 
-#include <memory>
 #include <type_traits>
 
+#include "KxFunctionRef.hh"
 #include "KxMinimum.hh"
 
 class KxBrentMinimum {
@@ -61,21 +61,7 @@ class KxBrentMinimum {
   int GetMaxCalls() const { return fMaxCalls; }       ///< as constructed
 
  private:
-  // Non-owning reference to a callable double(double); valid for one call.
-  class FunctionRef {
-   public:
-    template <class G>
-    explicit FunctionRef(G& g)
-        : fObject(const_cast<void*>(static_cast<const void*>(std::addressof(g)))),
-          fCall([](void* object, double x) -> double {
-            return static_cast<double>((*static_cast<G*>(object))(x));
-          }) {}
-    double operator()(double x) const { return fCall(fObject, x); }
-
-   private:
-    void* fObject;
-    double (*fCall)(void*, double);
-  };
+  using FunctionRef = KxFunctionRef;
 
   KxMinimum1D Run(FunctionRef f, double a, double b) const;
 
