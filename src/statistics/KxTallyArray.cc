@@ -33,23 +33,6 @@ constexpr double kD4Bound = 0x1p808;
 
 enum Which { kMean, kR, kVOV, kFOM, kShift, kEfficiency, kVariance };
 
-std::uint32_t ClockCode(KxTesterClock c) {
-  switch (c) {
-    case KxTesterClock::ProcessCpu:
-      return 0;
-    case KxTesterClock::ThreadCpu:
-      return 1;
-    default:
-      return 2;
-  }
-}
-
-KxTesterClock ClockOf(std::uint32_t code) {
-  return code == 0   ? KxTesterClock::ProcessCpu
-         : code == 1 ? KxTesterClock::ThreadCpu
-                     : KxTesterClock::EventCount;
-}
-
 }  // namespace
 
 KxTallyArray::KxTallyArray(std::int64_t bins, KxTesterClock clock, std::int64_t firstEvent) {
@@ -397,7 +380,7 @@ std::vector<unsigned char> KxTallyArray::Pack() const {
   out.Magic(kMagic);
   out.U32(kVersion);
   out.U32(isSparse ? kSparse : kDense);
-  out.U32(ClockCode(fClock));
+  out.U32(kxclock::PackedCode(fClock));
   out.U64(std::uint64_t(fBins));
   out.U64(std::uint64_t(fN));
   out.U64(std::uint64_t(fEnd));
@@ -472,14 +455,15 @@ const char* ReadHeader(kxpacked::Reader& in, const unsigned char* data, std::siz
   h.form = in.U32();
   if (h.form != kDense && h.form != kSparse) return "Bad form !";
   h.clock = in.U32();
-  if (h.clock > 2) return "Bad clock !";
+  if (h.clock > kxclock::kEventCountCode) return "Bad clock !";
   if (in.U64() != std::uint64_t(bins)) return "Different bin count !";
   h.n = in.U64();
   h.end = in.U64();
   h.rejected = in.U64();
   h.time = in.F64();
   h.rangeCount = in.U64();
-  const bool timeOk = h.clock == 2 ? h.time == double(h.n) : (h.time >= 0.0 && h.time <= 1e300);
+  const bool timeOk = h.clock == kxclock::kEventCountCode ? h.time == double(h.n)
+                                                          : (h.time >= 0.0 && h.time <= 1e300);
   const std::uint64_t maxCount = std::uint64_t(std::numeric_limits<std::int64_t>::max());
   if (h.n > std::uint64_t(kMaxEnd) || h.rejected > maxCount || !timeOk) return "Bad counts !";
   return nullptr;
@@ -567,7 +551,7 @@ bool KxTallyArray::Unpack(const unsigned char* data, std::size_t size) {
   fN = std::int64_t(h.n);
   fEnd = std::int64_t(h.end);
   fRejected = std::int64_t(h.rejected);
-  fClock = ClockOf(h.clock);
+  fClock = kxclock::ClockOfCode(h.clock);
   fOwnTime = 0.0;
   fMergedTime = fClock == KxTesterClock::EventCount ? 0.0 : h.time;
   if (fClock == KxTesterClock::EventCount)
