@@ -70,22 +70,9 @@ KxTallyArray::KxTallyArray(std::int64_t bins, KxTesterClock clock, std::int64_t 
 
 KxTallyArray::~KxTallyArray() = default;
 
-KxTallyArray::KxTallyArray(KxTallyArray&& other) noexcept
-    : fBins(other.fBins),
-      fBin(std::move(other.fBin)),
-      fOpen(std::move(other.fOpen)),
-      fTouched(std::move(other.fTouched)),
-      fTouchedEnd(other.fTouchedEnd),
-      fTouchedCap(other.fTouchedCap),
-      fRanges(std::move(other.fRanges)),
-      fClockSource(std::move(other.fClockSource)),
-      fClock(other.fClock),
-      fN(other.fN),
-      fEnd(other.fEnd),
-      fRejected(other.fRejected),
-      fOwnTime(other.fOwnTime),
-      fMergedTime(other.fMergedTime) {
-  other.Clear();
+// Every member has its empty value before the assignment takes other's.
+KxTallyArray::KxTallyArray(KxTallyArray&& other) noexcept {
+  *this = std::move(other);
 }
 
 KxTallyArray& KxTallyArray::operator=(KxTallyArray&& other) noexcept {
