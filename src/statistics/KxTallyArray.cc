@@ -406,21 +406,6 @@ bool BinValid(std::uint64_t k, std::uint64_t n, double mean, double d2, double d
          d4 <= kk * kD4Bound;
 }
 
-// The id ranges of a packed array: sorted, each non-empty, neither touching
-// nor overlapping, inside [0, end] with end <= 2^62, and n ids in all.
-bool RangesValid(const std::vector<Range>& ranges, std::uint64_t n, std::uint64_t end) {
-  if (end > std::uint64_t(kMaxEnd)) return false;
-  std::uint64_t total = 0;
-  std::int64_t previous = -1;
-  for (const Range& r : ranges) {
-    if (r.first < 0 || r.first >= r.second || std::uint64_t(r.second) > end) return false;
-    if (previous >= 0 && r.first <= previous) return false;
-    previous = r.second;
-    total += std::uint64_t(r.second - r.first);
-  }
-  return total == n;
-}
-
 // The fixed fields of a packed array, as read.
 struct Header {
   std::uint32_t form;
@@ -458,7 +443,9 @@ const char* ReadHeader(kxpacked::Reader& in, const unsigned char* data, std::siz
 
 // Checks the size the header gives (for sparse, the least one: the count of
 // bins follows the ranges) before the ranges are read, then reads and checks
-// them; body is left the size of what follows the ranges, checksum excluded.
+// them: sorted, each non-empty, neither touching nor overlapping, inside
+// [0, end] with end <= 2^62, and n ids in all. body is left the size of what
+// follows the ranges, checksum excluded.
 const char* ReadRanges(kxpacked::Reader& in, const Header& h, std::size_t size, std::int64_t bins,
                        std::vector<Range>& ranges, std::size_t& body) {
   const std::size_t fixed = kHeaderBytes + kxpacked::kChecksumSize;
@@ -466,15 +453,20 @@ const char* ReadRanges(kxpacked::Reader& in, const Header& h, std::size_t size, 
   body = size - fixed - kRangeBytes * std::size_t(h.rangeCount);
   if (h.form == kDense ? body != kBinBytes * std::size_t(bins) : body < 8)
     return "Bad buffer size !";
+  if (h.end > std::uint64_t(kMaxEnd)) return "Bad event ranges !";
   ranges.resize(h.rangeCount);
+  std::uint64_t total = 0;
+  std::uint64_t previous = 0;  // the end of the range before, 0 for the first
   for (Range& r : ranges) {
     const std::uint64_t first = in.U64();
     const std::uint64_t last = in.U64();
-    if (first > h.end || last > h.end || h.end > std::uint64_t(kMaxEnd))
-      return "Bad event ranges !";
+    const bool follows = total == 0 || first > previous;  // ranges are non-empty
+    if (first >= last || last > h.end || !follows) return "Bad event ranges !";
     r = Range(std::int64_t(first), std::int64_t(last));
+    previous = last;
+    total += last - first;
   }
-  if (!RangesValid(ranges, h.n, h.end)) return "Bad event ranges !";
+  if (total != h.n) return "Bad event ranges !";
   return nullptr;
 }
 
