@@ -550,10 +550,9 @@ constexpr std::size_t kHeaderSizeV1 = 5 * 4 + 8;
 constexpr std::size_t kHeaderSize = kHeaderSizeV1 + 4;
 constexpr std::uint32_t kMaxEvents = std::uint32_t(std::numeric_limits<std::int32_t>::max());
 // Clock codes of the packed form.
-constexpr std::uint32_t kProcessCpuCode = 0;
-constexpr std::uint32_t kThreadCpuCode = 1;
-constexpr std::uint32_t kEventCountCode = 2;
-constexpr std::uint32_t kCallerCode = 3;
+using kxclock::kCallerCode;
+using kxclock::kEventCountCode;
+using kxclock::kProcessCpuCode;
 
 using kxpacked::Refuse;
 }  // namespace
@@ -599,10 +598,7 @@ std::vector<unsigned char> KxConvergenceTester::Pack() const {
   out.Magic(kMagic);
   out.U32(kVersion);
   const std::optional<KxTesterClock> clock = GetClock();
-  out.U32(!clock                                ? kCallerCode
-          : *clock == KxTesterClock::ThreadCpu  ? kThreadCpuCode
-          : *clock == KxTesterClock::EventCount ? kEventCountCode
-                                                : kProcessCpuCode);
+  out.U32(kxclock::PackedCode(clock));
   out.U32(std::uint32_t(n));
   out.U32(std::uint32_t(k));
   out.U32(std::uint32_t(t));
@@ -773,7 +769,6 @@ void KxConvergenceTester::TakeClock(std::uint32_t code) {
     fClock.reset();
     return;
   }
-  const KxTesterClock wanted =
-      code == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
+  const KxTesterClock wanted = kxclock::ClockOfCode(code);
   if (GetClock() != wanted) fClock = std::make_unique<KxTesterClockSource>(wanted);
 }

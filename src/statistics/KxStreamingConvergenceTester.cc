@@ -69,16 +69,8 @@ int GridOf(std::int64_t end) {
 }
 
 // Codes of the clocks in the packed form, as the stored tester's.
-constexpr std::uint32_t kProcessCpuCode = 0;
-constexpr std::uint32_t kThreadCpuCode = 1;
-constexpr std::uint32_t kEventCountCode = 2;
-constexpr std::uint32_t kCallerCode = 3;
-std::uint32_t ClockCode(const std::optional<KxTesterClock>& c) {
-  if (!c) return kCallerCode;
-  if (*c == KxTesterClock::ThreadCpu) return kThreadCpuCode;
-  if (*c == KxTesterClock::EventCount) return kEventCountCode;
-  return kProcessCpuCode;
-}
+using kxclock::kCallerCode;
+using kxclock::kEventCountCode;
 
 // The tail model's target for the downhill simplex.
 struct TailFit {
@@ -623,7 +615,7 @@ void KxStreamingConvergenceTester::Merge(const KxStreamingConvergenceTester& oth
   }
   Revive();
   other.Revive();
-  if (ClockCode(fKept->clock) != ClockCode(other.fKept->clock)) {
+  if (kxclock::PackedCode(fKept->clock) != kxclock::PackedCode(other.fKept->clock)) {
     kxpacked::Refuse(origin, "Cannot merge testers of different clocks !");
     return;
   }
@@ -923,7 +915,7 @@ std::vector<unsigned char> KxStreamingConvergenceTester::Pack() const {
   kxpacked::Writer out(kPackedBytes);
   out.Magic(kMagic);
   out.U32(kVersion);
-  out.U32(ClockCode(s.clock));
+  out.U32(kxclock::PackedCode(s.clock));
   out.U32(std::uint32_t(s.grid));
   out.U64(std::uint64_t(fN));
   out.U64(std::uint64_t(fK));
@@ -1003,12 +995,12 @@ void KxStreamingConvergenceTester::Take(const kxstreaming::Unpacked& p, const un
   }
   // The packed clock: a caller's clock stays this tester's own; another is
   // kept if it is already this tester's, otherwise made anew.
-  if (p.clock != ClockCode(s.clock) || p.clock == kCallerCode) {
+  if (p.clock != kxclock::PackedCode(s.clock) || p.clock == kCallerCode) {
     if (p.clock == kEventCountCode) {
       s.clock = KxTesterClock::EventCount;
       s.source.reset();
     } else if (p.clock != kCallerCode) {
-      s.clock = p.clock == kThreadCpuCode ? KxTesterClock::ThreadCpu : KxTesterClock::ProcessCpu;
+      s.clock = kxclock::ClockOfCode(p.clock);
       s.source = std::make_unique<KxTesterClockSource>(*s.clock);
     }
   }

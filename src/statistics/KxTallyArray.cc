@@ -33,23 +33,6 @@ constexpr double kD4Bound = 0x1p808;
 
 enum Which { kMean, kR, kVOV, kFOM, kShift, kEfficiency, kVariance };
 
-std::uint32_t ClockCode(KxTesterClock c) {
-  switch (c) {
-    case KxTesterClock::ProcessCpu:
-      return 0;
-    case KxTesterClock::ThreadCpu:
-      return 1;
-    default:
-      return 2;
-  }
-}
-
-KxTesterClock ClockOf(std::uint32_t code) {
-  return code == 0   ? KxTesterClock::ProcessCpu
-         : code == 1 ? KxTesterClock::ThreadCpu
-                     : KxTesterClock::EventCount;
-}
-
 }  // namespace
 
 KxTallyArray::KxTallyArray(std::int64_t bins, KxTesterClock clock, std::int64_t firstEvent) {
@@ -87,22 +70,9 @@ KxTallyArray::KxTallyArray(std::int64_t bins, KxTesterClock clock, std::int64_t 
 
 KxTallyArray::~KxTallyArray() = default;
 
-KxTallyArray::KxTallyArray(KxTallyArray&& other) noexcept
-    : fBins(other.fBins),
-      fBin(std::move(other.fBin)),
-      fOpen(std::move(other.fOpen)),
-      fTouched(std::move(other.fTouched)),
-      fTouchedEnd(other.fTouchedEnd),
-      fTouchedCap(other.fTouchedCap),
-      fRanges(std::move(other.fRanges)),
-      fClockSource(std::move(other.fClockSource)),
-      fClock(other.fClock),
-      fN(other.fN),
-      fEnd(other.fEnd),
-      fRejected(other.fRejected),
-      fOwnTime(other.fOwnTime),
-      fMergedTime(other.fMergedTime) {
-  other.Clear();
+// Every member has its empty value before the assignment takes other's.
+KxTallyArray::KxTallyArray(KxTallyArray&& other) noexcept {
+  *this = std::move(other);
 }
 
 KxTallyArray& KxTallyArray::operator=(KxTallyArray&& other) noexcept {
@@ -397,7 +367,7 @@ std::vector<unsigned char> KxTallyArray::Pack() const {
   out.Magic(kMagic);
   out.U32(kVersion);
   out.U32(isSparse ? kSparse : kDense);
-  out.U32(ClockCode(fClock));
+  out.U32(kxclock::PackedCode(fClock));
   out.U64(std::uint64_t(fBins));
   out.U64(std::uint64_t(fN));
   out.U64(std::uint64_t(fEnd));
@@ -436,21 +406,6 @@ bool BinValid(std::uint64_t k, std::uint64_t n, double mean, double d2, double d
          d4 <= kk * kD4Bound;
 }
 
-// The id ranges of a packed array: sorted, each non-empty, neither touching
-// nor overlapping, inside [0, end] with end <= 2^62, and n ids in all.
-bool RangesValid(const std::vector<Range>& ranges, std::uint64_t n, std::uint64_t end) {
-  if (end > std::uint64_t(kMaxEnd)) return false;
-  std::uint64_t total = 0;
-  std::int64_t previous = -1;
-  for (const Range& r : ranges) {
-    if (r.first < 0 || r.first >= r.second || std::uint64_t(r.second) > end) return false;
-    if (previous >= 0 && r.first <= previous) return false;
-    previous = r.second;
-    total += std::uint64_t(r.second - r.first);
-  }
-  return total == n;
-}
-
 // The fixed fields of a packed array, as read.
 struct Header {
   std::uint32_t form;
@@ -472,14 +427,15 @@ const char* ReadHeader(kxpacked::Reader& in, const unsigned char* data, std::siz
   h.form = in.U32();
   if (h.form != kDense && h.form != kSparse) return "Bad form !";
   h.clock = in.U32();
-  if (h.clock > 2) return "Bad clock !";
+  if (h.clock > kxclock::kEventCountCode) return "Bad clock !";
   if (in.U64() != std::uint64_t(bins)) return "Different bin count !";
   h.n = in.U64();
   h.end = in.U64();
   h.rejected = in.U64();
   h.time = in.F64();
   h.rangeCount = in.U64();
-  const bool timeOk = h.clock == 2 ? h.time == double(h.n) : (h.time >= 0.0 && h.time <= 1e300);
+  const bool timeOk = h.clock == kxclock::kEventCountCode ? h.time == double(h.n)
+                                                          : (h.time >= 0.0 && h.time <= 1e300);
   const std::uint64_t maxCount = std::uint64_t(std::numeric_limits<std::int64_t>::max());
   if (h.n > std::uint64_t(kMaxEnd) || h.rejected > maxCount || !timeOk) return "Bad counts !";
   return nullptr;
@@ -487,7 +443,9 @@ const char* ReadHeader(kxpacked::Reader& in, const unsigned char* data, std::siz
 
 // Checks the size the header gives (for sparse, the least one: the count of
 // bins follows the ranges) before the ranges are read, then reads and checks
-// them; body is left the size of what follows the ranges, checksum excluded.
+// them: sorted, each non-empty, neither touching nor overlapping, inside
+// [0, end] with end <= 2^62, and n ids in all. body is left the size of what
+// follows the ranges, checksum excluded.
 const char* ReadRanges(kxpacked::Reader& in, const Header& h, std::size_t size, std::int64_t bins,
                        std::vector<Range>& ranges, std::size_t& body) {
   const std::size_t fixed = kHeaderBytes + kxpacked::kChecksumSize;
@@ -495,15 +453,20 @@ const char* ReadRanges(kxpacked::Reader& in, const Header& h, std::size_t size, 
   body = size - fixed - kRangeBytes * std::size_t(h.rangeCount);
   if (h.form == kDense ? body != kBinBytes * std::size_t(bins) : body < 8)
     return "Bad buffer size !";
+  if (h.end > std::uint64_t(kMaxEnd)) return "Bad event ranges !";
   ranges.resize(h.rangeCount);
+  std::uint64_t total = 0;
+  std::uint64_t previous = 0;  // the end of the range before, 0 for the first
   for (Range& r : ranges) {
     const std::uint64_t first = in.U64();
     const std::uint64_t last = in.U64();
-    if (first > h.end || last > h.end || h.end > std::uint64_t(kMaxEnd))
-      return "Bad event ranges !";
+    const bool follows = total == 0 || first > previous;  // ranges are non-empty
+    if (first >= last || last > h.end || !follows) return "Bad event ranges !";
     r = Range(std::int64_t(first), std::int64_t(last));
+    previous = last;
+    total += last - first;
   }
-  if (!RangesValid(ranges, h.n, h.end)) return "Bad event ranges !";
+  if (total != h.n) return "Bad event ranges !";
   return nullptr;
 }
 
@@ -567,7 +530,7 @@ bool KxTallyArray::Unpack(const unsigned char* data, std::size_t size) {
   fN = std::int64_t(h.n);
   fEnd = std::int64_t(h.end);
   fRejected = std::int64_t(h.rejected);
-  fClock = ClockOf(h.clock);
+  fClock = kxclock::ClockOfCode(h.clock);
   fOwnTime = 0.0;
   fMergedTime = fClock == KxTesterClock::EventCount ? 0.0 : h.time;
   if (fClock == KxTesterClock::EventCount)

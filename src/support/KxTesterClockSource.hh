@@ -14,13 +14,43 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "KxConvergenceCheck.hh"
 #include "KxException.hh"
 #include "KxTimer.hh"
+
+// The codes of the clocks in the packed forms of the testers and the tally
+// array, shared so that the forms agree.
+namespace kxclock {
+
+constexpr std::uint32_t kProcessCpuCode = 0;
+constexpr std::uint32_t kThreadCpuCode = 1;
+constexpr std::uint32_t kEventCountCode = 2;
+constexpr std::uint32_t kCallerCode = 3;  // a caller's callable
+
+/// The code of a clock, no clock standing for a caller's; a value outside the
+/// enumeration counts as ProcessCpu.
+inline std::uint32_t PackedCode(const std::optional<KxTesterClock>& c) {
+  if (!c) return kCallerCode;
+  if (*c == KxTesterClock::ThreadCpu) return kThreadCpuCode;
+  if (*c == KxTesterClock::EventCount) return kEventCountCode;
+  return kProcessCpuCode;
+}
+
+/// The clock of a code other than kCallerCode: ThreadCpu and EventCount for
+/// theirs, ProcessCpu for any other.
+inline KxTesterClock ClockOfCode(std::uint32_t code) {
+  if (code == kThreadCpuCode) return KxTesterClock::ThreadCpu;
+  if (code == kEventCountCode) return KxTesterClock::EventCount;
+  return KxTesterClock::ProcessCpu;
+}
+
+}  // namespace kxclock
 
 class KxTesterClockSource {
  public:
