@@ -3,7 +3,9 @@
 ///
 /// The numerics write their notices (a non-positive weight, too few scores for
 /// a tail fit) here, each line ended by std::endl. It writes to standard output
-/// by default; a program may redirect or capture the notices by swapping its
+/// by default, through the buffer std::cout has at the time of writing (a
+/// program that redirects std::cout's buffer redirects the notices too); a
+/// program may redirect or capture the notices by swapping its
 /// buffer, e.g. `auto* old = Kxcout.rdbuf(capture.rdbuf()); ... Kxcout.rdbuf(old);`.
 /// That swap is process-wide. To take one thread's notices only, hold a
 /// KxReportScope(true) on that thread (KxException.hh): while Kxcout keeps
